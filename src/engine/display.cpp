@@ -1,0 +1,161 @@
+// Display options, output size and the hand-over to the display facility.
+#include "engine/display.h"
+
+#include <cstring>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+
+namespace {
+
+void recomputeoutput() {
+  DisplayState& d = eng.display;
+  d.borderoffset = 0;
+  if (d.zoom == 1) {
+    if (d.depth == 8) {
+      d.outw = 320;
+      d.outh = 200 + 20 * d.border;
+    } else {
+      d.border = 1;
+      d.outw = 320;
+      d.outh = 240;
+    }
+  } else if (d.zoom == 3) {
+    d.border = 0;
+    d.outw = 960;
+    d.outh = 600;
+  } else {
+    d.outw = 640;
+    d.outh = 400 + 40 * d.border;
+  }
+  if (d.border == 1 && d.zoom != 3) d.borderoffset = d.zoom * 10;
+}
+
+bool startsdigit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+
+}  // namespace
+
+void parsecommandline(const std::vector<std::string>& args) {
+  DisplayState& d = eng.display;
+  d.plainargs.clear();
+  size_t i = 0;
+  while (i < args.size() && !args[i].empty()) {
+    const std::string& a = args[i];
+    if (a[0] != '-' && a[0] != '/') {
+      if (d.plainargs.size() < 8) d.plainargs.push_back(a);
+      i++;
+      continue;
+    }
+    std::string name = a.substr(1);
+    i++;
+    if (name == "w" || name == "windowed") {
+      setwindowed(1);
+      continue;
+    }
+    if (name == "f" || name == "fullscreen") {
+      setwindowed(0);
+      continue;
+    }
+    if (i >= args.size() || args[i].empty()) break;
+    if (!startsdigit(args[i])) continue;  // not consumed: examined next
+    int value = 0;
+    for (char c : args[i]) {
+      if (c < '0' || c > '9') break;
+      if (value < 100000000) value = value * 10 + (c - '0');
+    }
+    i++;
+    if (name == "z" || name == "zoom")
+      setdisplayoption("zoom", value);
+    else if (name == "b" || name == "border")
+      setdisplayoption("border", value);
+    else if (name == "d" || name == "depth")
+      setdisplayoption("depth", value);
+  }
+  recomputeoutput();
+}
+
+std::string commandargument(int n) {
+  const auto& a = eng.display.plainargs;
+  return n >= 1 && n <= static_cast<int>(a.size()) ? a[n - 1] : std::string();
+}
+
+void setdisplayoption(const std::string& name, int value) {
+  DisplayState& d = eng.display;
+  if (d.opened) return;
+  if (name == "zoom")
+    d.zoom = (value == 1 || value == 3) ? value : 2;
+  else if (name == "depth")
+    d.depth = (value == 24 || value == 32) ? value : 8;
+  else if (name == "border")
+    d.border = value == 1 ? 1 : 0;
+  recomputeoutput();
+}
+
+void setwindowed(int flag) {
+  DisplayState& d = eng.display;
+  flag = flag ? 1 : 0;
+  if (flag == d.windowed) return;
+  d.windowed = flag;
+  if (!d.opened) return;
+  plat::setmode(d.outw, d.outh, d.depth, d.windowed == 0);
+  if (d.depth == 8)
+    for (int i = 0; i < 256; i++) {
+      uint32_t c = d.colortable[i];
+      plat::setpaletteentry(i, (c >> 16) & 255, (c >> 8) & 255, c & 255);
+    }
+}
+
+void togglewindowed() { setwindowed(eng.display.windowed ? 0 : 1); }
+
+void windowcaption(const std::string& text) { plat::setcaption(text); }
+
+void opendisplay() {
+  DisplayState& d = eng.display;
+  if (d.opened) return;
+  recomputeoutput();
+  plat::setmode(d.outw, d.outh, d.depth, d.windowed == 0);
+  d.opened = 1;
+  plat::setmouse(0, 0, false);
+}
+
+void closedisplay() {
+  if (!eng.display.opened) return;
+  plat::closedisplay();
+  eng.display.opened = 0;
+}
+
+void presentpage(int page) {
+  const DisplayState& d = eng.display;
+  const uint8_t* src = pagepixels(page);
+  int pitch = 0;
+  uint8_t* out = plat::locksurface(pitch);
+  if (!src || !out) return;
+  const int z = d.zoom;
+  for (int row = 0; row < PAGEH; row++) {
+    uint8_t* line = out + static_cast<size_t>(d.borderoffset + row * z) * pitch;
+    const uint8_t* in = src + row * PAGEW;
+    if (d.depth == 8) {
+      if (z == 1) {
+        std::memcpy(line, in, PAGEW);
+      } else {
+        for (int x = 0; x < PAGEW; x++) std::memset(line + x * z, in[x], z);
+      }
+    } else {
+      uint32_t* l32 = reinterpret_cast<uint32_t*>(line);
+      for (int x = 0; x < PAGEW; x++) {
+        uint32_t c = d.colortable[in[x]];
+        for (int k = 0; k < z; k++) l32[x * z + k] = c;
+      }
+    }
+    for (int k = 1; k < z; k++) std::memcpy(line + static_cast<size_t>(k) * pitch, line, static_cast<size_t>(PAGEW * z * (d.depth == 8 ? 1 : 4)));
+  }
+  plat::unlocksurface();
+}
+
+void applypalette(const Palette& palette) {
+  DisplayState& d = eng.display;
+  for (int i = 0; i < 256; i++) {
+    if (d.depth == 8) plat::setpaletteentry(i, palette[i].r, palette[i].g, palette[i].b);
+    d.colortable[i] = (uint32_t(palette[i].r) << 16) | (uint32_t(palette[i].g) << 8) | palette[i].b;
+  }
+}

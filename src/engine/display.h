@@ -1,0 +1,34 @@
+// The display options from the command line, the output size they give, and
+// the hand-over of finished pages and palettes to the display facility.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/video.h"
+
+struct DisplayState {
+  int windowed = 1;
+  int zoom = 2;
+  int depth = 8;
+  int border = 0;
+  int outw = 640, outh = 400;
+  int borderoffset = 0;
+  uint32_t colortable[256] = {};
+  int opened = 0;
+  std::vector<std::string> plainargs;  // the first 8 plain arguments
+};
+
+// Takes the display options and plain arguments from args (the arguments
+// after the program name).
+void parsecommandline(const std::vector<std::string>& args);
+std::string commandargument(int n);
+void setdisplayoption(const std::string& name, int value);
+void setwindowed(int flag);
+void togglewindowed();
+void windowcaption(const std::string& text);
+void opendisplay();
+void closedisplay();
+void presentpage(int page);
+void applypalette(const Palette& palette);

@@ -1,0 +1,15 @@
+#include "engine/engine.h"
+
+Engine eng;
+
+void resetengine() {
+  freepages();
+  eng.log = LogState{};
+  eng.records = RecordsState{};
+  // VideoState, DisplayState and PaletteState are plain values.
+  eng.video = VideoState{};
+  eng.display = DisplayState{};
+  eng.palette = PaletteState{};
+  eng.automation = AutomationState{};
+  defaultuicolors(eng.video.uicolors);
+}

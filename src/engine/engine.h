@@ -1,0 +1,31 @@
+// The engine library's process-wide state: one plain struct, one instance
+// (`eng`), so that a test can reset it with resetengine().
+#pragma once
+
+#include <string>
+
+#include "engine/automation.h"
+#include "engine/display.h"
+#include "engine/input.h"
+#include "engine/palette.h"
+#include "engine/records.h"
+#include "engine/video.h"
+
+struct LogState {
+  std::string path = "g_debug.txt";
+};
+
+struct Engine {
+  LogState log;
+  RecordsState records;
+  VideoState video;
+  DisplayState display;
+  PaletteState palette;
+  InputState input;
+  AutomationState automation;
+};
+
+extern Engine eng;
+
+// Puts every engine table back to its start-up value (frees the pages).
+void resetengine();

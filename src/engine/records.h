@@ -1,0 +1,83 @@
+// Record files of 16-bit stored words held as 32-bit integers, the shared
+// record buffer, bit sets, stored strings, memory images, global texts,
+// record sizes, and the numeric and file-name helpers used everywhere.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using IntArray = std::vector<int32_t>;
+
+// The record part of the engine's state: the record buffer's selection (an
+// array target, or a video page), and the lumps that globaltext and
+// recordsizeof read.
+struct RecordsState {
+  int32_t* array = nullptr;
+  size_t arraysize = 0;
+  int size = 0;     // record size in bytes
+  int page = -1;    // -1 = array mode
+  IntArray buffer = IntArray(32768, 0);  // the shared scratch array
+  std::string globaltextfile;  // the ".stt" lump
+  std::string binsizefile;     // "binsize.bin" in the working folder
+};
+
+// Sign-extends the low 16 bits.
+inline int32_t storedword(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
+
+// Open-file forms: record -1 reads or writes at the current position.
+bool loadrecord(int32_t* array, size_t arraysize, std::FILE* file, int count, int record);
+bool loadrecord(IntArray& array, std::FILE* file, int count, int record);
+// Named-file form: a missing file logs and fills array[0..count-1] with 0.
+bool loadrecord(IntArray& array, const std::string& filename, int count, int record);
+bool loadrecord(int32_t* array, size_t arraysize, const std::string& filename, int count, int record);
+void writerecord(const int32_t* array, std::FILE* file, int count, int record);
+void writerecord(const IntArray& array, const std::string& filename, int count, int record);
+void writerecord(const int32_t* array, const std::string& filename, int count, int record);
+
+void selectrecordbuffer(int32_t* array, size_t arraysize, int size, int page);
+void selectrecordbuffer(IntArray& array, int size, int page);
+void readbufferrecord(const std::string& filename, int record, int row);
+void writebufferrecord(const std::string& filename, int record, int row);
+
+void setbit(int32_t* set, size_t setsize, int w, int b, int value);
+void setbit(IntArray& set, int w, int b, int value);
+int testbit(const int32_t* set, int w, int b);
+int testbit(const IntArray& set, int w, int b);
+
+std::string readwordstring(const IntArray& array, int k, int maxlen);
+std::string readcharstring(const IntArray& array, int k, int maxlen, int skip);
+// Writers of the same packings (the inverse of the readers).
+void writewordstring(IntArray& array, int k, const std::string& text, int maxlen);
+void writecharstring(IntArray& array, int k, const std::string& text, int maxlen, int skip);
+void wordstobytes(const IntArray& array, int byteoffset, std::string& text);
+void bytestowords(const std::string& text, IntArray& array, int byteoffset);
+int bytefromwords(const IntArray& array, int i);
+
+int32_t readword(std::FILE* file, int64_t position);
+void writeword(std::FILE* file, int64_t position, int32_t value);
+
+// Memory images: 0xFD, segment, offset, length, then stored words.
+void bsaveload(const std::string& filename, IntArray& array, const std::string& message);
+void bsavewrite(const std::string& filename, const IntArray& array, int bytes);
+// Encodes a memory image in memory (the builder and the map-state writer).
+std::vector<uint8_t> encodememoryimage(const IntArray& array, int bytes);
+
+// Global texts: 11-byte slots of the ".stt" lump (set by the session).
+std::string globaltext(int slot, const std::string& deflt, int maxlen);
+void loadglobaltexts(std::vector<std::string>& table);
+// The path of the ".stt" lump that globaltext reads.
+void setglobaltextfile(const std::string& path);
+
+// Record sizes of the binary lumps from "binsize.bin" in the working folder.
+int recordsizeof(int kind);
+void setbinsizefile(const std::string& path);
+
+int clampint(int v, int lo, int hi);
+int wrapint(int v, int lo, int hi, int step);
+std::string spacednumber(int n);
+std::string formatduration(int64_t seconds, const std::string& format);
+std::string namewithoutfolder(const std::string& path);
+std::string namewithoutextension(const std::string& path);
+std::string extensionof(const std::string& path);

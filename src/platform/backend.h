@@ -1,0 +1,93 @@
+// Internal to src/platform: the display and input operations that differ
+// between the SDL and headless backends, and the layer's shared state.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+struct DisplayBackend {
+  virtual ~DisplayBackend() = default;
+  virtual bool start() = 0;
+  virtual void stop() = 0;
+  virtual bool setmode(int width, int height, int depth, bool fullscreen) = 0;
+  virtual void closedisplay() = 0;
+  virtual uint8_t* locksurface(int& pitch) = 0;
+  virtual void unlocksurface() = 0;
+  virtual void setpaletteentry(int index, int r, int g, int b) = 0;
+  virtual void setcaption(const std::string& text) = 0;
+  virtual bool realkeydown(int scancode) = 0;  // the physical keyboard
+  virtual int pollkeycode() = 0;
+  virtual void pumpevents() = 0;
+  virtual bool getmouse(int& x, int& y, int& wheel, int& buttons) = 0;
+  virtual void setmouse(int x, int y, bool visible) = 0;
+  virtual bool getjoystick(int n, double& x, double& y, int& buttons) = 0;
+  virtual void sleepreal(int ms) = 0;
+};
+
+std::unique_ptr<DisplayBackend> makesdlbackend();
+std::unique_ptr<DisplayBackend> makeheadlessbackend();
+
+struct Task {
+  int id = 0;
+  std::string name;
+  int periodms = 0;
+  int64_t nextdue = 0;  // headless: the next virtual time it runs
+  std::function<void()> fn;
+  std::unique_ptr<std::thread> thread;  // SDL: the thread running it
+  std::shared_ptr<std::atomic<bool>> stop;
+};
+
+struct VirtualJoystick {
+  bool present = false;
+  double x = 0, y = 0;
+  int buttons = 0;
+};
+
+// The layer's process-wide state; one instance, `platstate`.
+struct PlatformState {
+  Backend backend = BACKEND_HEADLESS;
+  std::unique_ptr<DisplayBackend> display;
+  bool started = false;
+  std::thread::id mainthread;
+
+  // Clock
+  int64_t virtualms = 0;
+  int64_t realbase = 0;  // steady-clock microseconds at init
+  int64_t limitms = -1;
+  bool skipwaits = false;
+
+  // Tasks
+  std::mutex taskmutex;
+  std::vector<std::unique_ptr<Task>> tasks;
+  int nexttaskid = 1;
+  bool runningtasks = false;  // headless: inside a task, no nested advance
+
+  // Random generator
+  std::mt19937_64 rng{12345};
+
+  // Scripted input, applied in time order as the clock passes each event.
+  std::mutex inputmutex;
+  std::vector<InputEvent> script;
+  size_t scriptcursor = 0;
+  bool scriptheld[128] = {};
+  bool scriptlatch[128] = {};
+
+  VirtualJoystick joysticks[2];
+
+  std::string programpath;
+};
+
+extern PlatformState platstate;
+
+}  // namespace plat

@@ -1,0 +1,73 @@
+// The headless backend: no window, no audio device. The output surface is a
+// plain buffer kept for inspection; keys come only from scripted input; the
+// clock is virtual (see platform.cpp).
+#include <cstring>
+
+#include "platform/backend.h"
+
+namespace plat {
+
+namespace {
+
+struct HeadlessDisplay : DisplayBackend {
+  int width = 0, height = 0, depth = 8;
+  std::vector<uint8_t> surface;
+  std::vector<uint8_t> shown;
+  std::string caption;
+
+  bool start() override { return true; }
+  void stop() override {}
+  bool setmode(int w, int h, int d, bool) override {
+    width = w;
+    height = h;
+    depth = d;
+    surface.assign(static_cast<size_t>(w) * h * (d == 8 ? 1 : 4), 0);
+    return true;
+  }
+  void closedisplay() override { surface.clear(); }
+  uint8_t* locksurface(int& pitch) override {
+    pitch = width * (depth == 8 ? 1 : 4);
+    return surface.empty() ? nullptr : surface.data();
+  }
+  void unlocksurface() override { shown = surface; }
+  void setpaletteentry(int, int, int, int) override {}
+  void setcaption(const std::string& text) override { caption = text; }
+  bool realkeydown(int) override { return false; }
+  int pollkeycode() override { return 0; }
+  void pumpevents() override {}
+  bool getmouse(int&, int&, int&, int&) override { return false; }
+  void setmouse(int, int, bool) override {}
+  bool getjoystick(int n, double& x, double& y, int& buttons) override {
+    const VirtualJoystick& j = platstate.joysticks[n];
+    if (!j.present) return false;
+    x = j.x;
+    y = j.y;
+    buttons = j.buttons;
+    return true;
+  }
+  void sleepreal(int) override {}
+};
+
+HeadlessDisplay* headless() {
+  return platstate.backend == BACKEND_HEADLESS ? static_cast<HeadlessDisplay*>(platstate.display.get()) : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> makeheadlessbackend() { return std::make_unique<HeadlessDisplay>(); }
+
+const std::vector<uint8_t>& outputpixels() {
+  static const std::vector<uint8_t> none;
+  HeadlessDisplay* h = headless();
+  return h ? h->shown : none;
+}
+int outputwidth() {
+  HeadlessDisplay* h = headless();
+  return h ? h->width : 0;
+}
+int outputheight() {
+  HeadlessDisplay* h = headless();
+  return h ? h->height : 0;
+}
+
+}  // namespace plat

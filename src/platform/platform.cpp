@@ -1,0 +1,460 @@
+// The backend-independent half of the platform layer: clock, periodic tasks,
+// random generator, scripted input, files and folders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/backend.h"
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+PlatformState platstate;
+
+static int64_t steadymicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool init(Backend backend) {
+  PlatformState& s = platstate;
+  if (s.started) shutdown();
+  s.backend = backend;
+  s.mainthread = std::this_thread::get_id();
+  s.virtualms = 0;
+  s.realbase = steadymicros();
+  s.limitms = -1;
+  s.skipwaits = false;
+  s.scriptcursor = 0;
+  std::fill(std::begin(s.scriptheld), std::end(s.scriptheld), false);
+  std::fill(std::begin(s.scriptlatch), std::end(s.scriptlatch), false);
+  s.display = backend == BACKEND_SDL ? makesdlbackend() : makeheadlessbackend();
+  if (!s.display->start()) {
+    s.display.reset();
+    return false;
+  }
+  s.started = true;
+  return true;
+}
+
+void shutdown() {
+  PlatformState& s = platstate;
+  std::vector<int> ids;
+  {
+    std::lock_guard<std::mutex> lock(s.taskmutex);
+    for (auto& t : s.tasks) ids.push_back(t->id);
+  }
+  for (int id : ids) stoptask(id);
+  if (s.display) {
+    s.display->stop();
+    s.display.reset();
+  }
+  s.started = false;
+}
+
+Backend backend() { return platstate.backend; }
+bool isheadless() { return platstate.backend == BACKEND_HEADLESS; }
+
+// ---- Clock -----------------------------------------------------------------
+
+int64_t ticksms() {
+  if (isheadless()) return platstate.virtualms;
+  return (steadymicros() - platstate.realbase) / 1000;
+}
+
+double clockseconds() {
+  if (isheadless()) return platstate.virtualms / 1000.0;
+  return (steadymicros() - platstate.realbase) / 1e6;
+}
+
+// Applies the scripted input events whose time has come.
+static void applyscript(int64_t now) {
+  PlatformState& s = platstate;
+  std::lock_guard<std::mutex> lock(s.inputmutex);
+  while (s.scriptcursor < s.script.size() && s.script[s.scriptcursor].ms <= now) {
+    const InputEvent& e = s.script[s.scriptcursor++];
+    if (e.scancode < 0 || e.scancode > 127) continue;
+    s.scriptheld[e.scancode] = e.down;
+    if (e.down) s.scriptlatch[e.scancode] = true;
+  }
+}
+
+// Headless: moves virtual time to target, running due tasks in time order
+// (ties in the order the tasks were started).
+static void advancevirtual(int64_t target) {
+  PlatformState& s = platstate;
+  if (s.runningtasks) {  // a task that sleeps only moves its own view of time
+    return;
+  }
+  while (true) {
+    Task* next = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(s.taskmutex);
+      for (auto& t : s.tasks)
+        if (t->nextdue <= target && (!next || t->nextdue < next->nextdue)) next = t.get();
+    }
+    if (!next) break;
+    if (s.limitms >= 0 && next->nextdue > s.limitms) break;
+    s.virtualms = std::max(s.virtualms, next->nextdue);
+    next->nextdue += next->periodms;
+    applyscript(s.virtualms);
+    s.runningtasks = true;
+    try {
+      next->fn();
+    } catch (...) {
+      s.runningtasks = false;
+      throw;
+    }
+    s.runningtasks = false;
+  }
+  if (s.limitms >= 0 && target >= s.limitms) {
+    s.virtualms = std::max(s.virtualms, s.limitms);
+    applyscript(s.virtualms);
+    throw RunEnded{};
+  }
+  s.virtualms = std::max(s.virtualms, target);
+  applyscript(s.virtualms);
+}
+
+void sleepms(int ms) {
+  PlatformState& s = platstate;
+  if (ms < 0) ms = 0;
+  if (isheadless()) {
+    advancevirtual(s.virtualms + ms);
+    return;
+  }
+  bool onmain = std::this_thread::get_id() == s.mainthread;
+  if (onmain && s.display) s.display->pumpevents();
+  if (!s.skipwaits && ms > 0) {
+    if (s.display)
+      s.display->sleepreal(ms);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  if (onmain) {
+    applyscript(ticksms());
+    if (s.limitms >= 0 && ticksms() >= s.limitms) throw RunEnded{};
+  }
+}
+
+void advancems(int ms) {
+  if (isheadless() && ms > 0) advancevirtual(platstate.virtualms + ms);
+}
+
+void setrunlimit(int64_t limitms) { platstate.limitms = limitms; }
+int64_t runlimit() { return platstate.limitms; }
+void setskipwaits(bool skip) { platstate.skipwaits = skip; }
+
+// ---- Tasks -----------------------------------------------------------------
+
+int starttask(const char* name, int periodms, std::function<void()> fn) {
+  PlatformState& s = platstate;
+  auto t = std::make_unique<Task>();
+  t->name = name;
+  t->periodms = std::max(1, periodms);
+  t->fn = std::move(fn);
+  t->stop = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard<std::mutex> lock(s.taskmutex);
+  t->id = s.nexttaskid++;
+  if (isheadless()) {
+    t->nextdue = (s.virtualms / t->periodms + 1) * t->periodms;
+  } else {
+    auto stop = t->stop;
+    auto body = t->fn;
+    int period = t->periodms;
+    t->thread = std::make_unique<std::thread>([stop, body, period] {
+      while (!stop->load()) {
+        body();
+        // Sleep in short steps so that stopping is quick.
+        for (int left = period; left > 0 && !stop->load(); left -= 5)
+          std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+      }
+    });
+  }
+  int id = t->id;
+  s.tasks.push_back(std::move(t));
+  return id;
+}
+
+void stoptask(int id) {
+  PlatformState& s = platstate;
+  std::unique_ptr<Task> found;
+  {
+    std::lock_guard<std::mutex> lock(s.taskmutex);
+    for (auto it = s.tasks.begin(); it != s.tasks.end(); ++it) {
+      if ((*it)->id == id) {
+        found = std::move(*it);
+        s.tasks.erase(it);
+        break;
+      }
+    }
+  }
+  if (!found) return;
+  found->stop->store(true);
+  if (found->thread && found->thread->joinable()) found->thread->join();
+}
+
+// ---- Random ----------------------------------------------------------------
+
+void seedrandom(uint64_t seed) { platstate.rng.seed(seed); }
+
+uint64_t randomseedfromclock() { return static_cast<uint64_t>(steadymicros()) ^ 0x9E3779B97F4A7C15ull; }
+
+double randomreal() {
+  // 53 random bits give every double in [0, 1) on a uniform grid.
+  return (platstate.rng() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+int randomint(int n) {
+  if (n <= 0) return 0;
+  return static_cast<int>(randomreal() * n);
+}
+
+// ---- Display and input: forwarded to the backend ---------------------------
+
+bool setmode(int width, int height, int depth, bool fullscreen) {
+  return platstate.display && platstate.display->setmode(width, height, depth, fullscreen);
+}
+void closedisplay() {
+  if (platstate.display) platstate.display->closedisplay();
+}
+uint8_t* locksurface(int& pitch) {
+  pitch = 0;
+  return platstate.display ? platstate.display->locksurface(pitch) : nullptr;
+}
+void unlocksurface() {
+  if (platstate.display) platstate.display->unlocksurface();
+}
+void setpaletteentry(int index, int r, int g, int b) {
+  if (platstate.display) platstate.display->setpaletteentry(index, r, g, b);
+}
+void setcaption(const std::string& text) {
+  if (platstate.display) platstate.display->setcaption(text);
+}
+
+bool keydown(int scancode) {
+  if (scancode < 0 || scancode > 127) return false;
+  PlatformState& s = platstate;
+  bool scripted;
+  {
+    std::lock_guard<std::mutex> lock(s.inputmutex);
+    scripted = s.scriptheld[scancode] || s.scriptlatch[scancode];
+    s.scriptlatch[scancode] = false;
+  }
+  bool real = s.display && s.display->realkeydown(scancode);
+  return scripted || real;
+}
+
+int pollkeycode() { return platstate.display ? platstate.display->pollkeycode() : 0; }
+void pumpevents() {
+  if (platstate.display) platstate.display->pumpevents();
+}
+bool getmouse(int& x, int& y, int& wheel, int& buttons) {
+  return platstate.display && platstate.display->getmouse(x, y, wheel, buttons);
+}
+void setmouse(int x, int y, bool visible) {
+  if (platstate.display) platstate.display->setmouse(x, y, visible);
+}
+bool getjoystick(int n, double& x, double& y, int& buttons) {
+  if (n < 0 || n > 1) return false;
+  return platstate.display && platstate.display->getjoystick(n, x, y, buttons);
+}
+void setvirtualjoystick(int n, bool present, double x, double y, int buttons) {
+  if (n < 0 || n > 1) return;
+  platstate.joysticks[n] = VirtualJoystick{present, x, y, buttons};
+}
+
+void setscriptedinput(std::vector<InputEvent> events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.ms < b.ms; });
+  std::lock_guard<std::mutex> lock(platstate.inputmutex);
+  platstate.script = std::move(events);
+  platstate.scriptcursor = 0;
+}
+
+int scancodefromname(const std::string& raw) {
+  std::string name;
+  for (char c : raw) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.empty()) return -1;
+  if (std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    if (name.size() > 1) {  // a decimal scan code (single digits are keys)
+      int v = std::atoi(name.c_str());
+      return v >= 0 && v <= 127 ? v : -1;
+    }
+  }
+  static const struct {
+    const char* name;
+    int code;
+  } named[] = {
+      {"esc", 1},    {"enter", 28}, {"space", 57}, {"up", 72},    {"down", 80},
+      {"left", 75},  {"right", 77}, {"ctrl", 29},  {"alt", 56},   {"tab", 15},
+      {"pgup", 73},  {"pgdn", 81},  {"home", 71},  {"end", 79},   {"minus", 74},
+      {"plus", 78},  {"grave", 41}, {"f1", 59},    {"f2", 60},    {"f3", 61},
+      {"f4", 62},    {"f5", 63},    {"f6", 64},    {"f7", 65},    {"f8", 66},
+      {"f9", 67},    {"f10", 68},   {"f11", 87},   {"f12", 88},   {"pause", 69},
+      {"shift", 42}, {"backspace", 14},
+  };
+  for (auto& n : named)
+    if (name == n.name) return n.code;
+  if (name.size() == 1) {
+    char c = name[0];
+    static const char* letters = "qwertyuiop";  // 16..25
+    static const char* row2 = "asdfghjkl";      // 30..38
+    static const char* row3 = "zxcvbnm";        // 44..50
+    if (c >= '1' && c <= '9') return c - '1' + 2;
+    if (c == '0') return 11;
+    for (int i = 0; letters[i]; i++)
+      if (letters[i] == c) return 16 + i;
+    for (int i = 0; row2[i]; i++)
+      if (row2[i] == c) return 30 + i;
+    for (int i = 0; row3[i]; i++)
+      if (row3[i] == c) return 44 + i;
+  }
+  return -1;
+}
+
+bool parseinputscript(const std::string& text, std::vector<InputEvent>& out, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int lineno = 0;
+  out.clear();
+  while (std::getline(in, line)) {
+    lineno++;
+    auto hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string msword, key, action, extra;
+    if (!(words >> msword)) continue;
+    if (!(words >> key)) {
+      error = "line " + std::to_string(lineno) + ": a key must follow the time";
+      return false;
+    }
+    words >> action;
+    if (words >> extra) {
+      error = "line " + std::to_string(lineno) + ": unexpected text \"" + extra + "\"";
+      return false;
+    }
+    char* end = nullptr;
+    long long ms = std::strtoll(msword.c_str(), &end, 10);
+    if (*end || ms < 0) {
+      error = "line " + std::to_string(lineno) + ": \"" + msword + "\" is not a time in milliseconds";
+      return false;
+    }
+    int code = scancodefromname(key);
+    if (code < 0) {
+      error = "line " + std::to_string(lineno) + ": unknown key \"" + key + "\"";
+      return false;
+    }
+    if (action.empty()) {
+      out.push_back({ms, code, true});
+      out.push_back({ms + 60, code, false});
+    } else if (action == "down" || action == "up") {
+      out.push_back({ms, code, action == "down"});
+    } else {
+      error = "line " + std::to_string(lineno) + ": \"" + action + "\" must be down or up";
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- Files and folders -----------------------------------------------------
+
+std::vector<DirEntry> listdir(const std::string& folder) {
+  std::vector<DirEntry> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? "." : folder, ec);
+  if (ec) return out;
+  for (auto& e : it) {
+    DirEntry d;
+    d.name = e.path().filename().string();
+    d.isdir = e.is_directory(ec);
+    d.hidden = !d.name.empty() && d.name[0] == '.';
+    d.readonly = ::access(e.path().c_str(), W_OK) != 0;
+    out.push_back(std::move(d));
+  }
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+bool isdir(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isfile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool makedir(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+bool removedir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool removefile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string makeprivatedir(const std::string& base) {
+  std::string templ = base + "XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back(0);
+  if (!::mkdtemp(buf.data())) return "";
+  ::chmod(buf.data(), 0700);
+  return std::string(buf.data());
+}
+
+void setprogrampath(const std::string& argv0) { platstate.programpath = argv0; }
+
+static std::string programpath() {
+  std::error_code ec;
+  auto self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.string();
+  if (!platstate.programpath.empty()) return fs::absolute(platstate.programpath, ec).string();
+  return "";
+}
+
+std::string programfolder() {
+  std::string p = programpath();
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? currentfolder() : p.substr(0, slash + 1);
+}
+
+std::string programname() {
+  // argv[0] gives the name the user ran the program under (a link to it
+  // may carry a game's name); /proc/self/exe is the fallback.
+  std::string p = platstate.programpath.empty() ? programpath() : platstate.programpath;
+  auto slash = p.rfind('/');
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+std::string currentfolder() {
+  std::error_code ec;
+  std::string p = fs::current_path(ec).string();
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+std::string getenv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+std::string configfolder() {
+  std::string base = getenv("XDG_CONFIG_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = getenv("HOME");
+    base = home.empty() ? std::string("/tmp") : home + "/.config";
+  }
+  if (base.back() != '/') base += '/';
+  return base + "veltamor/";
+}
+
+}  // namespace plat

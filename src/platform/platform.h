@@ -1,0 +1,152 @@
+// The platform layer: every call into the operating system, the display
+// library and the clock goes through here. Two backends implement it: SDL
+// (the real program) and headless (tests and automation: no window, no audio
+// device, a virtual clock). Nothing outside src/platform includes SDL.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum Backend { BACKEND_SDL = 0, BACKEND_HEADLESS = 1 };
+
+// Thrown out of sleepms() (and the other clock advances) once the time given
+// to setrunlimit() has been reached: the program unwinds to its entry, which
+// cleans up and exits with code 0.
+struct RunEnded {};
+
+// Selects the backend; must come before any other call. Returns false when
+// the backend cannot start (SDL could not be initialised).
+bool init(Backend backend);
+void shutdown();
+Backend backend();
+bool isheadless();
+
+// ---- Clock -----------------------------------------------------------------
+// Milliseconds since init(): real time with SDL, virtual time headless.
+int64_t ticksms();
+// The same in seconds, with sub-millisecond resolution where there is one.
+double clockseconds();
+// Real sleep with SDL; headless it advances virtual time by ms, running every
+// periodic task that falls due on the way, in time order.
+void sleepms(int ms);
+// Headless only: advance virtual time without sleeping (used by present).
+void advancems(int ms);
+// Once ticksms() reaches limit, sleepms() throws RunEnded. -1 = no limit.
+void setrunlimit(int64_t limitms);
+int64_t runlimit();
+// Frame waits do nothing (uncapped benchmarks): sleepms() returns at once
+// while still advancing the virtual clock by ms.
+void setskipwaits(bool skip);
+
+// ---- Periodic tasks (the keyboard sampler, the sequencer, volume fades) ----
+// With SDL each task is a thread running fn() then sleeping periodms until
+// stopped. Headless each task runs on the calling thread inside sleepms(),
+// whenever virtual time crosses a multiple of its period after its start, so
+// a run is deterministic. Returns the task id (> 0).
+int starttask(const char* name, int periodms, std::function<void()> fn);
+// Stops the task and waits for its thread; safe on an unknown id.
+void stoptask(int id);
+
+// ---- Random generator ------------------------------------------------------
+void seedrandom(uint64_t seed);
+uint64_t randomseedfromclock();
+// Uniform in [0, 1).
+double randomreal();
+// Uniform in [0, n); 0 when n <= 0.
+int randomint(int n);
+
+// ---- Display ---------------------------------------------------------------
+// Opens (or reopens) the output: width x height pixels, depth 8 (palette
+// indices) or 24/32 (packed 0x00RRGGBB per pixel), window or full screen.
+bool setmode(int width, int height, int depth, bool fullscreen);
+void closedisplay();
+// Gives the output surface for writing: pitch is bytes per row; 1 byte a
+// pixel at depth 8, 4 bytes at depth 24/32. unlocksurface() makes it visible.
+uint8_t* locksurface(int& pitch);
+void unlocksurface();
+void setpaletteentry(int index, int r, int g, int b);
+void setcaption(const std::string& text);
+// The last picture made visible, read back as palette indices and the
+// palette then in effect (headless keeps it; used by tests).
+const std::vector<uint8_t>& outputpixels();
+int outputwidth();
+int outputheight();
+
+// ---- Keyboard --------------------------------------------------------------
+// True while the key with set-1 scan code 0..127 is held, or when it was
+// pressed since the previous call for that key (so taps shorter than one
+// sample are seen once).
+bool keydown(int scancode);
+// One pending key code: 0 none, KEYCODE_CLOSE for the window-close request.
+constexpr int KEYCODE_CLOSE = 0xFF00 | 'k';
+int pollkeycode();
+// Processes pending window events; the SDL backend needs it on the main
+// thread (present, sleep and pollkeycode call it too).
+void pumpevents();
+// Maps a key name of the input-file syntax (esc, enter, a, f1, ...) or a
+// decimal number to a scan code; -1 when unknown.
+int scancodefromname(const std::string& name);
+
+// Scripted input: key events at given milliseconds of ticksms(). Applied on
+// top of the real keyboard with SDL, the only keyboard headless.
+struct InputEvent {
+  int64_t ms;
+  int scancode;
+  bool down;
+};
+void setscriptedinput(std::vector<InputEvent> events);
+// Parses the input-file syntax ("MS KEY down", "MS KEY up", "MS KEY" = tap of
+// 60 ms, "#" comments). On error returns false with a message naming the line.
+bool parseinputscript(const std::string& text, std::vector<InputEvent>& out,
+                      std::string& error);
+
+// ---- Mouse -----------------------------------------------------------------
+// Output-pixel coordinates; buttons as a bit mask (bit 0 left, 1 right,
+// 2 middle). Returns false when the pointer cannot be read.
+bool getmouse(int& x, int& y, int& wheel, int& buttons);
+void setmouse(int x, int y, bool visible);
+
+// ---- Joysticks and game controllers ----------------------------------------
+// Joystick n (0 or 1): axes -1.0..1.0, buttons as a bit mask (bit 0 button 1,
+// bit 1 button 2). A game controller's left stick or D-pad gives the axes and
+// its A and B buttons give buttons 1 and 2. False when not connected.
+bool getjoystick(int n, double& x, double& y, int& buttons);
+// Headless: set what joystick n reports (present=false unplugs it).
+void setvirtualjoystick(int n, bool present, double x, double y, int buttons);
+
+// ---- Files and folders -----------------------------------------------------
+struct DirEntry {
+  std::string name;
+  bool isdir;
+  bool hidden;    // name starts with "."
+  bool readonly;  // not writable by us
+};
+// Entries of folder (no "." or ".."), sorted by name. Empty when unreadable.
+std::vector<DirEntry> listdir(const std::string& folder);
+bool isdir(const std::string& path);
+bool isfile(const std::string& path);
+bool makedir(const std::string& path);
+bool removedir(const std::string& path);  // empty folders only
+bool removefile(const std::string& path);
+// Creates a new folder readable only by us: base + "XXXXXX" made unique.
+// Returns the path without a trailing separator, or "" on failure.
+std::string makeprivatedir(const std::string& base);
+// The folder holding the running program, ending in "/".
+std::string programfolder();
+// The program file's own name without folder and extension.
+std::string programname();
+// The current folder, ending in "/".
+std::string currentfolder();
+// Environment variable, "" when unset.
+std::string getenv(const std::string& name);
+// The user's configuration folder for this program ($XDG_CONFIG_HOME/veltamor/
+// or ~/.config/veltamor/), ending in "/"; created on demand by the caller.
+std::string configfolder();
+// Records the program path from argv[0] for programfolder()/programname().
+void setprogrampath(const std::string& argv0);
+
+}  // namespace plat

@@ -1,0 +1,388 @@
+// The SDL backend: a window (or full screen) showing the output surface
+// through a renderer that keeps the picture's aspect, the keyboard as set-1
+// scan codes, the mouse, and joysticks or game controllers with hot-plugging.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/backend.h"
+
+namespace plat {
+
+namespace {
+
+// SDL scancode -> set-1 make code (0 = not mapped). Scan code 69 is Pause.
+int settoscancode(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_ESCAPE: return 1;
+    case SDL_SCANCODE_1: return 2;
+    case SDL_SCANCODE_2: return 3;
+    case SDL_SCANCODE_3: return 4;
+    case SDL_SCANCODE_4: return 5;
+    case SDL_SCANCODE_5: return 6;
+    case SDL_SCANCODE_6: return 7;
+    case SDL_SCANCODE_7: return 8;
+    case SDL_SCANCODE_8: return 9;
+    case SDL_SCANCODE_9: return 10;
+    case SDL_SCANCODE_0: return 11;
+    case SDL_SCANCODE_MINUS: return 12;
+    case SDL_SCANCODE_EQUALS: return 13;
+    case SDL_SCANCODE_BACKSPACE: return 14;
+    case SDL_SCANCODE_TAB: return 15;
+    case SDL_SCANCODE_Q: return 16;
+    case SDL_SCANCODE_W: return 17;
+    case SDL_SCANCODE_E: return 18;
+    case SDL_SCANCODE_R: return 19;
+    case SDL_SCANCODE_T: return 20;
+    case SDL_SCANCODE_Y: return 21;
+    case SDL_SCANCODE_U: return 22;
+    case SDL_SCANCODE_I: return 23;
+    case SDL_SCANCODE_O: return 24;
+    case SDL_SCANCODE_P: return 25;
+    case SDL_SCANCODE_LEFTBRACKET: return 26;
+    case SDL_SCANCODE_RIGHTBRACKET: return 27;
+    case SDL_SCANCODE_RETURN: return 28;
+    case SDL_SCANCODE_KP_ENTER: return 28;
+    case SDL_SCANCODE_LCTRL: return 29;
+    case SDL_SCANCODE_RCTRL: return 29;
+    case SDL_SCANCODE_A: return 30;
+    case SDL_SCANCODE_S: return 31;
+    case SDL_SCANCODE_D: return 32;
+    case SDL_SCANCODE_F: return 33;
+    case SDL_SCANCODE_G: return 34;
+    case SDL_SCANCODE_H: return 35;
+    case SDL_SCANCODE_J: return 36;
+    case SDL_SCANCODE_K: return 37;
+    case SDL_SCANCODE_L: return 38;
+    case SDL_SCANCODE_SEMICOLON: return 39;
+    case SDL_SCANCODE_APOSTROPHE: return 40;
+    case SDL_SCANCODE_GRAVE: return 41;
+    case SDL_SCANCODE_LSHIFT: return 42;
+    case SDL_SCANCODE_BACKSLASH: return 43;
+    case SDL_SCANCODE_Z: return 44;
+    case SDL_SCANCODE_X: return 45;
+    case SDL_SCANCODE_C: return 46;
+    case SDL_SCANCODE_V: return 47;
+    case SDL_SCANCODE_B: return 48;
+    case SDL_SCANCODE_N: return 49;
+    case SDL_SCANCODE_M: return 50;
+    case SDL_SCANCODE_COMMA: return 51;
+    case SDL_SCANCODE_PERIOD: return 52;
+    case SDL_SCANCODE_SLASH: return 53;
+    case SDL_SCANCODE_KP_DIVIDE: return 53;
+    case SDL_SCANCODE_RSHIFT: return 54;
+    case SDL_SCANCODE_KP_MULTIPLY: return 55;
+    case SDL_SCANCODE_LALT: return 56;
+    case SDL_SCANCODE_RALT: return 56;
+    case SDL_SCANCODE_SPACE: return 57;
+    case SDL_SCANCODE_CAPSLOCK: return 58;
+    case SDL_SCANCODE_F1: return 59;
+    case SDL_SCANCODE_F2: return 60;
+    case SDL_SCANCODE_F3: return 61;
+    case SDL_SCANCODE_F4: return 62;
+    case SDL_SCANCODE_F5: return 63;
+    case SDL_SCANCODE_F6: return 64;
+    case SDL_SCANCODE_F7: return 65;
+    case SDL_SCANCODE_F8: return 66;
+    case SDL_SCANCODE_F9: return 67;
+    case SDL_SCANCODE_F10: return 68;
+    case SDL_SCANCODE_PAUSE: return 69;
+    case SDL_SCANCODE_SCROLLLOCK: return 70;
+    case SDL_SCANCODE_HOME: return 71;
+    case SDL_SCANCODE_KP_7: return 71;
+    case SDL_SCANCODE_UP: return 72;
+    case SDL_SCANCODE_KP_8: return 72;
+    case SDL_SCANCODE_PAGEUP: return 73;
+    case SDL_SCANCODE_KP_9: return 73;
+    case SDL_SCANCODE_KP_MINUS: return 74;
+    case SDL_SCANCODE_LEFT: return 75;
+    case SDL_SCANCODE_KP_4: return 75;
+    case SDL_SCANCODE_KP_5: return 76;
+    case SDL_SCANCODE_RIGHT: return 77;
+    case SDL_SCANCODE_KP_6: return 77;
+    case SDL_SCANCODE_KP_PLUS: return 78;
+    case SDL_SCANCODE_END: return 79;
+    case SDL_SCANCODE_KP_1: return 79;
+    case SDL_SCANCODE_DOWN: return 80;
+    case SDL_SCANCODE_KP_2: return 80;
+    case SDL_SCANCODE_PAGEDOWN: return 81;
+    case SDL_SCANCODE_KP_3: return 81;
+    case SDL_SCANCODE_INSERT: return 82;
+    case SDL_SCANCODE_KP_0: return 82;
+    case SDL_SCANCODE_DELETE: return 83;
+    case SDL_SCANCODE_KP_PERIOD: return 83;
+    case SDL_SCANCODE_F11: return 87;
+    case SDL_SCANCODE_F12: return 88;
+    default: return 0;
+  }
+}
+
+struct Pad {
+  SDL_JoystickID id = -1;
+  SDL_GameController* controller = nullptr;
+  SDL_Joystick* joystick = nullptr;
+};
+
+struct SdlDisplay : DisplayBackend {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0, depth = 8;
+  std::vector<uint8_t> surface;    // what locksurface hands out
+  std::vector<uint32_t> converted;  // depth 8 turned into packed colours
+  uint32_t palette[256] = {};
+  std::string caption;
+
+  // Key and mouse state, written by pumpevents() on the main thread and read
+  // by the keyboard sampler thread.
+  std::atomic<bool> held[128] = {};
+  std::atomic<bool> latch[128] = {};
+  std::atomic<bool> closerequest{false};
+  std::mutex mousemutex;
+  int mousex = 0, mousey = 0, wheel = 0, mousebuttons = 0;
+  bool mousevalid = false;
+
+  std::mutex padmutex;
+  Pad pads[2];
+
+  bool start() override {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "veltamor: cannot start the display: %s\n", SDL_GetError());
+      return false;
+    }
+    // Joysticks are optional: a system without them still plays.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+    return true;
+  }
+
+  void stop() override {
+    closedisplay();
+    for (Pad& p : pads) closepad(p);
+    SDL_Quit();
+  }
+
+  bool setmode(int w, int h, int d, bool fullscreen) override {
+    width = w;
+    height = h;
+    depth = d;
+    surface.assign(static_cast<size_t>(w) * h * (d == 8 ? 1 : 4), 0);
+    converted.assign(static_cast<size_t>(w) * h, 0);
+    if (!window) {
+      window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+      if (!window) {
+        std::fprintf(stderr, "veltamor: cannot open a window: %s\n", SDL_GetError());
+        return false;
+      }
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer) {
+        std::fprintf(stderr, "veltamor: cannot draw in the window: %s\n", SDL_GetError());
+        return false;
+      }
+    } else {
+      SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      if (!fullscreen) SDL_SetWindowSize(window, w, h);
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    SDL_RenderSetLogicalSize(renderer, w, h);
+    SDL_ShowCursor(SDL_DISABLE);
+    return texture != nullptr;
+  }
+
+  void closedisplay() override {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+  }
+
+  uint8_t* locksurface(int& pitch) override {
+    pitch = width * (depth == 8 ? 1 : 4);
+    return surface.empty() ? nullptr : surface.data();
+  }
+
+  void unlocksurface() override {
+    if (!texture) return;
+    const void* pixels = surface.data();
+    if (depth == 8) {
+      for (size_t i = 0; i < converted.size(); i++) converted[i] = palette[surface[i]];
+      pixels = converted.data();
+    }
+    SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    pumpevents();
+  }
+
+  void setpaletteentry(int index, int r, int g, int b) override {
+    if (index < 0 || index > 255) return;
+    palette[index] = 0xFF000000u | (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+  }
+
+  void setcaption(const std::string& text) override {
+    caption = text;
+    if (window) SDL_SetWindowTitle(window, text.c_str());
+  }
+
+  bool realkeydown(int scancode) override {
+    bool v = held[scancode].load() || latch[scancode].load();
+    latch[scancode].store(false);
+    return v;
+  }
+
+  int pollkeycode() override {
+    pumpevents();
+    if (closerequest.exchange(false)) return KEYCODE_CLOSE;
+    return 0;
+  }
+
+  void openpad(int deviceindex) {
+    std::lock_guard<std::mutex> lock(padmutex);
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceindex);
+    for (Pad& p : pads)
+      if (p.id == id) return;
+    for (Pad& p : pads) {
+      if (p.id != -1) continue;
+      if (SDL_IsGameController(deviceindex)) {
+        p.controller = SDL_GameControllerOpen(deviceindex);
+        if (p.controller) p.joystick = SDL_GameControllerGetJoystick(p.controller);
+      } else {
+        p.joystick = SDL_JoystickOpen(deviceindex);
+      }
+      if (p.joystick) p.id = SDL_JoystickInstanceID(p.joystick);
+      return;
+    }
+  }
+
+  static void closepad(Pad& p) {
+    if (p.controller)
+      SDL_GameControllerClose(p.controller);
+    else if (p.joystick)
+      SDL_JoystickClose(p.joystick);
+    p = Pad{};
+  }
+
+  void pumpevents() override {
+    if (std::this_thread::get_id() != platstate.mainthread) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: closerequest.store(true); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          int code = settoscancode(e.key.keysym.scancode);
+          if (code <= 0) break;
+          if (e.type == SDL_KEYDOWN) {
+            if (!e.key.repeat) latch[code].store(true);
+            held[code].store(true);
+          } else {
+            held[code].store(false);
+          }
+          break;
+        }
+        case SDL_MOUSEMOTION: {
+          std::lock_guard<std::mutex> lock(mousemutex);
+          windowtooutput(e.motion.x, e.motion.y);
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          std::lock_guard<std::mutex> lock(mousemutex);
+          int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+          if (e.type == SDL_MOUSEBUTTONDOWN)
+            mousebuttons |= bit;
+          else
+            mousebuttons &= ~bit;
+          windowtooutput(e.button.x, e.button.y);
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          std::lock_guard<std::mutex> lock(mousemutex);
+          wheel += e.wheel.y;
+          break;
+        }
+        case SDL_JOYDEVICEADDED: openpad(e.jdevice.which); break;
+        case SDL_JOYDEVICEREMOVED: {
+          std::lock_guard<std::mutex> lock(padmutex);
+          for (Pad& p : pads)
+            if (p.id == e.jdevice.which) closepad(p);
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+
+  // With a logical size set, SDL reports mouse positions in output pixels.
+  void windowtooutput(int x, int y) {
+    mousex = x;
+    mousey = y;
+    mousevalid = true;
+  }
+
+  bool getmouse(int& x, int& y, int& w, int& buttons) override {
+    std::lock_guard<std::mutex> lock(mousemutex);
+    if (!mousevalid) return false;
+    x = mousex;
+    y = mousey;
+    w = wheel;
+    buttons = mousebuttons;
+    return true;
+  }
+
+  void setmouse(int x, int y, bool visible) override {
+    if (std::this_thread::get_id() == platstate.mainthread && window) {
+      SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window, &ww, &wh);
+      if (width > 0 && height > 0) SDL_WarpMouseInWindow(window, x * ww / width, y * wh / height);
+    }
+    std::lock_guard<std::mutex> lock(mousemutex);
+    mousex = x;
+    mousey = y;
+  }
+
+  bool getjoystick(int n, double& x, double& y, int& buttons) override {
+    std::lock_guard<std::mutex> lock(padmutex);
+    Pad& p = pads[n];
+    if (p.id == -1) return false;
+    auto axis = [](int v) { return v < 0 ? v / 32768.0 : v / 32767.0; };
+    if (p.controller) {
+      SDL_GameController* c = p.controller;
+      x = axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
+      y = axis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
+      if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) x = -1.0;
+      if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) x = 1.0;
+      if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP)) y = -1.0;
+      if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) y = 1.0;
+      buttons = (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A) ? 1 : 0) |
+                (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_B) ? 2 : 0);
+    } else {
+      SDL_Joystick* j = p.joystick;
+      x = SDL_JoystickNumAxes(j) > 0 ? axis(SDL_JoystickGetAxis(j, 0)) : 0.0;
+      y = SDL_JoystickNumAxes(j) > 1 ? axis(SDL_JoystickGetAxis(j, 1)) : 0.0;
+      buttons = (SDL_JoystickGetButton(j, 0) ? 1 : 0) | (SDL_JoystickGetButton(j, 1) ? 2 : 0);
+    }
+    return true;
+  }
+
+  void sleepreal(int ms) override { SDL_Delay(static_cast<Uint32>(ms)); }
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> makesdlbackend() { return std::make_unique<SdlDisplay>(); }
+
+}  // namespace plat

@@ -1,0 +1,3 @@
+#include "world/program.h"
+
+int main(int argc, char** argv) { return veltamormain(argc, argv); }

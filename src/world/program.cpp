@@ -1,0 +1,129 @@
+#include "world/program.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/archive.h"
+#include "engine/automation.h"
+#include "engine/debuglog.h"
+#include "engine/display.h"
+#include "engine/engine.h"
+#include "engine/workfolder.h"
+#include "platform/platform.h"
+#include "world/dumpstate.h"
+#include "world/session.h"
+#include "world/world.h"
+
+World world;
+
+namespace {
+
+const char* USAGE_FOOTER =
+    "\nUsage: veltamor [display options] [--headless] [--seed N] [--input FILE] [--run-for MS]\n"
+    "                [--shot MS:FILE.bmp]... [--dump-state FILE.json] [GAME]\n"
+    "\nDisplay options (one dash or a slash):\n"
+    "  -w, -windowed        play in a window (the default)\n"
+    "  -f, -fullscreen      play full screen (Alt+Enter switches)\n"
+    "  -z, -zoom N          pixel scale 1, 2 or 3 (default 2)\n"
+    "  -b, -border N        1 adds blank rows above and below the picture\n"
+    "  -d, -depth N         output depth 8, 24 or 32 bits (default 8)\n"
+    "\nGAME is a .rpg file or an unpacked game folder holding archinym.lmp.\n"
+    "Input files hold one event a line: \"MS KEY down\", \"MS KEY up\" or \"MS KEY\"\n"
+    "(a 60 ms tap); KEY is a scan code or a name such as esc, enter, space, up, a.\n";
+
+}  // namespace
+
+int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
+  CLI::App app{"Veltamor plays the games of a tile-based RPG construction engine.", "veltamor"};
+  app.allow_extras();
+  app.set_version_flag("--version", std::string("veltamor ") + VELTAMOR_VERSION);
+  app.footer(USAGE_FOOTER);
+  app.add_flag("--headless", out.headless, "Run without a window or sound, on a virtual clock");
+  auto seed = app.add_option("--seed", out.seed, "Seed of the random generator (default: from the clock)");
+  app.add_option("--input", out.inputfile, "Play the key events of FILE")->check(CLI::ExistingFile);
+  app.add_option("--run-for", out.runfor, "End cleanly after MS milliseconds")->check(CLI::NonNegativeNumber);
+  app.add_option("--shot", out.shots, "Write the page shown at MS milliseconds as a BMP")
+      ->type_size(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  out.seedgiven = seed->count() > 0;
+  out.rest = app.remaining();
+
+  return -1;
+}
+
+// Everything a run does at its end, whichever way it ends.
+static void finishrun(const ProgramOptions& opt) {
+  for (const Shot& s : automationfinish())
+    std::fprintf(stderr, "veltamor: the shot at %lld ms (%s) was not taken: the run ended at %lld ms\n",
+                 static_cast<long long>(s.ms), s.file.c_str(), static_cast<long long>(plat::ticksms()));
+  if (!opt.dumpfile.empty()) {
+    std::ofstream out(opt.dumpfile, std::ios::binary | std::ios::trunc);
+    if (out)
+      out << dumpstate().dump(2) << "\n";
+    else
+      std::fprintf(stderr, "veltamor: cannot write %s\n", opt.dumpfile.c_str());
+  }
+  endsession();
+  closevideo();
+  plat::shutdown();
+}
+
+int veltamormain(int argc, char** argv) {
+  ProgramOptions opt;
+  int code = parseprogramoptions(argc, argv, opt);
+  if (code >= 0) return code;
+
+  plat::setprogrampath(argc > 0 ? argv[0] : "veltamor");
+  if (!plat::init(opt.headless ? plat::BACKEND_HEADLESS : plat::BACKEND_SDL)) {
+    std::fprintf(stderr, "veltamor: no display could be opened; --headless runs without one\n");
+    return 1;
+  }
+  plat::seedrandom(opt.seedgiven ? opt.seed : plat::randomseedfromclock());
+  for (const std::string& s : opt.shots) {
+    std::string error;
+    if (!addshot(s, error)) {
+      std::fprintf(stderr, "veltamor: %s\n", error.c_str());
+      plat::shutdown();
+      return 2;
+    }
+  }
+  if (!opt.inputfile.empty()) {
+    std::ifstream in(opt.inputfile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<plat::InputEvent> events;
+    std::string error;
+    if (!plat::parseinputscript(text.str(), events, error)) {
+      std::fprintf(stderr, "veltamor: %s: %s\n", opt.inputfile.c_str(), error.c_str());
+      plat::shutdown();
+      return 2;
+    }
+    plat::setscriptedinput(std::move(events));
+  }
+  plat::setrunlimit(opt.runfor);
+
+  parsecommandline(opt.rest);
+  try {
+    code = runprogram();
+  } catch (const plat::RunEnded&) {
+    code = 0;
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  }
+  // The clean-up itself must not be cut short by the run limit.
+  plat::setrunlimit(-1);
+  finishrun(opt);
+  return code;
+}

@@ -1,0 +1,28 @@
+// The program entry: the command line, the backend, start-up and the clean
+// exit shared by every way a run can end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProgramOptions {
+  bool headless = false;
+  bool seedgiven = false;
+  uint64_t seed = 0;
+  std::string inputfile;
+  int64_t runfor = -1;
+  std::vector<std::string> shots;
+  std::string dumpfile;
+  std::vector<std::string> rest;  // display options and the game, in order
+};
+
+// Parses the program's own options; returns -1 to go on, or an exit code
+// (after --help, --version or an error, already reported).
+int parseprogramoptions(int argc, char** argv, ProgramOptions& out);
+int veltamormain(int argc, char** argv);
+// Thrown to end the process cleanly from anywhere (the quit keys, the
+// fatal screen's Esc); the entry cleans up and exits with the code.
+struct ProgramExit {
+  int code;
+};

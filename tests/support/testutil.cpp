@@ -1,0 +1,93 @@
+#include "testutil.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/archive.h"
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/workfolder.h"
+#include "platform/platform.h"
+
+ScratchDir::ScratchDir() {
+  std::string base = tempfolder() + "veltamor-test-XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back(0);
+  if (!::mkdtemp(buf.data())) std::abort();
+  path_ = std::string(buf.data()) + "/";
+}
+
+ScratchDir::~ScratchDir() { removetree(path_.substr(0, path_.size() - 1)); }
+
+void ScratchDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+  writewholefile(path_ + name, bytes);
+}
+void ScratchDir::write(const std::string& name, const std::string& text) const { write(name, bytesof(text)); }
+std::vector<uint8_t> ScratchDir::read(const std::string& name) const {
+  std::vector<uint8_t> out;
+  readwholefile(path_ + name, out);
+  return out;
+}
+bool ScratchDir::exists(const std::string& name) const { return plat::isfile(path_ + name) || plat::isdir(path_ + name); }
+
+std::vector<uint8_t> bytesof(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::string readtext(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string builtpath(const std::string& name) { return std::string(VELTAMOR_BUILD_DIR) + "/" + name; }
+std::string sourcepath(const std::string& relative) { return std::string(VELTAMOR_SOURCE_DIR) + "/" + relative; }
+
+int runbuilt(const std::string& name, const std::vector<std::string>& args, std::string* output,
+             const std::vector<std::string>& env) {
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipefd[1], 1);
+    ::dup2(pipefd[1], 2);
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::string path = builtpath(name);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    std::_Exit(127);
+  }
+  ::close(pipefd[1]);
+  std::string text;
+  std::array<char, 4096> buf;
+  ssize_t n;
+  while ((n = ::read(pipefd[0], buf.data(), buf.size())) > 0) text.append(buf.data(), static_cast<size_t>(n));
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void EngineTest::SetUp() {
+  plat::init(plat::BACKEND_HEADLESS);
+  resetengine();
+  setdebuglogpath(dir.file("g_debug.txt"));
+}
+
+void EngineTest::TearDown() {
+  freepages();
+  plat::shutdown();
+}
+
+std::string EngineTest::logtext() const { return readtext(dir.file("g_debug.txt")); }

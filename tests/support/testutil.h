@@ -1,0 +1,45 @@
+// Helpers shared by the tests: scratch folders, files, running the built
+// programs, and a fresh engine state for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A scratch folder removed when the object goes away; path() ends in "/".
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + name; }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void write(const std::string& name, const std::string& text) const;
+  std::vector<uint8_t> read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::vector<uint8_t> bytesof(const std::string& s);
+std::string readtext(const std::string& path);
+
+// Runs a built program (build/NAME) with arguments; returns its exit code
+// and fills output with what it printed to standard output and error.
+int runbuilt(const std::string& name, const std::vector<std::string>& args, std::string* output = nullptr,
+             const std::vector<std::string>& env = {});
+std::string builtpath(const std::string& name);
+std::string sourcepath(const std::string& relative);
+
+// Base fixture: a fresh headless platform and engine state, the debug log
+// redirected into a scratch folder.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string logtext() const;  // what was logged during the test
+  ScratchDir dir;
+};
