@@ -9,6 +9,8 @@
 #include "engine/input.h"
 #include "engine/palette.h"
 #include "engine/records.h"
+#include "engine/sprites.h"
+#include "engine/text.h"
 #include "engine/video.h"
 
 struct LogState {
@@ -22,6 +24,8 @@ struct Engine {
   DisplayState display;
   PaletteState palette;
   InputState input;
+  SpriteState sprites;
+  TextState text;
   AutomationState automation;
 };
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "audio/options.h"
 #include "engine/archive.h"
 #include "engine/automation.h"
 #include "engine/debuglog.h"
@@ -52,6 +53,7 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit");
+  addaudiooptions(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"  // ProgramExit
+
 struct ProgramOptions {
   bool headless = false;
   bool seedgiven = false;
@@ -21,8 +23,3 @@ struct ProgramOptions {
 // (after --help, --version or an error, already reported).
 int parseprogramoptions(int argc, char** argv, ProgramOptions& out);
 int veltamormain(int argc, char** argv);
-// Thrown to end the process cleanly from anywhere (the quit keys, the
-// fatal screen's Esc); the entry cleans up and exits with the code.
-struct ProgramExit {
-  int code;
-};

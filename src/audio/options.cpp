@@ -1,0 +1,5 @@
+#include "audio/options.h"
+
+#include <CLI/CLI.hpp>
+
+void addaudiooptions(CLI::App& app) { (void)app; }
