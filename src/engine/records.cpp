@@ -365,15 +365,23 @@ void loadglobaltexts(std::vector<std::string>& table) {
 
 void setbinsizefile(const std::string& path) { eng.records.binsizefile = path; }
 
-int recordsizeof(int kind) {
-  static constexpr int assumed[] = {0, 64, 0, 0, 40};
-  static constexpr int own[] = {120, 84, 32, 34, 44};
+namespace {
+constexpr int ASSUMEDSIZE[] = {0, 64, 0, 0, 40};
+constexpr int OWNSIZE[] = {120, 84, 32, 34, 44};
+}  // namespace
+
+int storedrecordsize(int kind) {
   if (kind < 0 || kind > 4) return 0;
-  int stored = assumed[kind];
+  int stored = ASSUMEDSIZE[kind];
   std::vector<uint8_t> bytes;
   if (readwholefile(eng.records.binsizefile, bytes) && bytes.size() >= static_cast<size_t>(2 * kind + 2))
     stored = static_cast<int16_t>(bytes[2 * kind] | (bytes[2 * kind + 1] << 8));
-  return std::max(stored, own[kind]) / 2;
+  return stored;
+}
+
+int recordsizeof(int kind) {
+  if (kind < 0 || kind > 4) return 0;
+  return std::max(storedrecordsize(kind), OWNSIZE[kind]) / 2;
 }
 
 // ---- Numbers and names -----------------------------------------------------

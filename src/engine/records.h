@@ -72,6 +72,10 @@ void setglobaltextfile(const std::string& path);
 
 // Record sizes of the binary lumps from "binsize.bin" in the working folder.
 int recordsizeof(int kind);
+// The length in bytes with which lump kind k was written (stored in
+// "binsize.bin", or the length assumed when it is absent): records of that
+// lump start at multiples of it.
+int storedrecordsize(int kind);
 void setbinsizefile(const std::string& path);
 
 int clampint(int v, int lo, int hi);
