@@ -1,10 +1,25 @@
 // The world subsystem's process-wide state: one plain struct, one instance
-// (`world`). Later parts of the session add their tables here.
+// (`world`). The session, the main loop, the map, the caravan and camera, the
+// NPCs, tags, textboxes and vehicles keep their tables here.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/records.h"
+
+constexpr int GENWORDS = 199;  // general data words read at most
+constexpr int GMAPWORDS = 22;  // map general data words used
+constexpr int TAGWORDS = 127;  // tags 0..2031
+constexpr int NPCCOUNT = 300;
+constexpr int NPCDEFCOUNT = 36;
+constexpr int NPCDEFWORDS = 15;
+constexpr int DOORCOUNT = 100;
+constexpr int DOORLINKCOUNT = 200;
+constexpr int TRAILLEN = 16;
+constexpr int TIMERCOUNT = 16;
 
 struct SessionState {
   std::string tempfolder;     // ends in "/"
@@ -14,11 +29,138 @@ struct SessionState {
   bool gameisfolder = false;
   bool gamegiven = false;
   std::string exename;
+  std::string gamebase;  // working folder + the game's base name
+  std::string savefile;
   int quitstate = 0;
+  int gameover = 0;
+  int musicvolume = 15;
+  int frametime = 80;
+  int formationrates[255] = {};
+  bool started = false;  // the session opened the display and music
+};
+
+struct NPCInst {
+  int x = 0, y = 0;
+  int xleft = 0, yleft = 0;
+  int id = 0;  // definition + 1; 0 none; negative = hidden by its tags
+  int dir = 0;
+  int frame = 0;
+  int extra1 = 0, extra2 = 0;
+};
+
+struct Timer {
+  int count = 0;
+  int speed = 0;
+  int ticks = 0;
+  int trigger = 0;
+  int flags = 0;
+  int string = 0;
+};
+
+// Tile-animation state of one of the two patterns.
+struct TileAnim {
+  int offset = 0;
+  int op = 0;
+  int wait = 0;
+};
+
+struct MapState {
+  IntArray gmap = IntArray(GMAPWORDS + 10, 0);
+  // Layered maps as in memory: word 0 width, word 1 height, then the tile
+  // bytes two to a word, low byte first.
+  IntArray tilemap = IntArray(2, 0);
+  IntArray passmap = IntArray(2, 0);
+  std::FILE* foemap = nullptr;
+  int foewidth = 0;
+  int doorx[DOORCOUNT] = {}, doory[DOORCOUNT] = {};
+  IntArray doorpresent = IntArray((DOORCOUNT + 15) / 16, 0);
+  IntArray doorlinks = IntArray(1000, 0);
+  std::string mapname;
+  IntArray tap = IntArray(40, 0);
+  TileAnim anim[2];
+  NPCInst npcs[NPCCOUNT];
+  int npcdefs[NPCDEFCOUNT][NPCDEFWORDS] = {};
+  // Entry flags, set by the caller of entermap and cleared by it.
+  bool afterbattle = false;
+  bool samemap = false;
+  bool positionsrestored = false;
+  int battleresult = 0;
+};
+
+struct Caravan {
+  int trailx[TRAILLEN] = {}, traily[TRAILLEN] = {}, traildir[TRAILLEN] = {}, trailz[TRAILLEN] = {};
+  int xleft[4] = {}, yleft[4] = {};
+  int herospeed[4] = {4, 4, 4, 4};
+  int herowalk[4] = {};
+  bool moved[4] = {};
+  int camx = 0, camy = 0;
+  bool steprequest = false;  // a step check at the current position is due
+};
+
+struct LoopState {
+  int curmap = 0, prevmap = -1;
+  int showbox = 0;
+  int talknpc = -1;
+  int talkerdir = 0;  // the direction the talking NPC had before it turned
+  int choicecursor = 0;
+  int stepcount = 0;
+  int fadecountdown = 0;
+  int mapnameframes = 0;
+  std::string mapnametextshown;  // the name (or a debug message) shown
+  std::string statusline;
+  int prebattlesong = -1;
+  int wallsoff = 0;
+  int showtags = 0;
+  int scriptdebug = 0;
+  int frameparity = 0;
+  int pendingbox = 0, pendingdoor = 0, pendingbattle = 0, pendingteleport = 0, pendingnpc = 0, pendingload = 0;
+  Timer timers[TIMERCOUNT];
+  double lastplaytick = 0;  // clock seconds at the last play-time tick
+  int formationcursor = 0;  // kept for the whole run
+  int drawpage = 1, showpage = 0;
+  int money = 0;
+  int lastsaveslot = 0;
+  int textboxshown = -1;  // the box on screen, -1 none
+};
+
+constexpr int WALKABOUTSLOTS = 4 + NPCDEFCOUNT;
+
+// The walkabout pictures (eight 20x20 frames a slot) and their 16-colour
+// palette slots: 0..3 the caravan, 4 + d NPC definition d.
+struct Walkabouts {
+  IntArray pictures = IntArray(WALKABOUTSLOTS * 8 * 102, 0);
+  IntArray palettes = IntArray(WALKABOUTSLOTS * 8, 0);
+  bool loaded[WALKABOUTSLOTS] = {};
+};
+
+// The point a dismounting party walks to, and whether it lies across the
+// map edge.
+struct RideWalk {
+  int walkx = 0, walky = 0;
+  bool walkwrapped = false;
 };
 
 struct World {
   SessionState session;
+  IntArray gen = IntArray(GENWORDS, 0);
+  int gencount = 0;  // words the ".gen" lump held
+  IntArray tags = IntArray(TAGWORDS, 0);
+  int ridestate[22] = {};
+  RideWalk ride;
+  MapState map;
+  Caravan caravan;
+  LoopState loop;
+  Walkabouts walkabouts;
 };
 
 extern World world;
+
+// Puts the world tables back to their start values (closes the foemap).
+void resetworld();
+
+// The general data word k (0 outside the array).
+inline int genword(int k) { return k >= 0 && k < GENWORDS ? world.gen[static_cast<size_t>(k)] : 0; }
+inline bool genbit(int k, int bit) { return (genword(k) >> bit) & 1; }
+inline int gmapword(int k) { return k >= 0 && k < static_cast<int>(world.map.gmap.size()) ? world.map.gmap[k] : 0; }
+inline bool riding() { return world.ridestate[0] != 0; }
+inline int ridephase() { return world.ridestate[6]; }
