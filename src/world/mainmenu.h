@@ -1,0 +1,5 @@
+// The main menu and the minimap.
+#pragma once
+
+void mainmenu();
+void minimap();
