@@ -1,0 +1,571 @@
+// The script interpreter: an explicit state machine over the top slot, with
+// the value stack standing in for recursion over the node tree.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "script/script.h"
+
+namespace {
+
+// Deeper nesting than any real script has: a node tree whose arguments lead
+// back to an ancestor would otherwise descend until memory runs out.
+constexpr int MAXNODEDEPTH = 16384;
+
+std::string blanknumber(int64_t n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+
+void fault(const std::string& message) {
+  showscripterror(message);
+  stopallscripts();
+}
+
+ScriptSlot& top() { return scripts.slots[scripts.currentscript]; }
+const ScriptCode& codeof(const ScriptSlot& s) { return scripts.cache[s.codeslot]; }
+
+// The current node's argument list lies inside the code; every code read of
+// the interpreter goes through a node checked this way.
+bool nodeinside(const ScriptSlot& s) {
+  const ScriptCode& c = codeof(s);
+  int64_t end = int64_t(s.ptr) + 3 + s.argc;
+  if (s.ptr >= 0 && s.argc >= 0 && s.argn >= 0 && end <= c.size) return true;
+  fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(s.ptr) + " outside its code");
+  return false;
+}
+
+void pushcontext(const ScriptSlot& s) {
+  stackpush32(s.ptr);
+  stackpush32(s.kind);
+  stackpush32(s.value);
+  stackpush32(s.argc);
+  stackpush32(s.argn);
+}
+
+void popcontext(ScriptSlot& s) {
+  s.argn = stackpop32();
+  s.argc = stackpop32();
+  s.value = stackpop32();
+  s.kind = stackpop32();
+  s.ptr = stackpop32();
+}
+
+void discard(int n) {
+  for (int i = 0; i < n; i++) stackpop32();
+}
+
+bool isflow(const ScriptSlot& s, int id) { return s.kind == NODE_FLOW && s.value == id; }
+
+void readnode(ScriptSlot& s) {
+  const ScriptCode& c = codeof(s);
+  if (s.ptr < 0 || int64_t(s.ptr) + 3 > c.size) {
+    fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(s.ptr) + " outside its code");
+    return;
+  }
+  s.kind = c.code[s.ptr];
+  s.value = c.code[s.ptr + 1];
+  s.argc = c.code[s.ptr + 2];
+  s.argn = 0;
+  scripts.scriptresult = 0;
+  switch (s.kind) {
+    case NODE_NUMBER:
+      scripts.scriptresult = s.value;
+      s.state = STATE_RETURN;
+      break;
+    case NODE_GLOBAL:
+      scripts.scriptresult = scripts.globals[s.value < 0 ? 0 : (s.value > GLOBALCOUNT - 1 ? GLOBALCOUNT - 1 : s.value)];
+      s.state = STATE_RETURN;
+      break;
+    case NODE_LOCAL: {
+      int64_t at = int64_t(s.heapbase) + s.value;
+      if (s.value < 0 || at >= SCRIPTHEAPSIZE)
+        showscripterror("Cannot read local" + blanknumber(s.value) + ". out of range");
+      else
+        scripts.scriptresult = scripts.heap[at];
+      s.state = STATE_RETURN;
+      break;
+    }
+    case NODE_FLOW:
+    case NODE_MATH:
+    case NODE_COMMAND:
+    case NODE_SCRIPT:
+      if (!nodeinside(s)) return;
+      if ((s.kind == NODE_MATH || s.kind == NODE_COMMAND) && s.argc > SCRIPTARGCOUNT) {
+        fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(s.ptr) + " with more than " +
+              std::to_string(SCRIPTARGCOUNT) + " arguments");
+        return;
+      }
+      s.state = STATE_NEXT;
+      break;
+    case NODE_NOOP:
+      fault("interpretloop encountered noop");
+      break;
+    default:
+      fault("Illegal statement type" + blanknumber(s.kind));
+      break;
+  }
+}
+
+void descendarg(ScriptSlot& s) {
+  if (!nodeinside(s)) return;
+  if (s.argn >= s.argc) {
+    fault("script " + std::to_string(s.id) + " steps past the arguments of the node at " + std::to_string(s.ptr));
+    return;
+  }
+  if (s.depth >= MAXNODEDEPTH) {
+    fault("script " + std::to_string(s.id) + " nests deeper than " + std::to_string(MAXNODEDEPTH) +
+          " nodes (its node tree loops back on itself)");
+    return;
+  }
+  s.depth += 1;
+  pushcontext(s);
+  s.ptr = codeof(s).code[s.ptr + 3 + s.argn];
+  s.state = STATE_READ;
+}
+
+void ascendreturn(ScriptSlot& s) {
+  s.depth -= 1;
+  if (s.depth < 0) {
+    s.state = STATE_DONE;
+    return;
+  }
+  popcontext(s);
+  stackpush32(scripts.scriptresult);
+  s.argn += 1;
+  s.state = STATE_NEXT;
+}
+
+void unwindblocks(ScriptSlot& s, int n) {
+  while (n > 0) {
+    s.depth -= 1;
+    if (s.depth < 0) {
+      s.state = STATE_DONE;
+      return;
+    }
+    popcontext(s);
+    if (isflow(s, FLOW_DO)) n -= 1;
+    discard(isflow(s, FLOW_SWITCH) ? 2 : s.argn);
+  }
+  ascendreturn(s);
+}
+
+void finish(ScriptSlot& s, int32_t result) {
+  scripts.scriptresult = result;
+  s.state = STATE_RETURN;
+}
+
+// The switch statement between two arguments (argn >= 1, arguments remain).
+void switchnext(ScriptSlot& s) {
+  int32_t match = 0;
+  if (s.argn > 1) {
+    int32_t last = stackpop32();
+    match = stackpop32();
+    if (match == 0) {
+      int32_t v = stackpop32();
+      if (v == last) match = 1;
+      stackpush32(v);
+    } else if (match == 1) {
+      stackpop32();
+      finish(s, 0);
+      return;
+    } else {
+      match = 1;
+    }
+  }
+  const ScriptCode& c = codeof(s);
+  for (; s.argn < s.argc; s.argn++) {
+    int32_t child = c.code[s.ptr + 3 + s.argn];
+    if (child < 0 || int64_t(child) + 3 > c.size) {
+      fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(child) + " outside its code");
+      return;
+    }
+    bool flow = c.code[child] == NODE_FLOW;
+    if (match == 1 ? flow : (!flow || s.argn == s.argc - 1)) break;
+  }
+  if (s.argn >= s.argc) {
+    stackpop32();
+    finish(s, 0);
+    return;
+  }
+  stackpush32(match);
+  s.state = STATE_DOARG;
+}
+
+void flowremaining(ScriptSlot& s) {
+  switch (s.value) {
+    case FLOW_IF:
+      if (s.argn == 1) {
+        int32_t cond = stackpop32();
+        stackpush32(cond);
+        if (cond == 0) {
+          s.argn = 2;
+          stackpush32(0);
+        }
+        s.state = STATE_DOARG;
+      } else if (s.argn == 2) {
+        discard(s.argn);
+        finish(s, 0);
+      } else {
+        fault("if statement overstepped bounds");
+      }
+      return;
+    case FLOW_WHILE:
+      if (s.argn == 1) {
+        if (stackpop32() != 0) {
+          stackpush32(0);
+          s.state = STATE_DOARG;
+        } else {
+          finish(s, 0);
+        }
+      } else {
+        fault("while statement has jumped the curb");
+      }
+      return;
+    case FLOW_FOR:
+      if (s.argn == 2) {
+        setscriptvar(stackpeek32(-2), stackpeek32(-1));
+        s.state = STATE_DOARG;
+      } else if (s.argn == 4) {
+        int32_t var = getscriptvar(stackpeek32(-4));
+        int32_t end = stackpeek32(-2);
+        int32_t step = stackpeek32(-1);
+        if ((var > end && step > 0) || (var < end && step < 0)) {
+          discard(4);
+          finish(s, 0);
+        } else {
+          s.state = STATE_DOARG;
+        }
+      } else if (s.argn == 1 || s.argn == 3) {
+        s.state = STATE_DOARG;
+      } else {
+        fault("for statement is being difficult");
+      }
+      return;
+    case FLOW_SWITCH:
+      switchnext(s);
+      return;
+    default:
+      s.state = STATE_DOARG;
+      return;
+  }
+}
+
+void flowdone(ScriptSlot& s) {
+  switch (s.value) {
+    case FLOW_WHILE:
+      if (s.argn == 2) {
+        discard(2);
+        s.argn = 0;
+      } else {
+        fault("while fell out of bounds, landed on " + std::to_string(s.argn));
+      }
+      return;
+    case FLOW_FOR:
+      if (s.argn == 5) {
+        discard(1);
+        int32_t ref = stackpeek32(-4);
+        int32_t step = stackpeek32(-1);
+        setscriptvar(ref, static_cast<int32_t>(static_cast<uint32_t>(getscriptvar(ref)) + static_cast<uint32_t>(step)));
+        s.argn = 4;
+      } else {
+        fault("for fell out of bounds, landed on " + std::to_string(s.argn));
+      }
+      return;
+    case FLOW_RETURN:
+      s.retval = stackpop32();
+      s.state = STATE_RETURN;
+      return;
+    case FLOW_BREAK: {
+      int32_t n = stackpop32();
+      unwindblocks(s, n);
+      if (s.state == STATE_NEXT && (isflow(s, FLOW_FOR) || isflow(s, FLOW_WHILE))) {
+        discard(s.argn);
+        finish(s, 0);
+      }
+      return;
+    }
+    case FLOW_CONTINUE: {
+      int32_t n = stackpop32();
+      unwindblocks(s, n);
+      if (s.state != STATE_NEXT) return;
+      if (isflow(s, FLOW_SWITCH)) {
+        stackpop32();
+        stackpop32();
+        stackpush32(2);
+        stackpush32(0);
+      } else if (!isflow(s, FLOW_FOR) && !isflow(s, FLOW_WHILE)) {
+        stackpop32();
+        s.argn -= 1;
+      }
+      return;
+    }
+    case FLOW_EXIT:
+      unwindblocks(s, 9999);
+      return;
+    case FLOW_EXITRETURN:
+      s.retval = stackpop32();
+      unwindblocks(s, 9999);
+      return;
+    case FLOW_SWITCH:
+      discard(3);
+      finish(s, 0);
+      return;
+    default:
+      discard(s.argn);
+      finish(s, 0);
+      return;
+  }
+}
+
+void popargs(int argc) {
+  for (int i = argc - 1; i >= 0; i--) scripts.scriptargs[i] = stackpop32();
+}
+
+void stnext(ScriptSlot& s) {
+  if (!nodeinside(s)) return;
+  if (s.argn < s.argc) {
+    if (s.argn == 0) {
+      s.state = STATE_DOARG;
+    } else if (s.kind == NODE_MATH && s.value == MATH_LOGAND) {
+      int32_t a = stackpop32();
+      if (a == 0) {
+        finish(s, 0);
+      } else {
+        stackpush32(a);
+        s.state = STATE_DOARG;
+      }
+    } else if (s.kind == NODE_MATH && s.value == MATH_LOGOR) {
+      int32_t a = stackpop32();
+      if (a != 0) {
+        finish(s, 1);
+      } else {
+        stackpush32(a);
+        s.state = STATE_DOARG;
+      }
+    } else if (s.kind == NODE_FLOW) {
+      flowremaining(s);
+    } else {
+      s.state = STATE_DOARG;
+    }
+    return;
+  }
+  switch (s.kind) {
+    case NODE_MATH:
+    case NODE_COMMAND: {
+      if (s.argc > SCRIPTARGCOUNT) {
+        fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(s.ptr) + " with more than " +
+              std::to_string(SCRIPTARGCOUNT) + " arguments");
+        return;
+      }
+      popargs(s.argc);
+      scripts.scriptresult = 0;
+      int slot = scripts.currentscript;
+      if (s.kind == NODE_MATH)
+        evalmath();
+      else
+        runcommand(s.value);
+      if (scripts.currentscript >= slot && scripts.slots[slot].state == STATE_NEXT)
+        scripts.slots[slot].state = STATE_RETURN;
+      return;
+    }
+    case NODE_SCRIPT: {
+      int argc = s.argc;
+      int slot = scripts.currentscript;
+      if (startscript(s.value, slot + 1, false, "indirect", 0) == 1) {
+        for (int i = argc - 1; i >= 0; i--) setscriptarg(i, stackpop32());
+      } else {
+        discard(argc);
+        scripts.slots[slot].state = STATE_RETURN;
+      }
+      return;
+    }
+    case NODE_FLOW:
+      flowdone(s);
+      return;
+    case NODE_NOOP:
+      fault("stnext encountered noop " + std::to_string(s.value) + " at " + std::to_string(s.ptr) + " in " +
+            std::to_string(scripts.currentscript));
+      return;
+    default:
+      fault("illegal kind " + std::to_string(s.kind) + " " + std::to_string(s.value) + " in stnext");
+      return;
+  }
+}
+
+void endscript() {
+  ScriptSlot& finished = top();
+  if (finished.codeslot >= 0) scripts.cache[finished.codeslot].users -= 1;
+  int32_t retval = finished.retval;
+  scripts.currentscript -= 1;
+  if (scripts.currentscript < 0) return;
+  ensurescriptcode(scripts.currentscript, true);
+  if (scripts.currentscript < 0) return;
+  ScriptSlot& s = top();
+  if (s.state < 0) {
+    s.state = -s.state;
+    scripts.resumed = true;
+  } else {
+    scripts.scriptresult = retval;
+    s.state = STATE_RETURN;
+  }
+}
+
+int32_t wrapadd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrapsub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+int32_t toint32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+const char* scriptstatename(int state) {
+  static const char* const names[] = {"none", "wait", "read", "return", "next", "doarg", "done"};
+  return state >= 0 && state <= 6 ? names[state] : "suspended";
+}
+
+int32_t getscriptvar(int32_t ref) {
+  if (ref < 0) {
+    int64_t local = -int64_t(ref) - 1;
+    int64_t at = scripts.currentscript >= 0 ? top().heapbase + local : -1;
+    if (at < 0 || at >= SCRIPTHEAPSIZE) {
+      showscripterror("Cannot read local" + blanknumber(local) + ". out of range");
+      return 0;
+    }
+    return scripts.heap[at];
+  }
+  if (ref < GLOBALCOUNT) return scripts.globals[ref];
+  showscripterror("Cannot read global" + blanknumber(ref) + ". out of range");
+  return 0;
+}
+
+void setscriptvar(int32_t ref, int32_t value) {
+  if (ref < 0) {
+    int64_t local = -int64_t(ref) - 1;
+    int64_t at = scripts.currentscript >= 0 ? top().heapbase + local : -1;
+    if (at < 0 || at >= SCRIPTHEAPSIZE) {
+      showscripterror("Cannot write local" + blanknumber(local) + ". out of range");
+      return;
+    }
+    scripts.heap[at] = value;
+    return;
+  }
+  if (ref < GLOBALCOUNT) {
+    scripts.globals[ref] = value;
+    return;
+  }
+  showscripterror("Cannot write global" + blanknumber(ref) + ". out of range");
+}
+
+void evalmath() {
+  const ScriptSlot& s = top();
+  int32_t a = scripts.scriptargs[0];
+  int32_t b = scripts.scriptargs[1];
+  int32_t r = 0;
+  switch (s.value) {
+    case MATH_RANDOM:
+      r = toint32(std::floor(plat::randomreal() * (double(b) - double(a) + 1.0)) + double(a));
+      break;
+    case MATH_EXPONENT:
+      r = toint32(std::nearbyint(std::pow(double(a), double(b))));
+      break;
+    case MATH_MOD:
+      if (b == 0)
+        showscripterror("division by zero");
+      else
+        r = (b == -1) ? 0 : a % b;
+      break;
+    case MATH_DIVIDE:
+      if (b == 0)
+        showscripterror("division by zero");
+      else
+        r = (b == -1) ? wrapsub(0, a) : a / b;
+      break;
+    case MATH_MULTIPLY:
+      r = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+      break;
+    case MATH_SUBTRACT: r = wrapsub(a, b); break;
+    case MATH_ADD: r = wrapadd(a, b); break;
+    case MATH_XOR: r = a ^ b; break;
+    case MATH_OR: r = a | b; break;
+    case MATH_AND: r = a & b; break;
+    case MATH_EQUAL: r = a == b; break;
+    case MATH_NOTEQUAL: r = a != b; break;
+    case MATH_LESS: r = a < b; break;
+    case MATH_GREATER: r = a > b; break;
+    case MATH_LESSEQUAL: r = a <= b; break;
+    case MATH_GREATEREQUAL: r = a >= b; break;
+    case MATH_SETVAR: setscriptvar(a, b); break;
+    case MATH_INC: setscriptvar(a, wrapadd(getscriptvar(a), b)); break;
+    case MATH_DEC: setscriptvar(a, wrapsub(getscriptvar(a), b)); break;
+    case MATH_NOT: r = a == 0; break;
+    case MATH_LOGAND: r = b != 0; break;
+    case MATH_LOGOR: r = b != 0; break;
+    case MATH_LOGXOR: r = (a == 0) != (b == 0); break;
+    default:
+      showscripterror("unsupported math");
+      break;
+  }
+  scripts.scriptresult = r;
+}
+
+void interpretloop() {
+  if (scripts.currentscript < 0) return;
+  ensurescriptcode(scripts.currentscript, true);
+  while (scripts.currentscript >= 0) {
+    ScriptSlot& s = top();
+    // A failed script call may have evicted the code of the script that goes
+    // on; it is reloaded before another node is read.
+    if (s.codeslot < 0) {
+      ensurescriptcode(scripts.currentscript, true);
+      continue;
+    }
+    switch (s.state) {
+      case STATE_WAIT:
+        return;
+      case STATE_DOARG:
+        descendarg(s);
+        break;
+      case STATE_READ:
+        readnode(s);
+        break;
+      case STATE_RETURN:
+        ascendreturn(s);
+        break;
+      case STATE_NEXT:
+        stnext(s);
+        break;
+      case STATE_DONE:
+        endscript();
+        break;
+      default:  // stateless or suspended at the top: scripttick reports it
+        return;
+    }
+  }
+}
+
+void scripttick() {
+  for (;;) {
+    if (scripts.currentscript < 0) return;
+    ScriptSlot& s = top();
+    if (s.state < 0) {
+      showscripterror("illegally suspended script");
+      s.state = -s.state;
+      return;
+    }
+    if (s.state == STATE_NONE) {
+      showscripterror("script" + blanknumber(scripts.currentscript) + " became stateless");
+      return;
+    }
+    if (s.state == STATE_WAIT) {
+      if (!waitconditionmet(s)) return;
+      s.state = STATE_RETURN;
+      continue;
+    }
+    scripts.resumed = false;
+    interpretloop();
+    if (!scripts.resumed) return;
+  }
+}

@@ -1,0 +1,178 @@
+// The scripts subsystem's process-wide state: the cache of loaded script
+// code, the running slots, the heap of their variables, the value stack, the
+// globals, the interpreter's work registers, the command table and the
+// script strings. One plain struct, one instance (`scripts`).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/commandnames.h"
+
+constexpr int SCRIPTCACHESIZE = 128;
+constexpr int SCRIPTSLOTCOUNT = 129;  // 0..127 run; 128 only holds a heap base
+constexpr int SCRIPTHEAPSIZE = 2049;  // heap indices 0..2048
+constexpr int GLOBALCOUNT = 1025;     // globals 0..1024
+constexpr int SCRIPTARGCOUNT = 33;
+constexpr int SCRIPTSTRINGCOUNT = 32;
+constexpr int SCRIPTNAMECACHE = 25;
+constexpr int SCRIPTMAXWORDS = 65536;
+constexpr int STACKCHUNK = 32768;
+constexpr int TRIGGERBASE = 16384;
+constexpr int SCRIPTERRORKEEP = 64;  // messages kept in `errors`
+
+// Node kinds.
+enum { NODE_NOOP = 0, NODE_NUMBER = 1, NODE_FLOW = 2, NODE_GLOBAL = 3, NODE_LOCAL = 4, NODE_MATH = 5,
+       NODE_COMMAND = 6, NODE_SCRIPT = 7 };
+// Flow statement ids.
+enum { FLOW_DO = 0, FLOW_RETURN = 3, FLOW_IF = 4, FLOW_THEN = 5, FLOW_ELSE = 6, FLOW_FOR = 7, FLOW_WHILE = 10,
+       FLOW_BREAK = 11, FLOW_CONTINUE = 12, FLOW_EXIT = 13, FLOW_EXITRETURN = 14, FLOW_SWITCH = 15 };
+// Math function ids.
+enum { MATH_RANDOM = 0, MATH_EXPONENT, MATH_MOD, MATH_DIVIDE, MATH_MULTIPLY, MATH_SUBTRACT, MATH_ADD, MATH_XOR,
+       MATH_OR, MATH_AND, MATH_EQUAL, MATH_NOTEQUAL, MATH_LESS, MATH_GREATER, MATH_LESSEQUAL, MATH_GREATEREQUAL,
+       MATH_SETVAR, MATH_INC, MATH_DEC, MATH_NOT, MATH_LOGAND, MATH_LOGOR, MATH_LOGXOR, MATHCOUNT };
+// Slot states.
+enum { STATE_NONE = 0, STATE_WAIT = 1, STATE_READ = 2, STATE_RETURN = 3, STATE_NEXT = 4, STATE_DOARG = 5,
+       STATE_DONE = 6 };
+
+struct ScriptCode {
+  int32_t id = 0;  // 0 = free entry
+  int32_t users = 0;
+  int32_t timesrun = 0;
+  int32_t lastused = 0;
+  std::vector<int32_t> code;  // released on eviction
+  int32_t size = 0;
+  int32_t varcount = 0;
+  int32_t argcount = 0;  // 999 = not recorded
+  int32_t strtable = 0;  // word index of the string table, 0 = none
+};
+
+struct ScriptSlot {
+  int32_t codeslot = 0;  // -1: evicted, reload before running
+  int32_t heapbase = 0;
+  int32_t state = 0;  // negative: suspended
+  int32_t ptr = 0;
+  int32_t retval = 0;
+  int32_t kind = 0;
+  int32_t value = 0;
+  int32_t argc = 0;
+  int32_t argn = 0;
+  int32_t depth = 0;
+  int32_t id = 0;
+  int32_t waitarg = 0;
+};
+
+// The value stack: a growable byte buffer of 16- and 32-bit values.
+struct ValueStack {
+  uint8_t* data = nullptr;
+  int32_t top = 0;       // bytes in use
+  int32_t capacity = 0;  // bytes allocated
+};
+
+struct ScriptString {
+  std::string text;
+  int x = 0, y = 0;
+  int color = 15;
+  int bgcolor = 0;
+  int style = 0;  // bit 0 shown, bit 1 plain text on bgcolor
+};
+
+// A command handler works on scripts.scriptargs (argc of the top slot) and
+// may set scripts.scriptresult or make the top slot wait (enterwait).
+using CommandHandler = void (*)(int id);
+
+// What the wait conditions and the key-waiting command need from input and
+// the world but cannot read from their tables directly; filled in by the
+// code that owns them. Left empty, a control is never pressed, no NPC
+// reference names an NPC and the key-assignment table gives 0.
+struct ScriptWorldHooks {
+  int (*controlstate)(int control) = nullptr;   // 0..3 of control 0..5
+  int (*keyassignment)(int control) = nullptr;  // scan code given to control 0..5
+  int (*npcinstance)(int ref) = nullptr;        // instance of an NPC reference, -1 none
+};
+
+struct Scripts {
+  std::string folder;  // the working folder holding the ".vkp" members; ends in "/"
+  // The cache of loaded code.
+  ScriptCode cache[SCRIPTCACHESIZE];
+  int32_t loadedcount = 0;
+  int32_t loadedwords = 0;
+  int32_t usecounter = 0;
+  // Running scripts.
+  ScriptSlot slots[SCRIPTSLOTCOUNT];
+  int32_t currentscript = -1;
+  int32_t heap[SCRIPTHEAPSIZE] = {};
+  ValueStack stack;
+  // Interpreter registers.
+  int32_t globals[GLOBALCOUNT] = {};
+  int32_t scriptargs[SCRIPTARGCOUNT] = {};
+  int32_t scriptresult = 0;
+  bool resumed = false;  // endscript resumed a suspended slot in this loop
+  // Commands: handlers by number, filled in by the code that owns each group.
+  CommandHandler commands[COMMANDCOUNT] = {};
+  ScriptWorldHooks hooks;
+  ScriptString strings[SCRIPTSTRINGCOUNT];
+  // Names by id: a ring of the last lookups, tied to one game.
+  int32_t nameids[SCRIPTNAMECACHE] = {};
+  std::string names[SCRIPTNAMECACHE];
+  int namecount = 0;
+  int namenext = 0;
+  std::string namegame;  // the game whose names are cached
+  // The last messages shown on the error screen, oldest first.
+  std::vector<std::string> errors;
+};
+
+extern Scripts scripts;
+
+// ---- Files, cache, slots, heap (scriptfiles.cpp) --------------------------
+int loadscriptcode(int id);
+void trimscriptcache(int target);
+int resolvetrigger(int id, int table);
+int startscript(int id, int slot, bool newcall, const std::string& kindname, int table);
+void ensurescriptcode(int slot, bool counts);
+void stopallscripts();
+// Stops every script and empties the cache; the globals, strings and the
+// command table stay.
+void resetscripts();
+// Everything back to the start-up values, including globals, strings, the
+// name cache and the command table (tests and a new session).
+void clearscriptstate();
+void setscriptarg(int i, int32_t value);
+std::string scriptnamefor(int id, int table);
+int showscripterror(const std::string& message);
+// The member file of a script id: folder + id + ".vkz", else ".vkx"; "" when
+// neither exists.
+std::string scriptfilefor(int id);
+// Decodes a script file's bytes into entry (the loader's checks and
+// messages, shown on the error screen); false when it is refused.
+bool decodescriptfile(int id, const std::vector<uint8_t>& bytes, ScriptCode& entry);
+
+// ---- Value stack ----------------------------------------------------------
+void stackcreate();
+void stackdestroy();
+void stackpush16(int32_t v);
+int32_t stackpop16();
+void stackpush32(int32_t v);
+int32_t stackpop32();
+int32_t stackdepth();
+int32_t stackpeek32(int k);
+
+// ---- Interpreter (interpreter.cpp) ----------------------------------------
+void scripttick();
+void interpretloop();
+int32_t getscriptvar(int32_t ref);
+void setscriptvar(int32_t ref, int32_t value);
+void evalmath();
+const char* scriptstatename(int state);
+
+// ---- Commands (commands.cpp) ----------------------------------------------
+void runcommand(int id);
+void enterwait(int32_t arg);
+// True for the numbers that the main loop's command step carries out.
+bool ismainloopcommand(int id);
+void registercommand(int id, CommandHandler handler);
+// Installs the handlers of the commands this subsystem performs itself.
+void registerscriptcommands();
+// The wait condition of the top slot's waiting command: true when it is met.
+bool waitconditionmet(ScriptSlot& slot);
