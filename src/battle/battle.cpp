@@ -1,0 +1,5 @@
+#include "battle/battle.h"
+
+Battle battle;
+
+void resetbattle() { clearparty(battle.party); }

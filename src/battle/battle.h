@@ -1,0 +1,33 @@
+// The battle subsystem's process-wide state: one plain struct, one instance
+// (`battle`). The party tables live here, beside where the definition
+// records are read from.
+#pragma once
+
+#include <string>
+
+#include "battle/party.h"
+
+// Where the definition records are read from, set by the session once the
+// game is unpacked; the play-through reset keeps it.
+struct RecordPaths {
+  std::string gamebase;       // working folder + the game's base name: gamebase + ".dt0" ...
+  std::string workingfolder;  // ends in "/": "dt1.tmp", "for.tmp", "attack.bin"
+};
+
+// Links to screens of other subsystems that the party code opens. Set by the
+// session at start-up; nullptr skips the screen (tests, tools).
+struct BattleLinks {
+  void (*heronaming)(int slot) = nullptr;  // the hero naming screen
+};
+
+struct Battle {
+  RecordPaths paths;
+  BattleLinks links;
+  Party party;
+};
+
+extern Battle battle;
+
+// Clears everything that belongs to one play-through (the party tables);
+// the record paths and the links stay.
+void resetbattle();

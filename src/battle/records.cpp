@@ -1,0 +1,149 @@
+// Loaders and savers of the definition records.
+#include "battle/records.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "battle/battle.h"
+#include "engine/archive.h"
+#include "engine/debuglog.h"
+
+// ---- Files -----------------------------------------------------------------
+
+std::string herofile() { return battle.paths.gamebase + ".dt0"; }
+
+std::string enemyfile(int fromcopy) {
+  return fromcopy ? battle.paths.workingfolder + "dt1.tmp" : battle.paths.gamebase + ".dt1";
+}
+
+std::string attackfile() { return battle.paths.gamebase + ".dt6"; }
+std::string attackextensionfile() { return battle.paths.workingfolder + "attack.bin"; }
+std::string itemfile() { return battle.paths.gamebase + ".itm"; }
+
+std::string formationfile(int fromcopy) {
+  return fromcopy ? battle.paths.workingfolder + "for.tmp" : battle.paths.gamebase + ".for";
+}
+
+std::string formationsetfile() { return battle.paths.gamebase + ".efs"; }
+
+int attackbuffersize() { return AttackRecord::BASEWORDS + 1 + recordsizeof(0); }
+
+// ---- Loaders ---------------------------------------------------------------
+
+namespace {
+
+// A negative record number would read or write at the start of the file
+// (record -1 means "the current position" to loadrecord): it names no
+// record, so it is logged and nothing is read or written.
+bool validrecord(int n, const std::string& path) {
+  if (n >= 0) return true;
+  logdebug("No record " + std::to_string(n) + " in " + path);
+  return false;
+}
+
+}  // namespace
+
+void loadhero(IntArray& buffer, int n) {
+  if (validrecord(n, herofile())) loadrecord(buffer, herofile(), HeroRecord::WORDS, n);
+}
+
+void loadenemy(IntArray& buffer, int n, int fromcopy) {
+  if (validrecord(n, enemyfile(fromcopy))) loadrecord(buffer, enemyfile(fromcopy), EnemyRecord::WORDS, n);
+}
+
+void loaditem(IntArray& buffer, int n) {
+  if (validrecord(n, itemfile())) loadrecord(buffer, itemfile(), ItemRecord::WORDS, n);
+}
+
+// The extension record is read into a scratch array one element longer than
+// the record, and all of it goes to words 40 on, so a record past the end of
+// "attack.bin" gives zeros there. A missing "attack.bin" is logged and leaves
+// words 40 on as they were. The spare element is always 0; it is dropped
+// when the buffer has no room for it.
+void loadattack(IntArray& buffer, int n) {
+  if (!validrecord(n, attackfile())) return;
+  loadrecord(buffer, attackfile(), AttackRecord::BASEWORDS, n);
+  int stored = storedrecordsize(0);
+  int words = stored / 2;
+  if (words <= 0) return;
+  std::string path = attackextensionfile();
+  if (!canread(path)) {
+    logdebug("File not found loading record " + std::to_string(n) + " from " + path);
+    return;
+  }
+  IntArray scratch(static_cast<size_t>(words) + 1, 0);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) {
+    // Records start at multiples of the stored length, even an odd one.
+    if (std::fseek(f, static_cast<long>(int64_t(n) * stored), SEEK_SET) == 0)
+      loadrecord(scratch.data(), scratch.size(), f, words, -1);
+    std::fclose(f);
+  }
+  size_t base = AttackRecord::BASEWORDS;
+  if (buffer.size() < base + static_cast<size_t>(words))
+    logdebug("loadattack: " + std::to_string(base + words) + " ints will not fit in " +
+             std::to_string(buffer.size()) + " element array");
+  for (size_t i = 0; i < scratch.size() && base + i < buffer.size(); i++) buffer[base + i] = scratch[i];
+}
+
+void loadformation(IntArray& buffer, int n, int fromcopy) {
+  if (!validrecord(n, formationfile(fromcopy))) return;
+  selectrecordbuffer(buffer, FormationRecord::BYTES, -1);
+  readbufferrecord(formationfile(fromcopy), n, 0);
+}
+
+void loadformationset(IntArray& buffer, int n) {
+  if (!validrecord(n, formationsetfile())) return;
+  selectrecordbuffer(buffer, FormationSetRecord::BYTES, -1);
+  readbufferrecord(formationsetfile(), n, 0);
+}
+
+// ---- Savers ----------------------------------------------------------------
+
+void savehero(const IntArray& buffer, int n) {
+  if (validrecord(n, herofile())) writerecord(buffer, herofile(), HeroRecord::WORDS, n);
+}
+
+void saveenemy(const IntArray& buffer, int n, int tocopy) {
+  if (validrecord(n, enemyfile(tocopy))) writerecord(buffer, enemyfile(tocopy), EnemyRecord::WORDS, n);
+}
+
+void saveitem(const IntArray& buffer, int n) {
+  if (validrecord(n, itemfile())) writerecord(buffer, itemfile(), ItemRecord::WORDS, n);
+}
+
+void saveattack(const IntArray& buffer, int n) {
+  if (!validrecord(n, attackfile())) return;
+  writerecord(buffer, attackfile(), AttackRecord::BASEWORDS, n);
+  int stored = storedrecordsize(0);
+  int words = stored / 2;
+  if (words <= 0) return;
+  IntArray extension(static_cast<size_t>(words), 0);
+  for (int i = 0; i < words; i++) {
+    size_t k = static_cast<size_t>(AttackRecord::BASEWORDS + i);
+    if (k < buffer.size()) extension[static_cast<size_t>(i)] = buffer[k];
+  }
+  std::string path = attackextensionfile();
+  if (!canwrite(path)) return;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return;
+  // Past the end of the file the gap fills with zeros.
+  if (std::fseek(f, static_cast<long>(int64_t(n) * stored), SEEK_SET) == 0)
+    writerecord(extension.data(), f, words, -1);
+  std::fclose(f);
+}
+
+// ---- Texts -----------------------------------------------------------------
+
+std::string heroname(const IntArray& hero) { return readcharstring(hero, HeroRecord::NAME, HeroRecord::NAMEMAX, 0); }
+
+// The battle takes as many characters as the length word says, with no cap.
+std::string enemyname(const IntArray& enemy) {
+  return readcharstring(enemy, EnemyRecord::NAME, EnemyRecord::WORDS - 1, 0);
+}
+
+std::string attackname(const IntArray& attack) {
+  return readcharstring(attack, AttackRecord::NAME, AttackRecord::NAMEMAX, 0);
+}
+
+std::string itemname(const IntArray& item) { return readcharstring(item, ItemRecord::NAME, ItemRecord::NAMEMAX, 0); }
