@@ -1,0 +1,237 @@
+// FluidSynth, ALSA and null MIDI output. ALSA is reached through dlopen so
+// that the program also runs where libasound is missing.
+#include "platform/midiout.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+MidiOutState midioutstate;
+
+const char* const DEFAULTSOUNDFONTS[3] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+};
+
+namespace {
+
+// The libasound entry points used, resolved at open.
+struct AlsaCalls {
+  int (*open)(snd_seq_t**, const char*, int, int) = nullptr;
+  int (*close)(snd_seq_t*) = nullptr;
+  int (*setname)(snd_seq_t*, const char*) = nullptr;
+  int (*createport)(snd_seq_t*, const char*, unsigned int, unsigned int) = nullptr;
+  int (*parseaddress)(snd_seq_t*, snd_seq_addr_t*, const char*) = nullptr;
+  int (*connectto)(snd_seq_t*, int, int, int) = nullptr;
+  int (*outputdirect)(snd_seq_t*, snd_seq_event_t*) = nullptr;
+};
+AlsaCalls alsa;
+
+template <typename F>
+bool resolve(void* lib, const char* name, F& f) {
+  f = reinterpret_cast<F>(dlsym(lib, name));
+  return f != nullptr;
+}
+
+bool openalsa(MidiOutState& s, const std::string& port, std::string& note) {
+  s.alsalib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!s.alsalib) {
+    note = "MIDI port " + port + ": libasound is not available";
+    return false;
+  }
+  bool ok = resolve(s.alsalib, "snd_seq_open", alsa.open) && resolve(s.alsalib, "snd_seq_close", alsa.close) &&
+            resolve(s.alsalib, "snd_seq_set_client_name", alsa.setname) &&
+            resolve(s.alsalib, "snd_seq_create_simple_port", alsa.createport) &&
+            resolve(s.alsalib, "snd_seq_parse_address", alsa.parseaddress) &&
+            resolve(s.alsalib, "snd_seq_connect_to", alsa.connectto) &&
+            resolve(s.alsalib, "snd_seq_event_output_direct", alsa.outputdirect);
+  snd_seq_t* seq = nullptr;
+  if (!ok || alsa.open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+    note = "MIDI port " + port + ": the ALSA sequencer cannot be opened";
+    dlclose(s.alsalib);
+    s.alsalib = nullptr;
+    return false;
+  }
+  alsa.setname(seq, "veltamor");
+  int me = alsa.createport(seq, "music", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  snd_seq_addr_t addr{};
+  if (me < 0 || alsa.parseaddress(seq, &addr, port.c_str()) < 0 ||
+      alsa.connectto(seq, me, addr.client, addr.port) < 0) {
+    note = "MIDI port " + port + " cannot be connected";
+    alsa.close(seq);
+    dlclose(s.alsalib);
+    s.alsalib = nullptr;
+    return false;
+  }
+  s.seq = seq;
+  s.alsaport = me;
+  return true;
+}
+
+void sendalsa(MidiOutState& s, int status, int d1, int d2) {
+  snd_seq_event_t ev;
+  snd_seq_ev_clear(&ev);
+  snd_seq_ev_set_source(&ev, s.alsaport);
+  snd_seq_ev_set_subs(&ev);
+  snd_seq_ev_set_direct(&ev);
+  int ch = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80: snd_seq_ev_set_noteoff(&ev, ch, d1, d2); break;
+    case 0x90: snd_seq_ev_set_noteon(&ev, ch, d1, d2); break;
+    case 0xA0: snd_seq_ev_set_keypress(&ev, ch, d1, d2); break;
+    case 0xB0: snd_seq_ev_set_controller(&ev, ch, d1, d2); break;
+    case 0xC0: snd_seq_ev_set_pgmchange(&ev, ch, d1); break;
+    case 0xD0: snd_seq_ev_set_chanpress(&ev, ch, d1); break;
+    case 0xE0: snd_seq_ev_set_pitchbend(&ev, ch, (d1 | (d2 << 7)) - 8192); break;
+    default: return;
+  }
+  alsa.outputdirect(static_cast<snd_seq_t*>(s.seq), &ev);
+}
+
+void sendfluid(MidiOutState& s, int status, int d1, int d2) {
+  auto* synth = static_cast<fluid_synth_t*>(s.synth);
+  int ch = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(synth, ch, d1); break;
+    case 0x90:
+      if (d2 == 0)
+        fluid_synth_noteoff(synth, ch, d1);
+      else
+        fluid_synth_noteon(synth, ch, d1, d2);
+      break;
+    case 0xA0: fluid_synth_key_pressure(synth, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(synth, ch, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(synth, ch, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(synth, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(synth, ch, d1 | (d2 << 7)); break;
+    default: break;
+  }
+}
+
+bool openfluid(MidiOutState& s, const std::string& soundfont, int samplerate, std::string& note) {
+  std::string font = soundfont;
+  if (font.empty())
+    for (const char* f : DEFAULTSOUNDFONTS)
+      if (isfile(f)) {
+        font = f;
+        break;
+      }
+  if (font.empty()) {
+    note = "no General MIDI soundfont found: MIDI songs are silent";
+    return false;
+  }
+  // FluidSynth's own chatter stays out of the terminal.
+  for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  fluid_settings_t* settings = new_fluid_settings();
+  if (!settings) {
+    note = "the synthesizer cannot start: MIDI songs are silent";
+    return false;
+  }
+  fluid_settings_setnum(settings, "synth.sample-rate", samplerate);
+  fluid_settings_setnum(settings, "synth.gain", 0.5);
+  fluid_synth_t* synth = new_fluid_synth(settings);
+  if (!synth || fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
+    note = "soundfont " + font + " cannot be loaded: MIDI songs are silent";
+    if (synth) delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return false;
+  }
+  s.settings = settings;
+  s.synth = synth;
+  s.samplerate = samplerate;
+  return true;
+}
+
+}  // namespace
+
+int midiopen(const std::string& soundfont, const std::string& port, bool synth, int samplerate,
+             const std::string& logfile, std::string& note) {
+  midiclose();
+  MidiOutState& s = midioutstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  note.clear();
+  s.sent = 0;
+  if (!logfile.empty()) {
+    s.log = std::fopen(logfile.c_str(), "w");
+    if (!s.log) note = "cannot write the MIDI log " + logfile;
+  }
+  std::string why;
+  if (!port.empty()) {
+    s.device = openalsa(s, port, why) ? MIDIDEV_ALSA : MIDIDEV_NULL;
+  } else if (synth) {
+    s.device = openfluid(s, soundfont, samplerate, why) ? MIDIDEV_FLUID : MIDIDEV_NULL;
+  } else {
+    s.device = MIDIDEV_NULL;
+  }
+  if (!why.empty()) note = note.empty() ? why : note + "; " + why;
+  return s.device;
+}
+
+void midishortmsg(uint32_t message, int length) {
+  MidiOutState& s = midioutstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.device == MIDIDEV_NONE) return;
+  int status = message & 0xFF, d1 = (message >> 8) & 0xFF, d2 = length >= 3 ? (message >> 16) & 0xFF : 0;
+  s.sent++;
+  if (s.log) {
+    if (length >= 3)
+      std::fprintf(s.log, "%lld %02X %02X %02X\n", static_cast<long long>(ticksms()), status, d1, d2);
+    else
+      std::fprintf(s.log, "%lld %02X %02X\n", static_cast<long long>(ticksms()), status, d1);
+  }
+  if (s.device == MIDIDEV_FLUID)
+    sendfluid(s, status, d1, d2);
+  else if (s.device == MIDIDEV_ALSA)
+    sendalsa(s, status, d1, d2);
+}
+
+void midiclose() {
+  MidiOutState& s = midioutstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.synth) delete_fluid_synth(static_cast<fluid_synth_t*>(s.synth));
+  if (s.settings) delete_fluid_settings(static_cast<fluid_settings_t*>(s.settings));
+  s.synth = nullptr;
+  s.settings = nullptr;
+  if (s.seq) alsa.close(static_cast<snd_seq_t*>(s.seq));
+  s.seq = nullptr;
+  s.alsaport = -1;
+  if (s.alsalib) dlclose(s.alsalib);
+  s.alsalib = nullptr;
+  if (s.log) std::fclose(s.log);
+  s.log = nullptr;
+  s.device = MIDIDEV_NONE;
+}
+
+void midirender(int16_t* out, int frames) {
+  MidiOutState& s = midioutstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.device != MIDIDEV_FLUID || !s.synth) return;
+  auto* synth = static_cast<fluid_synth_t*>(s.synth);
+  const int block = static_cast<int>(sizeof s.render / sizeof s.render[0] / 2);
+  while (frames > 0) {
+    int n = std::min(frames, block);
+    fluid_synth_write_s16(synth, n, s.render, 0, 2, s.render, 1, 2);
+    for (int i = 0; i < 2 * n; i++) {
+      int v = out[i] + s.render[i];
+      out[i] = static_cast<int16_t>(std::clamp(v, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+    }
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+uint64_t midisentcount() {
+  std::lock_guard<std::mutex> guard(midioutstate.lock);
+  return midioutstate.sent;
+}
+
+}  // namespace plat

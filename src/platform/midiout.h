@@ -1,0 +1,52 @@
+// The MIDI output device of the platform layer: a FluidSynth synthesizer
+// (rendered into the same audio output as the sound effects), an ALSA
+// sequencer port, or a null device that only counts (and logs) what is sent.
+// Every call is safe from any thread, and safe when no device is open.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace plat {
+
+enum MidiDevice { MIDIDEV_NONE = 0, MIDIDEV_NULL = 1, MIDIDEV_FLUID = 2, MIDIDEV_ALSA = 3 };
+
+struct MidiOutState {
+  std::mutex lock;
+  int device = MIDIDEV_NONE;
+  void* settings = nullptr;  // fluid_settings_t
+  void* synth = nullptr;     // fluid_synth_t
+  int samplerate = 44100;
+  int16_t render[2 * 4096] = {};  // the synthesizer's block before it is added
+  // ALSA sequencer (libasound is loaded when a port is asked for).
+  void* alsalib = nullptr;
+  void* seq = nullptr;
+  int alsaport = -1;
+  std::FILE* log = nullptr;  // --midi-log
+  uint64_t sent = 0;         // messages sent since midiopen
+};
+
+extern MidiOutState midioutstate;
+
+// The General MIDI soundfonts looked for when none is given, in order.
+extern const char* const DEFAULTSOUNDFONTS[3];
+
+// Opens the MIDI output: the ALSA port "CLIENT:PORT" when port is not empty;
+// else FluidSynth with soundfont (or the first default that exists) when
+// synth is true; else the null device. Falls back to the null device when the
+// chosen one cannot open, with a message in note. logfile (may be "") gets a
+// line for every message. Returns the device opened.
+int midiopen(const std::string& soundfont, const std::string& port, bool synth, int samplerate,
+             const std::string& logfile, std::string& note);
+// Sends one short message: status + data1 * 256 + data2 * 65536, length 2
+// or 3 bytes.
+void midishortmsg(uint32_t message, int length);
+void midiclose();
+// Adds frames of the synthesizer's stereo output to out (interleaved signed
+// 16-bit, saturating). Nothing when the device is not FluidSynth.
+void midirender(int16_t* out, int frames);
+uint64_t midisentcount();
+
+}  // namespace plat

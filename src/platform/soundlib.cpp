@@ -1,0 +1,306 @@
+#include "platform/soundlib.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+#include "platform/midiout.h"
+#include "platform/platform.h"
+
+namespace plat {
+
+SoundLibState soundlibstate;
+
+namespace {
+
+LibSound* sound(int handle) {
+  SoundLibState& s = soundlibstate;
+  if (handle < 1 || handle > static_cast<int>(s.sounds.size())) return nullptr;
+  LibSound& l = s.sounds[static_cast<size_t>(handle - 1)];
+  return l.valid ? &l : nullptr;
+}
+
+bool ismodule(const std::string& file) {
+  std::string ext;
+  size_t dot = file.find_last_of('.');
+  if (dot != std::string::npos) ext = file.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m";
+}
+
+void put16(std::FILE* f, uint32_t v) {
+  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  std::fwrite(b, 1, 2, f);
+}
+void put32(std::FILE* f, uint32_t v) {
+  put16(f, v & 0xFFFF);
+  put16(f, v >> 16);
+}
+
+// SDL: runs on the audio thread after the mixer's own channels: adds the
+// synthesizer and records the result.
+void postmix(void*, Uint8* stream, int len) {
+  SoundLibState& s = soundlibstate;
+  int frames = len / 4;
+  midirender(reinterpret_cast<int16_t*>(stream), frames);
+  if (s.wav) wavappend(s.wav, reinterpret_cast<int16_t*>(stream), frames, s.wavbytes);
+}
+
+// Headless: one step of the mixer (MIXFRAMES frames of virtual time).
+void mixstep() {
+  SoundLibState& s = soundlibstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::fill(std::begin(s.sum), std::end(s.sum), 0);
+  for (LibSound& l : s.sounds) {
+    if (!l.valid || !l.playing || l.paused || !l.chunk) continue;
+    auto* chunk = static_cast<Mix_Chunk*>(l.chunk);
+    const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+    const uint32_t total = chunk->alen / 4 * 4;
+    for (int i = 0; i < MIXFRAMES && l.playing; i++) {
+      if (l.position >= total) {
+        if (l.repeat && total > 0) {
+          l.position = 0;
+        } else {
+          l.playing = false;
+          l.position = 0;
+          break;
+        }
+      }
+      s.sum[2 * i] += samples[l.position / 2];
+      s.sum[2 * i + 1] += samples[l.position / 2 + 1];
+      l.position += 4;
+    }
+  }
+  for (int i = 0; i < 2 * MIXFRAMES; i++)
+    s.block[i] = static_cast<int16_t>(std::clamp(s.sum[i], static_cast<int32_t>(INT16_MIN), static_cast<int32_t>(INT16_MAX)));
+  midirender(s.block, MIXFRAMES);
+  if (s.wav) wavappend(s.wav, s.block, MIXFRAMES, s.wavbytes);
+}
+
+}  // namespace
+
+std::FILE* wavopen(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return nullptr;
+  std::fwrite("RIFF", 1, 4, f);
+  put32(f, 36);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put32(f, 16);
+  put16(f, 1);  // PCM
+  put16(f, 2);
+  put32(f, AUDIORATE);
+  put32(f, AUDIORATE * 4);
+  put16(f, 4);
+  put16(f, 16);
+  std::fwrite("data", 1, 4, f);
+  put32(f, 0);
+  return f;
+}
+
+void wavappend(std::FILE* f, const int16_t* samples, int frames, uint32_t& bytes) {
+  // Samples are written little-endian whatever the machine.
+  for (int i = 0; i < 2 * frames; i++) put16(f, static_cast<uint16_t>(samples[i]));
+  bytes += static_cast<uint32_t>(frames) * 4;
+}
+
+void wavclose(std::FILE* f, uint32_t bytes) {
+  if (!f) return;
+  std::fseek(f, 4, SEEK_SET);
+  put32(f, 36 + bytes);
+  std::fseek(f, 40, SEEK_SET);
+  put32(f, bytes);
+  std::fclose(f);
+}
+
+bool audinit(const std::string& audioout, std::string& note) {
+  audclose();
+  SoundLibState& s = soundlibstate;
+  note.clear();
+  bool headless = isheadless();
+  if (headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (ok) {
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_MOD);
+    ok = Mix_OpenAudioDevice(AUDIORATE, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0;
+    if (!ok) {
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+  if (!ok && !headless) {
+    note = std::string("no audio device (") + SDL_GetError() + "): the game plays silently";
+    return false;
+  }
+  if (!ok) note = std::string("sound files cannot be decoded (") + SDL_GetError() + ")";
+  s.decoder = ok;
+  s.open = true;
+  if (ok) {
+    s.channels = Mix_AllocateChannels(32);
+    // Headless the dummy device plays nothing: the mixer below does.
+    if (!headless) Mix_SetPostMix(postmix, nullptr);
+  }
+  if (!audioout.empty()) {
+    s.wav = wavopen(audioout);
+    if (!s.wav) note += (note.empty() ? "" : "; ") + std::string("cannot write ") + audioout;
+  }
+  if (headless) s.mixtask = starttask("mixer", MIXPERIODMS, mixstep);
+  return true;
+}
+
+void audclose() {
+  SoundLibState& s = soundlibstate;
+  if (s.mixtask) stoptask(s.mixtask);
+  s.mixtask = 0;
+  if (s.decoder) Mix_SetPostMix(nullptr, nullptr);
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (LibSound& l : s.sounds) {
+      if (!l.valid) continue;
+      if (l.chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(l.chunk));
+      if (l.music) Mix_FreeMusic(static_cast<Mix_Music*>(l.music));
+    }
+    s.sounds.clear();
+  }
+  if (s.decoder) {
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  wavclose(s.wav, s.wavbytes);
+  s.wav = nullptr;
+  s.wavbytes = 0;
+  s.decoder = false;
+  s.open = false;
+  s.musicowner = 0;
+}
+
+int audloadsound(const std::string& file, int streamed) {
+  SoundLibState& s = soundlibstate;
+  // Everything but modules is decoded whole; the streamed hint is not needed.
+  (void)streamed;
+  if (!s.decoder || file.empty()) return -1;
+  LibSound l;
+  if (ismodule(file))
+    l.music = Mix_LoadMUS(file.c_str());
+  else
+    l.chunk = Mix_LoadWAV(file.c_str());
+  if (!l.music && !l.chunk) return -1;
+  l.valid = true;
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (size_t i = 0; i < s.sounds.size(); i++)
+    if (!s.sounds[i].valid) {
+      s.sounds[i] = l;
+      return static_cast<int>(i) + 1;
+    }
+  s.sounds.push_back(l);
+  return static_cast<int>(s.sounds.size());
+}
+
+void audunloadsound(int handle) {
+  audstop(handle);
+  SoundLibState& s = soundlibstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  LibSound* l = sound(handle);
+  if (!l) return;
+  if (l->chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(l->chunk));
+  if (l->music) Mix_FreeMusic(static_cast<Mix_Music*>(l->music));
+  if (s.musicowner == handle) s.musicowner = 0;
+  *l = LibSound();
+}
+
+void audplay(int handle) {
+  SoundLibState& s = soundlibstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  LibSound* l = sound(handle);
+  if (!l) return;
+  if (isheadless()) {
+    if (l->playing && l->paused)
+      l->paused = false;
+    else if (!l->playing) {
+      l->playing = true;
+      l->paused = false;
+      l->position = 0;
+    }
+    return;
+  }
+  if (l->music) {
+    if (s.musicowner == handle && Mix_PlayingMusic()) {
+      if (Mix_PausedMusic()) Mix_ResumeMusic();
+      return;
+    }
+    if (Mix_PlayMusic(static_cast<Mix_Music*>(l->music), l->repeat ? -1 : 1) == 0) s.musicowner = handle;
+    return;
+  }
+  auto* chunk = static_cast<Mix_Chunk*>(l->chunk);
+  if (l->channel >= 0 && Mix_Playing(l->channel) && Mix_GetChunk(l->channel) == chunk) {
+    if (Mix_Paused(l->channel)) Mix_Resume(l->channel);
+    return;
+  }
+  int ch = Mix_PlayChannel(-1, chunk, l->repeat ? -1 : 0);
+  if (ch < 0) {  // every channel busy: add more
+    s.channels = Mix_AllocateChannels(s.channels + 16);
+    ch = Mix_PlayChannel(-1, chunk, l->repeat ? -1 : 0);
+  }
+  l->channel = ch;
+}
+
+void audpause(int handle) {
+  SoundLibState& s = soundlibstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  LibSound* l = sound(handle);
+  if (!l) return;
+  if (isheadless()) {
+    if (l->playing) l->paused = true;
+  } else if (l->music) {
+    if (s.musicowner == handle) Mix_PauseMusic();
+  } else if (l->channel >= 0 && Mix_GetChunk(l->channel) == l->chunk) {
+    Mix_Pause(l->channel);
+  }
+}
+
+void audstop(int handle) {
+  SoundLibState& s = soundlibstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  LibSound* l = sound(handle);
+  if (!l) return;
+  if (isheadless()) {
+    l->playing = l->paused = false;
+    l->position = 0;
+  } else if (l->music) {
+    if (s.musicowner == handle) {
+      Mix_HaltMusic();
+      s.musicowner = 0;
+    }
+  } else if (l->channel >= 0 && Mix_GetChunk(l->channel) == l->chunk) {
+    Mix_HaltChannel(l->channel);
+    l->channel = -1;
+  }
+}
+
+int audisplaying(int handle) {
+  SoundLibState& s = soundlibstate;
+  std::lock_guard<std::mutex> guard(s.lock);
+  LibSound* l = sound(handle);
+  if (!l) return 0;
+  if (isheadless()) return l->playing ? 1 : 0;
+  if (l->music) return s.musicowner == handle && Mix_PlayingMusic() ? 1 : 0;
+  return l->channel >= 0 && Mix_Playing(l->channel) && Mix_GetChunk(l->channel) == l->chunk ? 1 : 0;
+}
+
+int audisvalidsound(int handle) {
+  std::lock_guard<std::mutex> guard(soundlibstate.lock);
+  return sound(handle) ? 1 : 0;
+}
+
+void audsetrepeat(int handle, int repeat) {
+  std::lock_guard<std::mutex> guard(soundlibstate.lock);
+  LibSound* l = sound(handle);
+  if (l) l->repeat = repeat != 0;
+}
+
+}  // namespace plat
