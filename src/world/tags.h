@@ -1,5 +1,9 @@
-// The tag set (tags 0..2031 in 127 words) and the tag-condition rule.
+// The tag set (tags 0..2031 in 127 words), the tag-condition rule, the tag
+// names, the hero and item tags derived from the party and the inventory,
+// and the F4 tag display.
 #pragma once
+
+#include <string>
 
 // 1 when tag n is on, else 0; tags outside 0..2031 read as off.
 int istag(int n);
@@ -9,3 +13,19 @@ void settag(int n, int on);
 // A tag condition word: 0 = deflt, 1 = false, -1 = true, n > 1 tag n on,
 // n < -1 tag -n off.
 bool tagcondition(int cond, bool deflt);
+// Sets a tag from a signed value: tag |t| on when t > 0, off when t < 0;
+// values -1..1 change nothing.
+void settagvalue(int t);
+
+// The name of tag n from the ".tmn" lump (at most 20 characters); empty when
+// the lump or the record is missing.
+std::string tagname(int n);
+
+// Reads the four tag numbers of every hero record 0..max(gen(35), 59) and of
+// every item record 0..255 (done at the start of every game).
+void loadtagtables();
+// refreshherotags() and refreshitemtags() are declared in world/textbox.h.
+
+// One frame of the F4 tag display: the keys that move the cursor or change
+// the cursor's tag, then the drawing (also declared as drawtagdisplay).
+void tagdisplay(int page);

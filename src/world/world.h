@@ -140,6 +140,38 @@ struct RideWalk {
   bool walkwrapped = false;
 };
 
+// The textbox on screen and the tag tables that Part of the world keeps:
+// the loaded box (lines after the text codes, the 21 conditional words, the
+// choices, the box bits and the 7 appearance words), the hero and item tag
+// numbers loaded at the start of a game, and the F4 tag display's cursor.
+constexpr int TEXTBOXLINES = 8;
+constexpr int TEXTBOXWORDS = 21;
+constexpr int TEXTBOXLOOKS = 7;
+constexpr int TAGHEROES = 32768;  // hero records 0..32767 (gen(35) is a word)
+constexpr int TAGITEMS = 256;
+constexpr int TAGDISPLAYROWS = 5;
+
+struct TextboxState {
+  std::string lines[TEXTBOXLINES];
+  int words[TEXTBOXWORDS] = {};
+  int boxbits = 0;
+  std::string choicetext[2];
+  int choicetag[2] = {};
+  int appearance[TEXTBOXLOOKS] = {};
+  int choiceflash = 0;  // flips on every drawing of the choice
+  // Four tag numbers per hero record (has, alive, leader, in the active
+  // party) and per item record (have, in the inventory, equipped, equipped
+  // by an active hero).
+  IntArray herotags = IntArray(TAGHEROES * 4, 0);
+  int herotagcount = 0;  // hero records whose tags were loaded
+  IntArray itemtags = IntArray(TAGITEMS * 4, 0);
+  // The tag display: cursor, top row and the names of the rows shown.
+  int tagcursor = 0;
+  int tagtop = 0;
+  int namestop = -1;  // the top row whose names are in tagnames, -1 none
+  std::string tagnames[TAGDISPLAYROWS];
+};
+
 struct World {
   SessionState session;
   IntArray gen = IntArray(GENWORDS, 0);
@@ -151,6 +183,7 @@ struct World {
   Caravan caravan;
   LoopState loop;
   Walkabouts walkabouts;
+  TextboxState textbox;
 };
 
 extern World world;
