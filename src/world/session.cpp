@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "audio/music.h"
 #include "engine/archive.h"
 #include "engine/display.h"
 #include "engine/engine.h"
@@ -64,6 +65,7 @@ int runprogram() {
   }
   eng.video.workingfolder = s.workingfolder;
   initvideo();
+  musicinit();  // audio: music and sound start with the display
   windowcaption("V.E.L.TAM.O.R");
   if (!s.gamefile.empty() && !s.gameisfolder) unpackarchive(s.gamefile, "", s.workingfolder);
 
@@ -85,6 +87,7 @@ int runprogram() {
 
 void endsession() {
   SessionState& s = world.session;
+  musicclose();  // audio: safe when musicinit was never called
   if (s.ownworkingfolder) removeworkingfolder(s.workingfolder);
   s.ownworkingfolder = false;
 }
