@@ -30,9 +30,25 @@ bool unsafename(const std::string& name) {
          name == "..";
 }
 
-// Opens dest for writing without following a link planted in its place.
+// Opens dest for writing, never through a link: a symbolic link, a second
+// hard link or a special file of that name is replaced by a new plain file,
+// so that a planted link cannot make the extraction write outside the
+// destination folder. -1 when dest cannot be written (or is a folder).
 int createlumpfile(const std::string& dest) {
-  return ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat st;
+  if (::lstat(dest.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+    if (S_ISDIR(st.st_mode)) return -1;
+    ::unlink(dest.c_str());
+  }
+  int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  // Something planted between the check and the open is refused, not used;
+  // the file is emptied only once it is known to be ours alone.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool writeall(int fd, const uint8_t* data, size_t n) {
@@ -305,7 +321,9 @@ void listfiles(const std::string& mask, int kind, const std::string& listfile) {
   if (!out) return;
   for (const plat::DirEntry& e : plat::listdir(folder.empty() ? "." : folder)) {
     if (e.name.find('\n') != std::string::npos || e.name.find('\r') != std::string::npos) continue;
-    if (!wildcardmatch(e.name, pattern)) continue;
+    // Directory masks match regardless of case, as the game's own files
+    // ("*.rpg" finds "QUEST.RPG") were named on a system that ignores it.
+    if (!wildcardmatch(lowercase(e.name), lowercase(pattern))) continue;
     if ((kind == 16) != e.isdir) continue;
     std::fputs(e.name.c_str(), out);
     std::fputs("\r\n", out);

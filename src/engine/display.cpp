@@ -127,9 +127,10 @@ void closedisplay() {
 void presentpage(int page) {
   const DisplayState& d = eng.display;
   const uint8_t* src = pagepixels(page);
+  if (!src) return;
   int pitch = 0;
   uint8_t* out = plat::locksurface(pitch);
-  if (!src || !out) return;
+  if (!out) return;
   const int z = d.zoom;
   for (int row = 0; row < PAGEH; row++) {
     uint8_t* line = out + static_cast<size_t>(d.borderoffset + row * z) * pitch;

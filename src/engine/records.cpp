@@ -83,8 +83,15 @@ void writerecord(const int32_t* array, const std::string& filename, int count, i
   std::fclose(f);
 }
 
+// An array shorter than count still writes a whole record (the missing
+// elements as 0), so that the record lands at record * count * 2.
 void writerecord(const IntArray& array, const std::string& filename, int count, int record) {
-  if (count > static_cast<int>(array.size())) count = static_cast<int>(array.size());
+  if (count > static_cast<int>(array.size())) {
+    IntArray padded(array);
+    padded.resize(static_cast<size_t>(count), 0);
+    writerecord(padded.data(), filename, count, record);
+    return;
+  }
   writerecord(array.data(), filename, count, record);
 }
 
@@ -282,12 +289,11 @@ void bsaveload(const std::string& filename, IntArray& array, const std::string& 
     fatalscreen(message);
     if (bytes.empty()) return;
   }
-  if (bytes.size() < 7) return;
-  size_t length = bytes[5] | (bytes[6] << 8);
-  size_t words = length / 2;
-  size_t avail = (bytes.size() - 7) / 2;
-  size_t n = std::min({words, avail, array.size()});
-  for (size_t i = 0; i < n; i++) array[i] = static_cast<int16_t>(bytes[7 + 2 * i] | (bytes[8 + 2 * i] << 8));
+  // Header bytes and stored words beyond the end of the file read as 0.
+  auto byteat = [&](size_t i) -> uint32_t { return i < bytes.size() ? bytes[i] : 0; };
+  size_t length = byteat(5) | (byteat(6) << 8);
+  size_t n = std::min(length / 2, array.size());
+  for (size_t i = 0; i < n; i++) array[i] = static_cast<int16_t>(byteat(7 + 2 * i) | (byteat(8 + 2 * i) << 8));
 }
 
 std::vector<uint8_t> encodememoryimage(const IntArray& array, int bytes) {
@@ -331,7 +337,9 @@ std::string globaltext(int slot, const std::string& deflt, int maxlen) {
     int c = std::fgetc(f);
     length = c == EOF ? 0 : c;
   }
-  if (size < at + length) {
+  // A slot past the end of the file, or an entry whose characters the file
+  // does not hold in full, is not defined by the game: the default stands.
+  if (at >= size || size < at + 1 + length) {
     std::fclose(f);
     return deflt;
   }

@@ -23,19 +23,26 @@ void touch(int page) {
 }
 
 // Applies the clip rectangle to a box; false when nothing is left.
+// Works in 64 bits so that huge or far-off boxes cannot overflow.
 bool clipbox(int& x, int& y, int& w, int& h) {
   const VideoState& v = eng.video;
-  if (x + w > v.clipr + 1) w = v.clipr - x + 1;
-  if (y + h > v.clipb + 1) h = v.clipb - y + 1;
-  if (x < v.clipl) {
-    w -= v.clipl - x;
-    x = v.clipl;
+  int64_t bx = x, by = y, bw = w, bh = h;
+  if (bx + bw > v.clipr + 1) bw = v.clipr - bx + 1;
+  if (by + bh > v.clipb + 1) bh = v.clipb - by + 1;
+  if (bx < v.clipl) {
+    bw -= v.clipl - bx;
+    bx = v.clipl;
   }
-  if (y < v.clipt) {
-    h -= v.clipt - y;
-    y = v.clipt;
+  if (by < v.clipt) {
+    bh -= v.clipt - by;
+    by = v.clipt;
   }
-  return w > 0 && h > 0;
+  if (bw <= 0 || bh <= 0) return false;
+  x = static_cast<int>(bx);
+  y = static_cast<int>(by);
+  w = static_cast<int>(bw);
+  h = static_cast<int>(bh);
+  return true;
 }
 
 void put32(uint8_t* p, uint32_t v) {

@@ -1,5 +1,6 @@
 #include "testutil.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,26 @@ std::vector<uint8_t> ScratchDir::read(const std::string& name) const {
 bool ScratchDir::exists(const std::string& name) const { return plat::isfile(path_ + name) || plat::isdir(path_ + name); }
 
 std::vector<uint8_t> bytesof(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> lumpentry(const std::string& name, uint32_t size, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out(name.begin(), name.end());
+  out.push_back(0);
+  uint8_t sz[4];
+  encodelumpsize(size, sz);
+  out.insert(out.end(), sz, sz + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+std::vector<uint8_t> lumpentry(const std::string& name, const std::string& data) {
+  return lumpentry(name, static_cast<uint32_t>(data.size()), bytesof(data));
+}
+
+std::vector<uint8_t> joinbytes(const std::vector<std::vector<uint8_t>>& parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
 
 std::string readtext(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -79,6 +100,37 @@ int runbuilt(const std::string& name, const std::vector<std::string>& args, std:
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+int spawnbuilt(const std::string& name, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& cwd, const std::string& outputfile) {
+  std::string path = builtpath(name);
+  std::vector<std::string> envcopy = env;
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int fd = ::open(outputfile.empty() ? "/dev/null" : outputfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::close(fd);
+    }
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) std::_Exit(126);
+    for (std::string& e : envcopy) ::putenv(e.data());
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    std::_Exit(127);
+  }
+  return pid;
+}
+
+int waitbuilt(int pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 void EngineTest::SetUp() {
   plat::init(plat::BACKEND_HEADLESS);
   resetengine();
@@ -91,3 +143,16 @@ void EngineTest::TearDown() {
 }
 
 std::string EngineTest::logtext() const { return readtext(dir.file("g_debug.txt")); }
+
+std::vector<std::string> EngineTest::loglines() const {
+  std::vector<std::string> out;
+  std::string text = logtext();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}

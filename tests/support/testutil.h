@@ -25,6 +25,13 @@ class ScratchDir {
 };
 
 std::vector<uint8_t> bytesof(const std::string& s);
+// One raw lump-archive entry: name, a 0 byte, the four size bytes of size
+// (high half first, each half little-endian) and data. size may differ from
+// data.size(), to build damaged archives.
+std::vector<uint8_t> lumpentry(const std::string& name, uint32_t size, const std::vector<uint8_t>& data);
+std::vector<uint8_t> lumpentry(const std::string& name, const std::string& data);
+// Concatenates byte strings.
+std::vector<uint8_t> joinbytes(const std::vector<std::vector<uint8_t>>& parts);
 std::string readtext(const std::string& path);
 
 // Runs a built program (build/NAME) with arguments; returns its exit code
@@ -32,6 +39,14 @@ std::string readtext(const std::string& path);
 int runbuilt(const std::string& name, const std::vector<std::string>& args, std::string* output = nullptr,
              const std::vector<std::string>& env = {});
 std::string builtpath(const std::string& name);
+// Starts a built program without waiting: in folder cwd (when not empty),
+// with the extra environment entries, its output going to outputfile (or
+// nowhere). Returns the process id, or -1.
+int spawnbuilt(const std::string& name, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::string& cwd, const std::string& outputfile = "");
+// Waits for a process started by spawnbuilt; returns its exit code (128 +
+// signal when it was killed).
+int waitbuilt(int pid);
 std::string sourcepath(const std::string& relative);
 
 // Base fixture: a fresh headless platform and engine state, the debug log
@@ -41,5 +56,6 @@ class EngineTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::string logtext() const;  // what was logged during the test
+  std::vector<std::string> loglines() const;  // the same, one entry a line
   ScratchDir dir;
 };
