@@ -1,0 +1,143 @@
+// The foundation's throughput: extracting a 50 MB archive against a plain
+// copy of the same bytes, and filling and copying pages against memset and
+// memcpy of 64000 bytes. The ratios are printed after the runs.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/archive.h"
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/video.h"
+#include "engine/workfolder.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int LUMPS = 50;
+constexpr size_t LUMPBYTES = 1 << 20;  // 50 lumps of 1 MiB
+
+struct BenchFiles {
+  std::string root, archive, copy, dest;
+};
+BenchFiles files;
+
+void makefiles() {
+  std::string made = plat::makeprivatedir(tempfolder() + "veltamor-bench-");
+  if (made.empty()) std::abort();
+  files.root = made + "/";
+  files.archive = files.root + "big.rpg";
+  files.copy = files.root + "copy.bin";
+  files.dest = files.root + "out/";
+  plat::makedir(files.dest);
+  std::vector<LumpEntry> entries(LUMPS);
+  for (int i = 0; i < LUMPS; i++) {
+    entries[i].name = "lump" + std::to_string(i) + ".bin";
+    entries[i].data.resize(LUMPBYTES);
+    for (size_t k = 0; k < LUMPBYTES; k++) entries[i].data[k] = static_cast<uint8_t>(k * 13 + i);
+  }
+  std::string error;
+  if (!packarchive(files.archive, entries, error)) std::abort();
+  setdebuglogpath("/dev/null");
+}
+
+// A plain copy: read and write through a 64 KiB buffer.
+void plaincopy(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char> buf(65536);
+  ssize_t n;
+  while ((n = ::read(in, buf.data(), buf.size())) > 0)
+    if (::write(out, buf.data(), static_cast<size_t>(n)) != n) break;
+  ::close(in);
+  ::close(out);
+}
+
+void BM_ExtractArchive(benchmark::State& state) {
+  for (auto _ : state) unpackarchive(files.archive, "", files.dest);
+  state.SetBytesProcessed(int64_t(state.iterations()) * LUMPS * LUMPBYTES);
+}
+BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainFileCopy(benchmark::State& state) {
+  for (auto _ : state) plaincopy(files.archive, files.copy);
+  state.SetBytesProcessed(int64_t(state.iterations()) * LUMPS * LUMPBYTES);
+}
+BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageFill(benchmark::State& state) {
+  int c = 0;
+  for (auto _ : state) {
+    boxfill(0, 0, PAGEW, PAGEH, ++c & 255, 1);
+    benchmark::DoNotOptimize(pagepixels(1)[PAGESIZE - 1]);
+  }
+}
+BENCHMARK(BM_PageFill);
+
+void BM_Memset64000(benchmark::State& state) {
+  std::vector<uint8_t> buf(PAGESIZE);
+  int c = 0;
+  for (auto _ : state) {
+    std::memset(buf.data(), ++c & 255, PAGESIZE);
+    benchmark::DoNotOptimize(buf.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memset64000);
+
+void BM_PageCopy(benchmark::State& state) {
+  for (auto _ : state) {
+    pagecopy(2, 3);
+    benchmark::DoNotOptimize(pagepixels(3)[PAGESIZE - 1]);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PageCopy);
+
+void BM_Memcpy64000(benchmark::State& state) {
+  std::vector<uint8_t> a(PAGESIZE, 1), b(PAGESIZE);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), PAGESIZE);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memcpy64000);
+
+// Keeps the time per iteration of each benchmark for the ratios.
+struct RatioReporter : benchmark::ConsoleReporter {
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double ratio(const std::string& a, const std::string& b) const {
+    auto ia = seconds.find(a), ib = seconds.find(b);
+    if (ia == seconds.end() || ib == seconds.end() || ib->second <= 0) return 0;
+    return ia->second / ib->second;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  makefiles();
+  allocpages();
+  std::memset(pagepixels(2), 5, PAGESIZE);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nextraction / plain copy of %d MiB: %.2f\n", LUMPS, reporter.ratio("BM_ExtractArchive/real_time", "BM_PlainFileCopy/real_time"));
+  std::printf("page fill / memset of 64000 bytes: %.2f\n", reporter.ratio("BM_PageFill", "BM_Memset64000"));
+  std::printf("page copy / memcpy of 64000 bytes: %.2f\n", reporter.ratio("BM_PageCopy", "BM_Memcpy64000"));
+  freepages();
+  removetree(files.root.substr(0, files.root.size() - 1));
+  return 0;
+}

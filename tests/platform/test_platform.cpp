@@ -1,0 +1,212 @@
+// The headless platform: virtual clock, periodic tasks, run limit, scripted
+// input, key names, the random generator and the file primitives.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "testutil.h"
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(plat::init(plat::BACKEND_HEADLESS)); }
+  void TearDown() override { plat::shutdown(); }
+};
+
+TEST_F(PlatformTest, VirtualClockMovesOnlyBySleeps) {
+  EXPECT_TRUE(plat::isheadless());
+  EXPECT_EQ(plat::ticksms(), 0);
+  plat::sleepms(40);
+  EXPECT_EQ(plat::ticksms(), 40);
+  plat::advancems(5);
+  EXPECT_EQ(plat::ticksms(), 45);
+  plat::sleepms(-3);
+  EXPECT_EQ(plat::ticksms(), 45);
+  EXPECT_DOUBLE_EQ(plat::clockseconds(), 0.045);
+  plat::setskipwaits(true);  // the clock still moves
+  plat::sleepms(10);
+  EXPECT_EQ(plat::ticksms(), 55);
+}
+
+TEST_F(PlatformTest, TasksRunAtMultiplesOfTheirPeriodInTimeOrder) {
+  std::vector<std::pair<char, int64_t>> runs;
+  plat::sleepms(10);
+  int a = plat::starttask("a", 25, [&] { runs.push_back({'a', plat::ticksms()}); });
+  int b = plat::starttask("b", 40, [&] { runs.push_back({'b', plat::ticksms()}); });
+  EXPECT_GT(a, 0);
+  EXPECT_NE(a, b);
+  plat::sleepms(90);  // to 100
+  std::vector<std::pair<char, int64_t>> want = {{'a', 25}, {'b', 40}, {'a', 50}, {'a', 75}, {'b', 80}, {'a', 100}};
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(plat::ticksms(), 100);
+  plat::stoptask(a);
+  plat::stoptask(a);   // twice is harmless
+  plat::stoptask(999);  // unknown too
+  runs.clear();
+  plat::sleepms(100);
+  EXPECT_EQ(runs, (std::vector<std::pair<char, int64_t>>{{'b', 120}, {'b', 160}, {'b', 200}}));
+  plat::stoptask(b);
+}
+
+TEST_F(PlatformTest, ATaskThatSleepsDoesNotAdvanceTheClock) {
+  int runs = 0;
+  int id = plat::starttask("sleeper", 10, [&] {
+    runs++;
+    plat::sleepms(100);
+  });
+  plat::sleepms(30);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(plat::ticksms(), 30);
+  plat::stoptask(id);
+}
+
+TEST_F(PlatformTest, RunLimitEndsTheRunAtTheLimit) {
+  int runs = 0;
+  plat::starttask("t", 10, [&] { runs++; });
+  plat::setrunlimit(35);
+  EXPECT_EQ(plat::runlimit(), 35);
+  plat::sleepms(20);
+  EXPECT_THROW(plat::sleepms(20), plat::RunEnded);
+  EXPECT_EQ(plat::ticksms(), 35);
+  EXPECT_EQ(runs, 3);
+  plat::setrunlimit(-1);
+  plat::sleepms(5);
+  EXPECT_EQ(plat::ticksms(), 40);
+}
+
+TEST_F(PlatformTest, ScriptedKeysFollowTheClockAndTapsAreLatched) {
+  plat::setscriptedinput({{50, 30, true}, {20, 28, true}, {30, 28, false}, {60, 30, false}});
+  EXPECT_FALSE(plat::keydown(28));
+  plat::sleepms(25);
+  EXPECT_TRUE(plat::keydown(28));
+  plat::sleepms(10);  // released at 30
+  EXPECT_FALSE(plat::keydown(28));
+  // Pressed at 50 and released at 60 between two looks: seen once.
+  plat::sleepms(30);
+  EXPECT_TRUE(plat::keydown(30));
+  EXPECT_FALSE(plat::keydown(30));
+  EXPECT_FALSE(plat::keydown(-1));
+  EXPECT_FALSE(plat::keydown(128));
+}
+
+TEST(InputScript, ParsesEventsAndTaps) {
+  std::vector<plat::InputEvent> ev;
+  std::string error;
+  ASSERT_TRUE(plat::parseinputscript("# a comment\n100 esc down\n\n  200 esc up # done\n300 a\n400 72 down\n", ev, error))
+      << error;
+  ASSERT_EQ(ev.size(), 5u);
+  auto same = [](const plat::InputEvent& e, int64_t ms, int code, bool down) {
+    return e.ms == ms && e.scancode == code && e.down == down;
+  };
+  EXPECT_TRUE(same(ev[0], 100, 1, true));
+  EXPECT_TRUE(same(ev[1], 200, 1, false));
+  EXPECT_TRUE(same(ev[2], 300, 30, true));
+  EXPECT_TRUE(same(ev[3], 360, 30, false));  // a tap lasts 60 ms
+  EXPECT_TRUE(same(ev[4], 400, 72, true));
+}
+
+TEST(InputScript, ErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"100", "line 1: a key must follow the time"},
+      {"\n10 esc\nabc esc", "line 3: \"abc\" is not a time in milliseconds"},
+      {"-5 esc", "line 1: \"-5\" is not a time in milliseconds"},
+      {"10 nosuchkey", "line 1: unknown key \"nosuchkey\""},
+      {"10 esc sideways", "line 1: \"sideways\" must be down or up"},
+      {"10 esc down now", "line 1: unexpected text \"now\""},
+      {"10 200", "line 1: unknown key \"200\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::InputEvent> ev;
+    std::string error;
+    EXPECT_FALSE(plat::parseinputscript(c.text, ev, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(KeyNames, SetOneScanCodes) {
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {
+      {"esc", 1},    {"ESC", 1},     {"enter", 28},   {"space", 57}, {"up", 72},     {"down", 80},
+      {"left", 75},  {"right", 77},  {"ctrl", 29},    {"alt", 56},   {"tab", 15},    {"pgup", 73},
+      {"pgdn", 81},  {"f1", 59},     {"f10", 68},     {"f11", 87},   {"f12", 88},    {"pause", 69},
+      {"shift", 42}, {"backspace", 14}, {"1", 2},     {"9", 10},     {"0", 11},      {"q", 16},
+      {"p", 25},     {"a", 30},      {"l", 38},       {"z", 44},     {"m", 50},      {"Y", 21},
+      {"00", 0},     {"57", 57},     {"127", 127},    {"128", -1},   {"", -1},       {"?", -1},
+      {"f13", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::scancodefromname(c.name), c.code) << c.name;
+}
+
+TEST_F(PlatformTest, RandomGeneratorIsSeeded) {
+  plat::seedrandom(7);
+  std::vector<int> a;
+  for (int i = 0; i < 20; i++) a.push_back(plat::randomint(100));
+  plat::seedrandom(7);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(plat::randomint(100), a[i]);
+  for (int i = 0; i < 1000; i++) {
+    int v = plat::randomint(6);
+    EXPECT_GE(v, 0);
+    EXPECT_LT(v, 6);
+    double r = plat::randomreal();
+    EXPECT_GE(r, 0.0);
+    EXPECT_LT(r, 1.0);
+  }
+  EXPECT_EQ(plat::randomint(0), 0);
+  EXPECT_EQ(plat::randomint(-4), 0);
+}
+
+TEST_F(PlatformTest, VirtualJoystick) {
+  double x, y;
+  int buttons;
+  EXPECT_FALSE(plat::getjoystick(0, x, y, buttons));
+  plat::setvirtualjoystick(1, true, -0.5, 1.0, 2);
+  ASSERT_TRUE(plat::getjoystick(1, x, y, buttons));
+  EXPECT_EQ(x, -0.5);
+  EXPECT_EQ(y, 1.0);
+  EXPECT_EQ(buttons, 2);
+  EXPECT_FALSE(plat::getjoystick(2, x, y, buttons));
+}
+
+TEST_F(PlatformTest, FilesAndFolders) {
+  ScratchDir d;
+  EXPECT_TRUE(plat::makedir(d.path() + "sub"));
+  EXPECT_FALSE(plat::makedir(d.path() + "sub"));
+  d.write("b", "1");
+  d.write(".hidden", "1");
+  std::vector<plat::DirEntry> list = plat::listdir(d.path());
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, ".hidden");
+  EXPECT_TRUE(list[0].hidden);
+  EXPECT_EQ(list[1].name, "b");
+  EXPECT_FALSE(list[1].isdir);
+  EXPECT_EQ(list[2].name, "sub");
+  EXPECT_TRUE(list[2].isdir);
+  EXPECT_TRUE(plat::isdir(d.path() + "sub"));
+  EXPECT_FALSE(plat::isfile(d.path() + "sub"));
+  EXPECT_TRUE(plat::isfile(d.path() + "b"));
+  EXPECT_TRUE(plat::listdir(d.path() + "none").empty());
+  EXPECT_TRUE(plat::removefile(d.path() + "b"));
+  EXPECT_TRUE(plat::removedir(d.path() + "sub"));
+
+  std::string p = plat::makeprivatedir(d.path() + "priv-");
+  ASSERT_FALSE(p.empty());
+  struct stat st;
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(plat::makeprivatedir(d.path() + "priv-"), p);
+  EXPECT_EQ(plat::makeprivatedir(d.path() + "none/priv-"), "");
+
+  EXPECT_EQ(plat::currentfolder().back(), '/');
+  EXPECT_EQ(plat::programfolder().back(), '/');
+  EXPECT_EQ(plat::configfolder().substr(plat::configfolder().size() - 9), "veltamor/");
+}
+
+}  // namespace
