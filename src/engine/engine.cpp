@@ -11,5 +11,6 @@ void resetengine() {
   eng.display = DisplayState{};
   eng.palette = PaletteState{};
   eng.automation = AutomationState{};
+  resetinput();
   defaultuicolors(eng.video.uicolors);
 }

@@ -1,9 +1,135 @@
-// Interim fatal screen: logs the message and lets play go on. The full
-// two-stage screen replaces this.
+// The fatal-error screen and the debug word editor.
 #include "engine/errors.h"
 
+#include <cstdio>
+
+#include "engine/archive.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/text.h"
+#include "engine/video.h"
+#include "engine/workfolder.h"
+#include "platform/platform.h"
 
-void fatalscreen(const std::string& message) { logdebug("fatal error:" + message); }
+namespace {
 
-void debugwordeditor(IntArray&, const std::string&, int) {}
+// Scan codes of the keys 0..9 and A..F, which toggle bits 0..15.
+constexpr int BITKEYS[16] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 48, 46, 32, 18, 33};
+
+void stopmusic() {
+  if (eng.input.stopmusichook) eng.input.stopmusichook();
+}
+
+// The game is an unpacked folder: it is then also the working folder, and
+// only the program's own temporary files in it may go.
+bool gameisfolder() {
+  const std::string& g = eng.input.gamefile;
+  return !g.empty() && (g.back() == '/' || plat::isdir(g));
+}
+
+// Deletes the working folder's files and the folder itself, or, when it is
+// the game's own folder, only the temporary files the program made there.
+void removeworkfiles() {
+  const std::string& work = eng.video.workingfolder;
+  if (work.empty()) return;
+  cleanfolderfiles(work, true);
+  if (!gameisfolder()) removeworkingfolder(work);
+}
+
+}  // namespace
+
+void fatalscreen(const std::string& message) {
+  if (!eng.video.pages) {  // no screen yet: the log and the console are all there is
+    logdebug("fatal error:" + message);
+    std::fprintf(stderr, "fatal error:%s\n", message.c_str());
+    return;
+  }
+  const int* ui = eng.video.uicolors;
+  pageshow(0);
+  drawcenteredbox(160, 100, 300, 180, 3, 0);
+  drawtextedged(message, centertextx(message, 160), 20, ui[13], 0);
+  drawtextedged("Press ESC to cleanly close the program", 15, 40, ui[1], 0);
+  drawtextedged("or any other key to ignore the", 15, 50, ui[1], 0);
+  drawtextedged("error and try to continue playing.", 15, 60, ui[1], 0);
+  pageshow(0);
+  if (waitanykey() == SC_ESC) {
+    stopmusic();
+    closevideo();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw ProgramExit{0};
+  }
+
+  logdebug("fatal error:" + message);
+  std::string program = plat::programname();
+  if (program.empty()) program = "veltamor";
+  settextcolors(15, 0);
+  for (int page = 0; page < 2; page++) {
+    pageclear(page);
+    drawtext(message, 0, 0, page);
+    drawtext("an error has occured. Press ESC to", 0, 16, page);
+    drawtext("close " + program + " or press any other", 0, 24, page);
+    drawtext("key to try to continue. If the", 0, 32, page);
+    drawtext("error keeps happening, report it on", 0, 40, page);
+    drawtext("the Veltamor issue tracker.", 0, 48, page);
+  }
+  pageshow(0);
+  if (waitanykey() == SC_ESC) {
+    stopmusic();
+    closevideo();
+    const std::string& work = eng.video.workingfolder;
+    if (!work.empty()) writewholefile(work + "__danger.tmp", {});
+    std::fprintf(stderr, "fatal error:\n%s\n", message.c_str());
+    removeworkfiles();
+    throw ProgramExit{0};
+  }
+}
+
+void debugwordeditor(IntArray& array, const std::string& name, int lastindex) {
+  if (array.empty() || !eng.video.pages) return;
+  lastindex = clampint(lastindex, 0, static_cast<int>(array.size()) - 1);
+  const int* ui = eng.video.uicolors;
+  int showpage = eng.video.shownpage == 1 ? 1 : 0;
+  int drawpage = 1 - showpage;
+  pageclear(showpage);
+  pageclear(drawpage);
+  int row = 0, index = 0, blink = 0;
+  pollkeys();
+  while (true) {
+    setwait(eng.input.gamespeed);
+    pollkeys();
+    blink ^= 1;
+    if (keystate(SC_ESC) > 1) return;
+    if (keystate(SC_UP) > 1 && row > 0) row--;
+    if (keystate(SC_DOWN) > 1 && row < 2) row++;
+    int32_t& word = array[static_cast<size_t>(index)];
+    if (row == 0) {
+      editnumber(index, 0, lastindex);
+    } else if (row == 1) {
+      int v = storedword(word);
+      if (editnumber(v, -32768, 32767)) word = v;
+    } else {
+      for (int b = 0; b < 16; b++)
+        if (keystate(BITKEYS[b]) > 1) {
+          setbit(array, index, b, testbit(array, index, b) ? 0 : 1);
+          word = storedword(word);  // bit 15 is the sign of a stored word
+        }
+    }
+
+    const int32_t shown = array[static_cast<size_t>(index)];
+    std::string bits;
+    for (int b = 0; b < 16; b++) bits += ((shown >> b) & 1) ? '1' : '0';
+    const std::string rows[3] = {name + "(" + std::to_string(index) + ")", "value =" + spacednumber(shown), bits};
+    drawtextedged("DEBUG MODE", 120, 50, ui[13], drawpage);
+    drawcenteredbox(160, 100, 140, 60, 1, drawpage);
+    for (int r = 0; r < 3; r++) {
+      int colour = r == row ? ui[blink ? 4 : 3] : ui[1];
+      drawtextedged(rows[r], centertextx(rows[r], 160), 80 + 10 * r, colour, drawpage);
+    }
+    drawtextedged("0123456789ABCDEF", 96, 110, ui[1], drawpage);
+    std::swap(drawpage, showpage);
+    pageshow(showpage);
+    pageclear(drawpage);
+    dowait();
+  }
+}

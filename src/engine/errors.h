@@ -12,6 +12,11 @@ struct ProgramExit {
   int code;
 };
 
-// Shows the fatal screen; returns only when the user chooses to go on.
+// The fatal screen: Esc ends the program (throws ProgramExit{0}); any other
+// key shows a second screen, where Esc ends the program after removing the
+// program's temporary files and any other key returns, so that the caller
+// goes on with whatever data it has. Before initvideo it only logs.
 void fatalscreen(const std::string& message);
+// The debug screen for the 16-bit words array[0..lastindex]: pick an index,
+// edit its value, toggle its bits with 0..9 and A..F; Esc leaves.
 void debugwordeditor(IntArray& array, const std::string& name, int lastindex);

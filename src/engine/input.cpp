@@ -1,9 +1,20 @@
-// The keyboard sampler, key snapshots and the frame timer.
+// The keyboard sampler, key snapshots, controls, mouse, joystick reading,
+// screenshots and the frame timer.
 #include "engine/input.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/archive.h"
 #include "engine/debuglog.h"
+#include "engine/display.h"
 #include "engine/engine.h"
+#include "engine/errors.h"
 #include "engine/inputthread.h"
+#include "engine/joystick.h"
+#include "engine/records.h"
+#include "engine/video.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,6 +30,7 @@ void samplekeys() {
       if (in.repeatcount[k] > 0) {
         in.rawkeys[k] &= 3;
       } else {
+        // 7 snapshots before the first repeat, then a repeat every snapshot.
         in.repeatcount[k] = in.repeatcount[k] == -1 ? 7 : 1;
         in.rawkeys[k] = 3;
       }
@@ -32,6 +44,29 @@ void samplekeys() {
     in.mouseclicks |= buttons & ~in.mouseprevbuttons;
     in.mouseprevbuttons = buttons;
   }
+}
+
+// The joystick direction rule: a held stick alternates between a press and
+// a hold; up gives a second press on its second frame.
+int joydirection(int previous, bool up) {
+  switch (previous) {
+    case 3: return up ? 2 : 1;
+    case 2: return 1;
+    case 1: return 2;
+    default: return 3;
+  }
+}
+
+bool joybuttonheld(int field) {
+  if (field < JOY_BUTTON1 || field > JOY_BUTTON2) return false;
+  return eng.input.joystick[field] == 0;
+}
+
+void quitnow() {
+  if (eng.input.quithook)
+    eng.input.quithook();
+  else
+    throw ProgramExit{0};
 }
 
 }  // namespace
@@ -49,10 +84,38 @@ void resetkeys() {
   in.mouseprevbuttons = 0;
 }
 
+void resetinput() {
+  stopinputthread();
+  resetkeys();
+  InputState& in = eng.input;
+  in.waitdeadline = 0;
+  in.waitarmed = false;
+  in.gamespeed = 80;
+  std::copy(std::begin(DEFAULTKEYASSIGNMENTS), std::end(DEFAULTKEYASSIGNMENTS), in.keyassignments);
+  std::fill(std::begin(in.controlstate), std::end(in.controlstate), 0);
+  std::copy(std::begin(DEFAULTJOYSTICK), std::end(DEFAULTJOYSTICK), in.joystick);
+  in.joypresent[0] = in.joypresent[1] = 0;
+  in.joystickcalibrated = 0;
+  in.usebuttonstate = 0;
+  in.menubuttonstate = 0;
+  in.joysetfolder.clear();
+  in.mousex = in.mousey = 0;
+  in.mouseleft = 0;
+  in.mouseright = PAGEW - 1;
+  in.mousetop = 0;
+  in.mousebottom = PAGEH - 1;
+  in.gamefile.clear();
+  in.quithook = nullptr;
+  in.stopmusichook = nullptr;
+}
+
 void startinputthread() {
   stopinputthread();
   resetkeys();
-  eng.input.samplertask = plat::starttask("keyboard", 25, samplekeys);
+  InputState& in = eng.input;
+  in.mousex = in.mousey = 0;
+  mouseregion(0, PAGEW - 1, 0, PAGEH - 1);
+  in.samplertask = plat::starttask("keyboard", 25, samplekeys);
 }
 
 void stopinputthread() {
@@ -82,6 +145,208 @@ int keystate(int code) {
 void clearkeystate(int code) {
   if (code >= 0 && code < 128) eng.input.snapshot[code] = 0;
 }
+
+int waitanykey() {
+  pollkeys();  // forgets what was pressed before the call
+  while (true) {
+    pollkeys();
+    for (int k = 1; k < 128; k++)
+      if (eng.input.snapshot[k] > 1) return k;
+    plat::sleepms(50);
+  }
+}
+
+bool editnumber(int& value, int lo, int hi) {
+  if (lo > hi) std::swap(lo, hi);
+  int64_t v = clampint(value, lo, hi);
+  if (keystate(SC_LEFT) > 1) v = v - 1 < lo ? hi : v - 1;
+  if (keystate(SC_RIGHT) > 1) v = v + 1 > hi ? lo : v + 1;
+  for (int k = 2; k <= 11; k++) {
+    if (keystate(k) <= 1) continue;
+    int digit = k == 11 ? 0 : k - 1;
+    int64_t typed = v < 0 ? v * 10 - digit : v * 10 + digit;
+    v = typed >= lo && typed <= hi ? typed : clampint(digit, lo, hi);
+  }
+  if (keystate(14) > 1) v = v / 10 >= lo && v / 10 <= hi ? v / 10 : v;
+  if (keystate(12) > 1 || keystate(74) > 1) v = -v >= lo && -v <= hi ? -v : v;
+  bool changed = v != value;
+  value = static_cast<int>(v);
+  return changed;
+}
+
+int controlstate(int control) {
+  if (control < 0 || control >= CONTROLCOUNT) return 0;
+  return eng.input.controlstate[control];
+}
+
+void readcontrols() {
+  InputState& in = eng.input;
+  int* c = in.controlstate;
+  const int* ka = in.keyassignments;
+  if (in.closerequest || (keystate(SC_PAGEUP) >= 1 && keystate(SC_PAGEDOWN) >= 1 && keystate(SC_ESC) >= 2))
+    quitnow();
+  if (keystate(SC_ALT) > 0 && keystate(SC_ENTER) > 0) togglewindowed();
+  for (int i = 0; i <= 7; i++) c[i] = 0;
+  if (keystate(SC_F12) > 1) takescreenshot();
+  if (keystate(SC_PAUSE) != 0) return;  // Pause suspends the controls
+
+  for (int i = 0; i < 4; i++) c[i] = keystate(ka[i]);
+  c[CTRL_USE] = std::max({keystate(ka[4]), keystate(ka[5]), keystate(ka[6])});
+  c[CTRL_CANCEL] = std::max(keystate(ka[7]), keystate(ka[8]));
+  c[CTRL_RUN] = std::max(keystate(ka[9]), keystate(ka[10]));
+  if (!in.joystickcalibrated && keystate(SC_CTRL) > 0 && keystate(ka[11]) > 1) {
+    joystickcalibration();
+    probejoysticks();
+  }
+  c[CTRL_EXTRA] = keystate(ka[12]);
+
+  // Every read also probes, so a pad plugged in during play is picked up.
+  bool any = false;
+  for (int n = 0; n < 2 && !any; n++) {
+    in.joypresent[n] = joystickstate(in.joystick, n) ? 1 : 0;
+    any = in.joypresent[n] != 0;
+  }
+  if (!any || !in.joystickcalibrated) return;
+
+  const int* j = in.joystick;
+  const bool pushed[4] = {j[JOY_Y] < j[JOY_UPTHRESH], j[JOY_Y] > j[JOY_DOWNTHRESH], j[JOY_X] < j[JOY_LEFTTHRESH],
+                          j[JOY_X] > j[JOY_RIGHTTHRESH]};
+  for (int d = 0; d < 4; d++)
+    if (pushed[d]) c[d] = joydirection(c[CTRL_PREVJOY + d], d == CTRL_UP);
+
+  bool use = joybuttonheld(j[JOY_USEFIELD]);
+  switch (in.usebuttonstate) {
+    case 0:
+      if (use) in.usebuttonstate = 2;
+      break;
+    case 1:
+      if (!use) in.usebuttonstate = 2;
+      break;
+    case 2:
+      c[CTRL_USE] = 2;
+      in.usebuttonstate = 3;
+      break;
+    default:
+      c[CTRL_USE] = 1;
+      in.usebuttonstate = 0;
+      break;
+  }
+  bool menu = joybuttonheld(j[JOY_MENUFIELD]);
+  switch (in.menubuttonstate) {
+    case 0:
+      if (menu) in.menubuttonstate = 1;
+      break;
+    case 1:
+      c[CTRL_RUN] = 2;
+      if (!menu) in.menubuttonstate = 2;
+      break;
+    case 2:
+      c[CTRL_CANCEL] = 2;
+      in.menubuttonstate = 3;
+      break;
+    default:
+      c[CTRL_CANCEL] = 1;
+      in.menubuttonstate = 0;
+      break;
+  }
+  for (int d = 0; d < 4; d++) c[CTRL_PREVJOY + d] = c[d];
+}
+
+// ---- Mouse -----------------------------------------------------------------
+
+MouseInfo mousestate() {
+  InputState& in = eng.input;
+  const DisplayState& d = eng.display;
+  MouseInfo m;
+  {
+    std::lock_guard<std::mutex> lock(in.inputmutex);
+    int x = 0, y = 0, wheel = 0, buttons = 0;
+    if (plat::getmouse(x, y, wheel, buttons)) {
+      int zoom = std::max(1, d.zoom);
+      in.mousex = x / zoom;
+      in.mousey = (y - d.borderoffset) / zoom;
+      m.live = true;
+    } else {
+      buttons = in.mouseprevbuttons;  // the thread's last reading
+    }
+    m.clicks = in.mouseclicks | (buttons & ~in.mouseprevbuttons);
+    m.buttons = m.clicks | buttons;
+    in.mouseclicks = 0;
+  }
+  in.mousex = clampint(in.mousex, in.mouseleft, in.mouseright);
+  in.mousey = clampint(in.mousey, in.mousetop, in.mousebottom);
+  m.x = in.mousex;
+  m.y = in.mousey;
+  return m;
+}
+
+void mouseregion(int left, int right, int top, int bottom) {
+  InputState& in = eng.input;
+  in.mouseleft = left;
+  in.mouseright = right;
+  in.mousetop = top;
+  in.mousebottom = bottom;
+}
+
+void mousemove(int x, int y) {
+  InputState& in = eng.input;
+  const DisplayState& d = eng.display;
+  in.mousex = x;
+  in.mousey = y;
+  std::lock_guard<std::mutex> lock(in.inputmutex);
+  plat::setmouse(x * d.zoom, y * d.zoom + d.borderoffset, false);
+}
+
+// ---- Joystick --------------------------------------------------------------
+
+bool joystickstate(int* record, int n) {
+  double x = 0, y = 0;
+  int buttons = 0;
+  if (!plat::getjoystick(n, x, y, buttons)) return false;
+  record[JOY_X] = static_cast<int>(std::floor(std::clamp(x, -1.0, 1.0) * 100.0));
+  record[JOY_Y] = static_cast<int>(std::floor(std::clamp(y, -1.0, 1.0) * 100.0));
+  record[JOY_BUTTON1] = (buttons & 1) ? 0 : -1;
+  record[JOY_BUTTON2] = (buttons & 2) ? 0 : -1;
+  return true;
+}
+
+void probejoysticks() {
+  InputState& in = eng.input;
+  for (int n = 0; n < 2; n++) in.joypresent[n] = joystickstate(in.joystick, n) ? 1 : 0;
+}
+
+// ---- Screenshots -----------------------------------------------------------
+
+std::string screenshotname() {
+  std::string base = eng.input.gamefile;
+  while (!base.empty() && base.back() == '/') base.pop_back();  // a game folder
+  if (base.empty()) base = plat::currentfolder() + plat::programname();
+  base = namewithoutextension(base);
+  for (int n = 0; n < 1000; n++) {
+    std::string name = base + std::to_string(n) + ".bmp";
+    if (n == 999 || !fileexists(name)) return name;
+  }
+  return base + "999.bmp";
+}
+
+void takescreenshot() {
+  // The picture the player sees: the drawing page may already be cleared
+  // for the next frame.
+  int page = eng.video.shownpage;
+  const uint8_t* px = pagepixels(page);
+  if (!px) return;
+  std::string name = screenshotname();
+  if (!canwrite(name)) {
+    logdebug(name + " unwritable (screenshot not taken)");
+    return;
+  }
+  std::vector<uint8_t> bytes(BMPSIZE);
+  encodebmp(px, eng.palette.master, bytes.data());
+  std::fill(bytes.begin() + 46, bytes.begin() + 54, 0);  // colours used, important colours
+  writewholefile(name, bytes);
+}
+
+// ---- Frame timer -----------------------------------------------------------
 
 void setwait(int ms) {
   InputState& in = eng.input;

@@ -5,6 +5,68 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+
+// Scan codes the input routines themselves look at.
+constexpr int SC_ESC = 1;
+constexpr int SC_TAB = 15;
+constexpr int SC_ENTER = 28;
+constexpr int SC_CTRL = 29;
+constexpr int SC_J = 36;
+constexpr int SC_COMMA = 51;
+constexpr int SC_ALT = 56;
+constexpr int SC_SPACE = 57;
+constexpr int SC_PAUSE = 69;
+constexpr int SC_UP = 72;
+constexpr int SC_PAGEUP = 73;
+constexpr int SC_LEFT = 75;
+constexpr int SC_RIGHT = 77;
+constexpr int SC_DOWN = 80;
+constexpr int SC_PAGEDOWN = 81;
+constexpr int SC_F12 = 88;
+
+// The controls of controlstate.
+enum Control {
+  CTRL_UP = 0,
+  CTRL_DOWN = 1,
+  CTRL_LEFT = 2,
+  CTRL_RIGHT = 3,
+  CTRL_USE = 4,
+  CTRL_CANCEL = 5,
+  CTRL_RUN = 6,
+  CTRL_EXTRA = 8,
+  CTRL_PREVJOY = 10,  // 10..13: the joystick directions of the previous frame
+  CONTROLCOUNT = 14
+};
+
+// Fields of the joystick record.
+enum JoystickField {
+  JOY_X = 0,
+  JOY_Y = 1,
+  JOY_BUTTON1 = 2,  // 0 while held, -1 while up
+  JOY_BUTTON2 = 3,
+  JOY_UPTHRESH = 9,
+  JOY_DOWNTHRESH = 10,
+  JOY_LEFTTHRESH = 11,
+  JOY_RIGHTTHRESH = 12,
+  JOY_USEFIELD = 13,   // the field (2 or 3) of the "use" button
+  JOY_MENUFIELD = 14,  // the field of the "menu" button
+  JOYFIELDS = 15
+};
+
+constexpr int KEYASSIGNMENTS = 13;
+constexpr int DEFAULTKEYASSIGNMENTS[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 29, 1, 56, 1, 15, 36, 51};
+// The record at start: centred, buttons up, the built-in thresholds, button 1
+// for "use" and button 2 for "menu" (so that a pad works the same way before
+// and after a calibration that keeps them).
+constexpr int DEFAULTJOYSTICK[JOYFIELDS] = {0, 0, -1, -1, 0, 0, 0, 0, 0, 150, 650, 150, 650, 2, 3};
+
+struct MouseInfo {
+  int x = 0, y = 0;  // page coordinates, inside the mouse region
+  int buttons = 0;   // clicks or'ed with the buttons held now
+  int clicks = 0;    // buttons pressed since the previous mousestate
+  bool live = false;  // the display reported the pointer this time
+};
 
 struct InputState {
   // Guards the raw key states, repeat counters, the mouse click accumulator
@@ -20,17 +82,76 @@ struct InputState {
   int snapshot[128] = {};
   int closerequest = 0;
   int samplertask = 0;  // platform task id of the sampler, 0 when stopped
-  // Frame timer.
+  // Frame timer and the game speed (the setwait argument of the game's
+  // frames; the engine's own screens use it too).
   int64_t waitdeadline = 0;
   bool waitarmed = false;
+  int gamespeed = 80;
+
+  // Controls.
+  int keyassignments[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 29, 1, 56, 1, 15, 36, 51};
+  int controlstate[CONTROLCOUNT] = {};
+
+  // Joystick: the record, presence of joysticks 0 and 1, the calibrated
+  // flag and the button state machines of readcontrols.
+  int joystick[JOYFIELDS] = {0, 0, -1, -1, 0, 0, 0, 0, 0, 150, 650, 150, 650, 2, 3};
+  int joypresent[2] = {};
+  int joystickcalibrated = 0;
+  int usebuttonstate = 0;
+  int menubuttonstate = 0;
+  // Folder of "joyset.ini"; empty = the program's folder when writable,
+  // else the user's config folder.
+  std::string joysetfolder;
+
+  // Mouse, main thread.
+  int mousex = 0, mousey = 0;
+  int mouseleft = 0, mouseright = 319, mousetop = 0, mousebottom = 199;
+
+  // Set by the session: the game file (screenshots are named after it); a
+  // game folder ends in "/" and is then also the working folder.
+  std::string gamefile;
+  // The quick-exit keys and the window's close button call this (the
+  // session's quit routine); unset, they end the program cleanly.
+  void (*quithook)() = nullptr;
+  // Stops music and sound effects before the fatal screen ends the program.
+  void (*stopmusichook)() = nullptr;
 };
 
 void pollkeys();
 int keystate(int code);
 void clearkeystate(int code);
+// Waits for a key pressed after the call; returns its scan code.
+int waitanykey();
+// Fills controlstate from the key snapshot and the joystick; handles the
+// global keys (quick exit, Alt+Enter, F12, Pause, calibration).
+void readcontrols();
+int controlstate(int control);
+// The number entry of menus and debug screens, once a frame after pollkeys:
+// Left and Right step by one and wrap within lo..hi, digit keys type the
+// number, Backspace drops the last digit, minus changes the sign. True when
+// value changed.
+bool editnumber(int& value, int lo, int hi);
 // Starts the frame timer: the deadline is now + (ms div 55) * 55 ms.
 void setwait(int ms);
 // Waits in 5 ms steps until the deadline.
 void dowait();
 // Puts the key tables back to their start values (all up).
 void resetkeys();
+// Puts the whole input state back to its start-up values (keys, controls,
+// joystick record, mouse region, hooks).
+void resetinput();
+
+MouseInfo mousestate();
+void mouseregion(int left, int right, int top, int bottom);
+void mousemove(int x, int y);
+
+// Reads joystick n (0 or 1) into fields 0..3 of record; false, leaving the
+// record alone, when it is not connected.
+bool joystickstate(int* record, int n);
+// Probes joysticks 0 and 1 and sets their presence flags.
+void probejoysticks();
+
+// Writes the picture on screen as "<game file without extension><n>.bmp".
+void takescreenshot();
+// The file takescreenshot would write now.
+std::string screenshotname();
