@@ -106,7 +106,8 @@ TEST_F(RecordsTest, WriteRecordKeepsTheOtherRecords) {
   EXPECT_EQ(dir.read("r.bin").size(), 20u);
   // An array shorter than count writes a whole record, the rest as 0.
   writerecord(IntArray{7}, f, 2, 0);
-  EXPECT_EQ(Bytes(dir.read("r.bin").begin(), dir.read("r.bin").begin() + 6), (Bytes{7, 0, 0, 0, 0xFE, 0xFF}));
+  Bytes got = dir.read("r.bin");
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + 6), (Bytes{7, 0, 0, 0, 0xFE, 0xFF}));
   writerecord(IntArray{1}, dir.path() + "nofolder/x", 1, 0);
   EXPECT_EQ(loglines(), (Lines{dir.path() + "nofolder/x unreadable (ignored)"}));
 }
@@ -207,9 +208,9 @@ TEST_F(RecordsTest, ByteStrings) {
   IntArray a = {0x4241, 0x4443, 0x0046};
   std::string t(4, '?');
   wordstobytes(a, 1, t);
-  EXPECT_EQ(t, "BCDE");
-  EXPECT_EQ(bytefromwords(a, 4), 'E');
-  EXPECT_EQ(bytefromwords(a, 5), 'F' >> 8);
+  EXPECT_EQ(t, "BCDF");
+  EXPECT_EQ(bytefromwords(a, 4), 'F');
+  EXPECT_EQ(bytefromwords(a, 5), 0);
   // An even position replaces the whole element, an odd one the high byte.
   bytestowords("z", a, 0);
   EXPECT_EQ(a[0], 'z');
@@ -352,11 +353,11 @@ TEST_F(GlobalTextTest, Entries) {
 }
 
 TEST_F(GlobalTextTest, AFileEndingInsideAnEntryGivesTheDefault) {
-  Bytes stt = dir.read("game.stt");
-  stt.resize(85 * 11 + 15);  // "Fifteen letter": one character short
+  const Bytes whole = dir.read("game.stt");
+  Bytes stt(whole.begin(), whole.begin() + 85 * 11 + 15);  // "Fifteen letter": one character short
   dir.write("game.stt", stt);
   EXPECT_EQ(globaltext(85, "Trade for", 20), "Trade for");
-  stt.resize(85 * 11 + 16);
+  stt.assign(whole.begin(), whole.begin() + 85 * 11 + 16);
   dir.write("game.stt", stt);
   EXPECT_EQ(globaltext(85, "Trade for", 20), "Fifteen letters");
   // A file that ends exactly where a slot starts does not define it.
