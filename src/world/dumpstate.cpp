@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 nlohmann::json dumpstate() {
   nlohmann::json j;
@@ -10,5 +11,7 @@ nlohmann::json dumpstate() {
   j["frames"] = eng.video.framesshown;
   j["song"] = currentsong();
   j["volume"] = getvolume();
+  j["textbox"] = world.loop.textboxshown;
+  j["choice"] = world.loop.choicecursor;
   return j;
 }
