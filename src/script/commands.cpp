@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
 #include "script/script.h"
@@ -31,7 +32,6 @@ int npcinstance(int ref) {
   int i = scripts.hooks.npcinstance(ref);
   return i >= 0 && i < NPCCOUNT ? i : -1;
 }
-int controlstate(int c) { return scripts.hooks.controlstate ? scripts.hooks.controlstate(c) : 0; }
 
 void setsuspendbit(int bit, bool on) {
   if (on)
@@ -235,7 +235,7 @@ bool waitconditionmet(ScriptSlot& s) {
       for (int c = 0; c <= 5; c++)
         if (controlstate(c) > 1) {
           pressed = true;
-          scripts.scriptresult = scripts.hooks.keyassignment ? scripts.hooks.keyassignment(c) : 0;
+          scripts.scriptresult = eng.input.keyassignments[c];
         }
       for (int k = 1; k <= 127; k++)
         if (keystate(k) > 1) {

@@ -514,7 +514,12 @@ void evalmath() {
 void interpretloop() {
   if (scripts.currentscript < 0) return;
   ensurescriptcode(scripts.currentscript, true);
+  int64_t steps = 0;
   while (scripts.currentscript >= 0) {
+    if (scripts.steplimit > 0 && ++steps > scripts.steplimit) {
+      fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+      return;
+    }
     ScriptSlot& s = top();
     // A failed script call may have evicted the code of the script that goes
     // on; it is reloaded before another node is read.

@@ -82,14 +82,11 @@ struct ScriptString {
 // may set scripts.scriptresult or make the top slot wait (enterwait).
 using CommandHandler = void (*)(int id);
 
-// What the wait conditions and the key-waiting command need from input and
-// the world but cannot read from their tables directly; filled in by the
-// code that owns them. Left empty, a control is never pressed, no NPC
-// reference names an NPC and the key-assignment table gives 0.
+// What the commands need from the NPC code that they cannot read from its
+// tables directly; filled in by that code. Left empty, no NPC reference
+// names an NPC.
 struct ScriptWorldHooks {
-  int (*controlstate)(int control) = nullptr;   // 0..3 of control 0..5
-  int (*keyassignment)(int control) = nullptr;  // scan code given to control 0..5
-  int (*npcinstance)(int ref) = nullptr;        // instance of an NPC reference, -1 none
+  int (*npcinstance)(int ref) = nullptr;  // instance of an NPC reference, -1 none
 };
 
 struct Scripts {
@@ -109,6 +106,10 @@ struct Scripts {
   int32_t scriptargs[SCRIPTARGCOUNT] = {};
   int32_t scriptresult = 0;
   bool resumed = false;  // endscript resumed a suspended slot in this loop
+  // Steps one interpretloop may take before it stops every script; 0 (the
+  // game's setting) is no limit. The fuzz targets set one, since a script
+  // that loops without waiting would otherwise never give control back.
+  int64_t steplimit = 0;
   // Commands: handlers by number, filled in by the code that owns each group.
   CommandHandler commands[COMMANDCOUNT] = {};
   ScriptWorldHooks hooks;

@@ -14,7 +14,6 @@
 #include "engine/records.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "platform/platform.h"
 #include "script/script.h"
 #include "world/world.h"
 
@@ -27,18 +26,6 @@ std::string plainnumber(int n) { return std::to_string(n); }
 std::string blanknumber(int n) { return (n >= 0 ? " " : "") + std::to_string(n); }
 
 int readu16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-
-// The key that closes the error screen: keys already down when it opens
-// do not count.
-int errorscreenkey() {
-  pollkeys();
-  for (;;) {
-    pollkeys();
-    for (int k = 1; k <= 127; k++)
-      if (keystate(k) > 1) return k;
-    plat::sleepms(50);
-  }
-}
 
 void freeentry(int e) {
   ScriptCode& c = scripts.cache[e];
@@ -349,7 +336,7 @@ int showscripterror(const std::string& message) {
   drawtext("Script Error!", 108, 10, page);
   drawtext(message, 160 - 4 * static_cast<int>(message.size()), 20, page);
   pageshow(page);
-  return errorscreenkey();
+  return waitanykey();
 }
 
 // ---- Value stack ------------------------------------------------------------

@@ -10,6 +10,8 @@ class Interpreter : public ScriptTest {
  protected:
   // Runs `body` as a script of its own and returns global 1 ("out").
   int32_t outof(const std::string& body, const std::string& extra = "") {
+    clearscriptstate();
+    scripts.folder = dir.path();
     build("global 1 out\nglobal 2 side\n" + extra + "\nscript main {\n" + body + "\n}\n");
     EXPECT_EQ(start("main"), 1);
     runticks();
@@ -129,7 +131,7 @@ TEST_F(Interpreter, CallsReturnValuesAndRecursion) {
       "script early(a) { exitreturn(5)\nreturn 9 }\n"
       "script quits(a) { return 7\nexit\nreturn 8 }\n"
       "script plain { out = 1 }\n"
-      "script fact(n) { if (n <= 1) { return 1 }\nreturn n * fact(n - 1) }\n"
+      "script fact(n) { if (n <= 1) { return 1 } else { return n * fact(n - 1) } }\n"
       "script sum3(a, b, c) { return a * 100 + b * 10 + c }\n";
   EXPECT_EQ(outof("out = twice(21)", extra), 42);
   EXPECT_EQ(outof("out = early(0)", extra), 5);
@@ -221,7 +223,7 @@ TEST_F(Interpreter, GlobalsOutOfRange) {
   auto word = [&](int32_t w) {
     for (int k = 0; k < 4; k++) file.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
   };
-  for (int32_t w : {5, MATH_SETVAR, 2, 5, 8, 1, 1, 0, 3, 2000, 0}) word(w);  // global 1 = global 2000
+  for (int32_t w : std::initializer_list<int32_t>{5, MATH_SETVAR, 2, 5, 8, 1, 1, 0, 3, 2000, 0}) word(w);  // global 1 = global 2000
   dir.write("77.vkx", file);
   scripts.errors.clear();
   ASSERT_EQ(startscript(77, 0, true, "test", 0), 1);
@@ -295,7 +297,7 @@ TEST_F(Interpreter, UnknownAndUnregisteredCommandsYieldZero) {
     for (int k = 0; k < 4; k++) file.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
   };
   // do { global1 = cmd14() + cmd272() + 5 }
-  for (int32_t w : {0, 0, 1, 4,  5, MATH_SETVAR, 2, 9, 12, 1, 1, 0, 5, MATH_ADD, 2, 17, 28,
+  for (int32_t w : std::initializer_list<int32_t>{2, 0, 1, 4, 5, MATH_SETVAR, 2, 9, 12, 1, 1, 0, 5, MATH_ADD, 2, 17, 28,
                     5, MATH_ADD, 2, 22, 25, 6, 14, 0, 6, 272, 0, 1, 5, 0})
     word(w);
   dir.write("3.vkx", file);

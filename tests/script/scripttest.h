@@ -14,7 +14,7 @@ class ScriptTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    resetworld();
+    world = World{};
     clearscriptstate();
     scripts.folder = dir.path();
   }

@@ -355,7 +355,7 @@ struct Parser {
   // -- Statements --
 
   void enter(const Token& at) {
-    if (++nesting > MAXNESTING) error(at, "statements nest too deep");
+    if (++nesting > MAXNESTING) error(at, "the script nests too deep");
   }
 
   NodeP block(int flowid) {
@@ -478,7 +478,7 @@ struct Parser {
       if (w == "break" || w == "continue") {
         pos++;
         NodeP n = mknode(NODE_FLOW, w == "break" ? FLOW_BREAK : FLOW_CONTINUE, t);
-        if (peek().kind == T_NUMBER || ispunct("(")) {
+        if (peek().kind == T_NUMBER || ispunct("(") || ispunct("-")) {
           n->args.push_back(mknode(NODE_NUMBER, constcount(), t));
         } else {
           n->args.push_back(mknode(NODE_NUMBER, 1, t));
