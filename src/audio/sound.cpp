@@ -20,6 +20,7 @@ void logcall(const char* call, int number, const std::string& args, int result, 
                args.c_str());
   if (hasresult) std::fprintf(f, " = %d", result);
   std::fputc('\n', f);
+  std::fflush(f);  // the log is read while the game runs
 }
 
 int libisvalid(const SfxSlot& s) {

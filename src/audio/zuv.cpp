@@ -344,10 +344,9 @@ struct ZuvConverter {
 
 bool zuvconvert(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   if (size < 4 || std::memcmp(data, "CBMF", 4) != 0) return false;
-  out.clear();
   static const uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, ZUVDIVISION,
                                    'M', 'T', 'r', 'k', 0, 0, 0, 0};
-  out.insert(out.end(), header, header + sizeof header);
+  out.assign(header, header + sizeof header);
   const size_t lengthat = out.size() - 4;
   ZuvConverter z;
   z.in = data;

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "audio/music.h"
+#include "audio/sound.h"
+#include "audiotest.h"
+#include "platform/platform.h"
+
+namespace {
+
+class SoundTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    audio.options.soundlog = dir.file("sound.log");
+  }
+  // Calls of the sound log whose name is call (e.g. "AudPlay").
+  int count(const std::string& call) {
+    int n = 0;
+    for (const std::string& l : lines(dir.file("sound.log")))
+      if (l.find(" " + call + " ") != std::string::npos) n++;
+    return n;
+  }
+};
+
+TEST_F(SoundTest, TheFourthLoadedSoundGrowsTheTableFromThreeToSix) {
+  for (int n = 1; n <= 4; n++) dir.write("sfx" + std::to_string(n) + ".wav", wavfile(100));
+  musicinit();
+  EXPECT_EQ(sfxslotcount(), 0);
+  int counts[4];
+  for (int n = 1; n <= 4; n++) {
+    playsfx(n, 0);
+    counts[n - 1] = sfxslotcount();
+  }
+  EXPECT_EQ(counts[0], 3);
+  EXPECT_EQ(counts[2], 3);
+  EXPECT_EQ(counts[3], 6);
+  for (int n = 1; n <= 4; n++) EXPECT_EQ(findsfx(n), n - 1);
+  // A freed slot is the next one taken.
+  freesfx(1);
+  EXPECT_EQ(findsfx(2), -1);
+  dir.write("sfx9.wav", wavfile(100));
+  playsfx(9, 0);
+  EXPECT_EQ(findsfx(9), 1);
+  EXPECT_EQ(sfxslotcount(), 6);
+}
+
+TEST_F(SoundTest, APlayingEffectIsNotRestartedAndEndsOnTheVirtualClock) {
+  dir.write("sfx4.wav", wavfile(200));
+  musicinit();
+  playsfx(4, 0);
+  plat::sleepms(100);
+  playsfx(4, 0);  // still audible: no restart
+  EXPECT_EQ(count("AudPlay"), 1);
+  plat::sleepms(90);
+  EXPECT_TRUE(issfxplaying(4));
+  plat::sleepms(30);  // 220 ms after the start: over (not restarted at 100)
+  EXPECT_FALSE(issfxplaying(4));
+  playsfx(4, 0);  // finished: plays again
+  EXPECT_EQ(count("AudPlay"), 2);
+  EXPECT_TRUE(issfxplaying(4));
+}
+
+TEST_F(SoundTest, PauseThenPlayResumesWhereItWas) {
+  dir.write("sfx4.wav", wavfile(200));
+  musicinit();
+  playsfx(4, 0);
+  plat::sleepms(100);
+  pausesfx(4);
+  pausesfx(4);  // already paused: no second call
+  EXPECT_EQ(count("AudPause"), 1);
+  plat::sleepms(500);
+  EXPECT_TRUE(issfxplaying(4));  // a paused sound still counts as playing
+  playsfx(4, 0);
+  EXPECT_EQ(count("AudPlay"), 2);
+  plat::sleepms(80);
+  EXPECT_TRUE(issfxplaying(4));
+  plat::sleepms(40);  // 100 + 120 ms heard: over
+  EXPECT_FALSE(issfxplaying(4));
+}
+
+TEST_F(SoundTest, LoopingEffectsPlayUntilStopped) {
+  dir.write("sfx2.wav", wavfile(50));
+  musicinit();
+  playsfx(2, 1);
+  plat::sleepms(500);
+  EXPECT_TRUE(issfxplaying(2));
+  stopsfx(2);
+  EXPECT_FALSE(issfxplaying(2));
+}
+
+TEST_F(SoundTest, OggIsPreferredOverWavAndLoadedStreamed) {
+  dir.write("sfx4.wav", wavfile(100));
+  dir.write("sfx4.ogg", readtext(sourcepath("tests/audio/tone.ogg")));
+  EXPECT_EQ(sfxfile(4), dir.file("sfx4.ogg"));
+  musicinit();
+  playsfx(4, 0);
+  std::string log = readtext(dir.file("sound.log"));
+  EXPECT_NE(log.find("AudLoadSound 4 " + dir.file("sfx4.ogg") + " 1 = 1"), std::string::npos) << log;
+  EXPECT_TRUE(issfxplaying(4));
+  plat::sleepms(300);  // the tone lasts 0.2 s
+  EXPECT_FALSE(issfxplaying(4));
+}
+
+TEST_F(SoundTest, MissingAndUnknownEffectsLogFailedAndDoNothing) {
+  musicinit();
+  playsfx(7, 0);
+  EXPECT_NE(logtext().find("failed"), std::string::npos);
+  EXPECT_NE(readtext(dir.file("sound.log")).find("AudLoadSound 7 \"\" 0 = -1"), std::string::npos);
+  EXPECT_EQ(sfxslotcount(), 3);  // the table grew, the slot stays free
+  pausesfx(8);
+  stopsfx(8);
+  EXPECT_FALSE(issfxplaying(8));
+  playsfx(2, 0, -1);  // no such slot
+  dir.write("sfx5.wav", std::string("RIFF not really a wave file"));
+  playsfx(5, 0);
+  EXPECT_FALSE(issfxplaying(5));
+}
+
+TEST_F(SoundTest, CallsBeforeInitAreSafe) {
+  dir.write("sfx1.wav", wavfile(100));
+  playsfx(1, 0);
+  pausesfx(1);
+  stopsfx(1);
+  EXPECT_FALSE(issfxplaying(1));
+  freesfx(0);
+  sfxclose();
+}
+
+}  // namespace
