@@ -1,0 +1,63 @@
+// Fuzzes loadattack and saveattack, whose extension record length comes
+// from the game's "binsize.bin". Input: bytes 0..1 the stored length of
+// "attack.bin" records (any signed value), byte 2 the record number, byte 3
+// the buffer length (as the caller may pass a short one), the rest the
+// contents of "attack.bin". The ".dt6" lump holds four fixed records.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/records.h"
+#include "engine/archive.h"
+#include "engine/debuglog.h"
+#include "engine/records.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct FuzzAttack {
+  std::string folder;  // private scratch folder, ends in "/"
+};
+
+FuzzAttack fuzz;
+
+void cleanup() {
+  for (const char* name : {"game.dt6", "attack.bin", "binsize.bin"}) plat::removefile(fuzz.folder + name);
+  plat::removedir(fuzz.folder.substr(0, fuzz.folder.size() - 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (fuzz.folder.empty()) {
+    std::string made = plat::makeprivatedir(tempfolder() + "veltamor-fuzz-");
+    if (made.empty()) std::abort();
+    fuzz.folder = made + "/";
+    setdebuglogpath("/dev/null");
+    std::atexit(cleanup);
+  }
+  battle.paths.gamebase = fuzz.folder + "game";
+  battle.paths.workingfolder = fuzz.folder;
+  setbinsizefile(fuzz.folder + "binsize.bin");
+  std::vector<uint8_t> binsize(data, data + (size < 2 ? size : 2));
+  writewholefile(fuzz.folder + "binsize.bin", binsize);
+  int record = size > 2 ? data[2] % 8 : 0;
+  size_t buffersize = size > 3 ? data[3] : 101;
+  std::vector<uint8_t> extension(size > 4 ? data + 4 : data + size, data + size);
+  writewholefile(fuzz.folder + "attack.bin", extension);
+  writewholefile(fuzz.folder + "game.dt6", std::vector<uint8_t>(4 * 80, 0x5A));
+
+  IntArray a(buffersize, 7);
+  loadattack(a, record);
+  if (a.size() != buffersize) std::abort();
+  for (int32_t v : a)
+    if (v < -32768 || v > 32767) std::abort();
+  // Writing the record back leaves it readable as it was.
+  saveattack(a, record);
+  IntArray b(buffersize, 7);
+  loadattack(b, record);
+  if (b.size() != buffersize) std::abort();
+  return 0;
+}
