@@ -2,6 +2,7 @@
 // a scratch working folder, a fresh script state, and a tick driver.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,13 @@ class ScriptTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    world = World{};
+    // The world tables the script commands touch.
+    std::fill(world.gen.begin(), world.gen.end(), 0);
+    world.caravan = Caravan{};
+    world.loop = LoopState{};
+    for (NPCInst& n : world.map.npcs) n = NPCInst{};
+    world.session.gamebase.clear();
+    world.session.quitstate = 0;
     clearscriptstate();
     scripts.folder = dir.path();
   }
