@@ -27,15 +27,20 @@ int32_t statcurve(int level, int lo, int hi) {
   return roundint((l / 50.0 + 0.8) * l * (double(hi) - double(lo)) / 275.222 + double(lo) + 0.1);
 }
 
+// Charges are dealt to spell levels 1, 1-2, 1-3 ... 1-8 in turn, then the
+// deal starts over: every full round of 36 charges gives 8, 7, ... 1, so
+// whole rounds are added at once and only the rest is dealt one by one.
 void levelmpfill(int slot, int level) {
   if (!validpartyslot(slot)) {
     logdebug("levelmpfill: no party slot " + std::to_string(slot));
     return;
   }
   int* counter = battle.party.levelmp[slot];
-  std::fill(counter, counter + LEVELMPCOUNTERS, 0);
+  int64_t charges = level < 0 ? 0 : int64_t(level) + 1;
+  int64_t rounds = charges / 36;
+  for (int i = 0; i < LEVELMPCOUNTERS; i++) counter[i] = static_cast<int>(rounds * (LEVELMPCOUNTERS - i));
   int b = 0, c = 0;
-  for (int i = 0; i <= level; i++) {
+  for (int64_t i = 0; i < charges % 36; i++) {
     counter[b] += 1;
     b += 1;
     if (b > c) {

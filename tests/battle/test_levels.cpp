@@ -66,6 +66,29 @@ TEST_F(LevelsTest, LevelMPFillDealsOneChargeALevel) {
   EXPECT_NE(logtext().find("levelmpfill: no party slot 41"), std::string::npos);
 }
 
+TEST_F(LevelsTest, LevelMPFillMatchesTheChargeByChargeDealAtEveryLevel) {
+  for (int level = 0; level <= 400; level++) {
+    int expect[8] = {};
+    int b = 0, c = 0;
+    for (int i = 0; i <= level; i++) {
+      expect[b]++;
+      if (++b > c) {
+        b = 0;
+        if (++c > 7) c = 0;
+      }
+    }
+    levelmpfill(0, level);
+    ASSERT_EQ(std::vector<int>(battle.party.levelmp[0], battle.party.levelmp[0] + 8),
+              std::vector<int>(expect, expect + 8))
+        << "level " << level;
+  }
+  // A level set far out of range by a script still gives one charge a level.
+  levelmpfill(0, 2147483646);
+  int64_t total = 0;
+  for (int v : battle.party.levelmp[0]) total += v;
+  EXPECT_EQ(total, 2147483647);
+}
+
 TEST_F(LevelsTest, PartyAverageLevelRoundsHalvesToEven) {
   struct Case {
     const char* label;
