@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/records.h"
+
 void mainloop();
 void updateplaytime();
 // context 0 main loop, 1 battles, 2 the main menu.
