@@ -315,9 +315,13 @@ struct SdlDisplay : DisplayBackend {
         }
         case SDL_JOYDEVICEADDED: openpad(e.jdevice.which); break;
         case SDL_JOYDEVICEREMOVED: {
-          std::lock_guard<std::mutex> lock(padmutex);
-          for (Pad& p : pads)
-            if (p.id == e.jdevice.which) closepad(p);
+          {
+            std::lock_guard<std::mutex> lock(padmutex);
+            for (Pad& p : pads)
+              if (p.id == e.jdevice.which) closepad(p);
+          }
+          // A third pad, ignored while both places were taken, moves up.
+          for (int i = 0; i < SDL_NumJoysticks(); i++) openpad(i);
           break;
         }
         default: break;
@@ -373,6 +377,14 @@ struct SdlDisplay : DisplayBackend {
       SDL_Joystick* j = p.joystick;
       x = SDL_JoystickNumAxes(j) > 0 ? axis(SDL_JoystickGetAxis(j, 0)) : 0.0;
       y = SDL_JoystickNumAxes(j) > 1 ? axis(SDL_JoystickGetAxis(j, 1)) : 0.0;
+      // Many plain pads report their D-pad as a hat: a pushed hat wins.
+      if (SDL_JoystickNumHats(j) > 0) {
+        Uint8 hat = SDL_JoystickGetHat(j, 0);
+        if (hat & SDL_HAT_LEFT) x = -1.0;
+        if (hat & SDL_HAT_RIGHT) x = 1.0;
+        if (hat & SDL_HAT_UP) y = -1.0;
+        if (hat & SDL_HAT_DOWN) y = 1.0;
+      }
       buttons = (SDL_JoystickGetButton(j, 0) ? 1 : 0) | (SDL_JoystickGetButton(j, 1) ? 2 : 0);
     }
     return true;
