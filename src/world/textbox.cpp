@@ -1,0 +1,479 @@
+#include "world/textbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "audio/music.h"
+#include "audio/sound.h"
+#include "battle/battle.h"
+#include "battle/battleloop.h"
+#include "battle/chance.h"
+#include "battle/levels.h"
+#include "engine/archive.h"
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/palette.h"
+#include "engine/text.h"
+#include "engine/video.h"
+#include "items/inventory.h"
+#include "items/shops.h"
+#include "script/script.h"
+#include "world/heroes.h"
+#include "world/maps.h"
+#include "world/npcs.h"
+#include "world/tags.h"
+#include "world/vehicles.h"
+#include "world/world.h"
+
+// ---- The record ----------------------------------------------------------------
+
+namespace {
+
+int wordat(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+std::string choiceat(const uint8_t* p) {
+  std::string text(reinterpret_cast<const char*>(p), TEXTBOXCHOICELEN);
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void decodetextbox(const uint8_t* b, TextboxRecord& box) {
+  for (int i = 0; i < 8; i++) box.lines[i].assign(reinterpret_cast<const char*>(b + TEXTBOXLINELEN * i), TEXTBOXLINELEN);
+  for (int i = 0; i < TEXTBOXWORDS; i++) box.words[i] = wordat(b + 305 + 2 * i);
+  box.boxbits = b[348];
+  box.choicetext[0] = choiceat(b + 349);
+  box.choicetag[0] = wordat(b + 364);
+  box.choicetext[1] = choiceat(b + 367);
+  box.choicetag[1] = wordat(b + 382);
+  for (int i = 0; i < TEXTBOXLOOKS; i++) box.appearance[i] = wordat(b + 386 + 2 * i);
+}
+
+void loadtextbox(int n, TextboxRecord& box) {
+  uint8_t bytes[TEXTBOXBYTES] = {};
+  if (n < 0 || n > genword(39)) {
+    std::memcpy(bytes, "Invalid textbox", 15);
+  } else {
+    std::string file = world.session.gamebase + ".say";
+    if (canread(file)) {
+      std::FILE* f = std::fopen(file.c_str(), "rb");
+      size_t got = 0;
+      if (f) {
+        if (std::fseek(f, static_cast<long>(n) * TEXTBOXBYTES, SEEK_SET) == 0) got = std::fread(bytes, 1, TEXTBOXBYTES, f);
+        std::fclose(f);
+      }
+      if (got < TEXTBOXBYTES) {
+        std::memset(bytes + got, 0, TEXTBOXBYTES - got);
+        logdebug(file + " too short for textbox " + std::to_string(n) + " (zero-filled)");
+      }
+    }
+  }
+  decodetextbox(bytes, box);
+}
+
+// ---- Text codes ----------------------------------------------------------------
+
+namespace {
+
+// The leading decimal value of text (blanks, then an optional sign, then
+// digits; the rest is ignored), held within int range.
+long long leadingvalue(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) v = std::min(v * 10 + (text[i] - '0'), 1LL << 40);
+  return negative ? -v : v;
+}
+
+bool onlyzeros(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '0'; });
+}
+
+const std::string& slotname(int slot) { return battle.party.names[slot]; }
+
+// The replacement of code letter (upper case) with number n, or false when
+// the code stays as written.
+bool codetext(char letter, long long n, std::string& out) {
+  out.clear();
+  const Party& party = battle.party;
+  switch (letter) {
+    case 'H':
+      for (int s = 0; s < PARTYSLOTS; s++) {
+        if (party.hero[s] == n + 1) {
+          out = slotname(s);
+          break;
+        }
+      }
+      return true;
+    case 'P':
+      if (n >= 40) return false;
+      if (party.hero[n] > 0) out = slotname(static_cast<int>(n));
+      return true;
+    case 'C': {
+      long long k = 0;
+      for (int s = 0; s < ACTIVESLOTS; s++) {
+        if (party.hero[s] <= 0) continue;
+        if (k++ == n) {
+          out = slotname(s);
+          break;
+        }
+      }
+      return true;
+    }
+    case 'V':
+      if (n < GLOBALCOUNT) out = std::to_string(scripts.globals[n]);
+      return true;
+    case 'S':
+      if (n < SCRIPTSTRINGCOUNT) out = scripts.strings[n].text;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string substitutecodes(const std::string& line, int maxlen) {
+  std::string text = line;
+  std::string replacement;
+  size_t pos = 0;
+  while (true) {
+    size_t start = text.find("${", pos);
+    if (start == std::string::npos) break;
+    size_t close = text.find('}', start + 4);
+    if (close == std::string::npos) break;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[start + 2])));
+    std::string number = text.substr(start + 3, close - start - 3);
+    long long n = leadingvalue(number);
+    bool valid = n >= 0 && (n != 0 || onlyzeros(number));
+    if (valid && codetext(letter, n, replacement)) {
+      text.replace(start, close - start + 1, replacement);
+      pos = start + replacement.size();
+    } else {
+      pos = close + 1;
+    }
+  }
+  if (maxlen > 0 && static_cast<int>(text.size()) > maxlen) text.resize(static_cast<size_t>(maxlen));
+  return text;
+}
+
+// ---- Show ------------------------------------------------------------------------
+
+void backdroprefresh() { refreshpage3(); }
+
+namespace {
+
+int startboxscript(int id, const char* kind) {
+  return startscript(id, scripts.currentscript + 1, true, kind, 1);
+}
+
+}  // namespace
+
+void showtextbox(int n) {
+  LoopState& loop = world.loop;
+  TextboxState& tb = world.textbox;
+  TextboxRecord box;
+  // A chain of instead boxes that comes back to a box already loaded stops
+  // at that box and shows it (also for longer loops than a box naming
+  // itself, which would otherwise never end).
+  std::vector<uint8_t> seen(static_cast<size_t>(std::max(genword(39), 0)) + 1, 0);
+  while (true) {
+    world.gen[58] = 0;
+    loop.choicecursor = 0;
+    loadtextbox(n, box);
+    for (int i = 0; i < TEXTBOXLINES; i++) tb.lines[i] = substitutecodes(box.lines[i], TEXTBOXLINELEN);
+    for (int i = 0; i < TEXTBOXWORDS; i++) tb.words[i] = box.words[i];
+    if (!tagcondition(box.words[TB_INSTEADIF], false)) break;
+    int instead = box.words[TB_INSTEAD];
+    if (instead < 0) {
+      // The script replaces the box: nothing is shown, also when the box was
+      // reached as the next box of one on screen (which then closes).
+      startboxscript(-instead, "instead");
+      loop.talknpc = -1;
+      loop.showbox = 0;
+      loop.textboxshown = -1;
+      for (int& a : tb.appearance) a = 0;
+      return;
+    }
+    if (instead == n) break;
+    if (n >= 0 && n < static_cast<int>(seen.size())) seen[static_cast<size_t>(n)] = 1;
+    if (instead < static_cast<int>(seen.size()) && seen[static_cast<size_t>(instead)]) {
+      logdebug("textbox " + std::to_string(instead) + ": instead chain loops; shown");
+      n = instead;
+      loadtextbox(n, box);
+      for (int i = 0; i < TEXTBOXLINES; i++) tb.lines[i] = substitutecodes(box.lines[i], TEXTBOXLINELEN);
+      for (int i = 0; i < TEXTBOXWORDS; i++) tb.words[i] = box.words[i];
+      break;
+    }
+    n = instead;
+  }
+
+  if (tagcondition(tb.words[TB_SETTAGSIF], false)) {
+    settagvalue(tb.words[TB_SETTAG1]);
+    settagvalue(tb.words[TB_SETTAG2]);
+  }
+  for (int i = 0; i < 2; i++) {
+    tb.choicetext[i] = box.choicetext[i];
+    tb.choicetag[i] = box.choicetag[i];
+  }
+  tb.boxbits = box.boxbits;
+  for (int i = 0; i < TEXTBOXLOOKS; i++) tb.appearance[i] = box.appearance[i];
+  if (tb.appearance[LOOK_BACKDROP] > 0) {
+    world.gen[58] = tb.appearance[LOOK_BACKDROP];
+    backdroprefresh();
+  }
+  if (tb.appearance[LOOK_MUSIC] > 0) {
+    loop.prebattlesong = currentsong();
+    playsong(tb.appearance[LOOK_MUSIC] - 1);
+  }
+  loop.showbox = 8;
+  loop.textboxshown = n;
+}
+
+// ---- Advance ---------------------------------------------------------------------
+
+namespace {
+
+Party& party() { return battle.party; }
+
+// Exchanges everything kept per party slot: the hero, its lock bit, battle
+// menu, spell lists, stats, level-MP, experience, name, equipment and party
+// bit words.
+void swapslots(int a, int b) {
+  Party& p = party();
+  if (!validpartyslot(a) || !validpartyslot(b) || a == b) return;
+  std::swap(p.hero[a], p.hero[b]);
+  int locka = slotlocked(p, a), lockb = slotlocked(p, b);
+  setslotlock(p, a, lockb);
+  setslotlock(p, b, locka);
+  std::swap(p.battlemenu[a], p.battlemenu[b]);
+  std::swap(p.spells[a], p.spells[b]);
+  std::swap(p.partystats.stat[a], p.partystats.stat[b]);
+  std::swap(p.levelmp[a], p.levelmp[b]);
+  std::swap(p.exp[a], p.exp[b]);
+  std::swap(p.names[a], p.names[b]);
+  std::swap(p.equipment[a], p.equipment[b]);
+  std::swap(p.partybits[a], p.partybits[b]);
+}
+
+int firstslotholding(int heroplus1, int from, int to) {
+  int step = from <= to ? 1 : -1;
+  for (int s = from;; s += step) {
+    if (party().hero[s] == heroplus1) return s;
+    if (s == to) return -1;
+  }
+}
+
+int firstemptyslot(int from, int to) { return firstslotholding(0, from, to); }
+
+bool activepartyempty() {
+  for (int s = 0; s < ACTIVESLOTS; s++)
+    if (party().hero[s] > 0) return false;
+  return true;
+}
+
+// An active party left empty gets the first filled slot of 0..40.
+void repairactiveparty() {
+  if (!activepartyempty()) return;
+  int from = -1;
+  for (int s = 0; s < PARTYSLOTS && from < 0; s++)
+    if (party().hero[s] > 0) from = s;
+  int to = firstemptyslot(0, ACTIVESLOTS - 1);
+  if (from >= 0 && to >= 0) swapslots(from, to);
+}
+
+void changeparty() {
+  const int* w = world.textbox.words;
+  int hero = w[TB_HERO];
+  if (hero > 0) {
+    int slot = firstemptyslot(0, PARTYSLOTS - 1);
+    if (slot >= 0) {
+      addhero(hero, slot, party().partystats);
+      loadherowalkabouts();
+    }
+  } else if (hero < 0) {
+    int heroes = 0;
+    for (int s = 0; s < PARTYSLOTS; s++)
+      if (party().hero[s] > 0) heroes++;
+    int slot = heroes > 1 ? firstslotholding(-hero, 0, PARTYSLOTS - 1) : -1;
+    if (slot >= 0) {
+      party().hero[slot] = 0;
+      repairactiveparty();
+      loadherowalkabouts();
+    }
+  }
+  int swap = w[TB_SWAPHERO];
+  if (swap > 0) {
+    int from = firstslotholding(swap, PARTYSLOTS - 1, 0);
+    int to = firstemptyslot(0, ACTIVESLOTS - 1);
+    if (from >= 0 && to >= 0) {
+      swapslots(from, to);
+      loadherowalkabouts();
+    }
+  } else if (swap < 0) {
+    int from = firstslotholding(-swap, 0, PARTYSLOTS - 1);
+    int to = firstemptyslot(PARTYSLOTS - 1, ACTIVESLOTS);
+    if (from >= 0 && to >= 0) {
+      swapslots(from, to);
+      repairactiveparty();
+      loadherowalkabouts();
+    }
+  }
+  int lock = w[TB_LOCKHERO];
+  if (lock != 0) {
+    int slot = firstslotholding(lock > 0 ? lock : -lock, 0, PARTYSLOTS - 1);
+    if (slot >= 0) {
+      setslotlock(party(), slot, lock < 0 ? 1 : 0);
+      loadherowalkabouts();
+    }
+  }
+}
+
+void openshop() {
+  LoopState& loop = world.loop;
+  int shopword = world.textbox.words[TB_SHOP];
+  pagecopy(loop.showpage, 3);
+  int choice = 0;
+  if (shopword > 0) {
+    shopmenu(shopword - 1, loop.fadecountdown);
+    loadwalkabouts();
+  } else if (shopword < 0) {
+    if (innscreen(choice, -shopword, loop.fadecountdown)) {
+      fadeoutcolor(0, 0, 80);
+      loop.fadecountdown = 1;
+    }
+  }
+  if (shopword <= 0 && choice != 1) innrest();
+  loadherowalkabouts();
+  backdroprefresh();
+}
+
+}  // namespace
+
+void advancetextbox() {
+  LoopState& loop = world.loop;
+  TextboxState& tb = world.textbox;
+  const int* w = tb.words;
+  if (tb.appearance[LOOK_BACKDROP] > 0) {
+    world.gen[58] = 0;
+    backdroprefresh();
+  }
+  if (tb.boxbits & BOXBIT_CHOICE) settagvalue(tb.choicetag[loop.choicecursor & 1]);
+  if (tb.boxbits & BOXBIT_RESTOREMUSIC) {
+    int song = gmapword(1);
+    if (song >= 1)
+      playsong(song - 1);
+    else if (song < 0 && loop.prebattlesong >= 0)
+      playsong(loop.prebattlesong);
+    else
+      stopsong();
+  }
+  if (tagcondition(w[TB_MONEYIF], false))
+    loop.money = static_cast<int>(std::clamp<long long>(static_cast<long long>(loop.money) + w[TB_MONEY], 0, 2000000000));
+  if (tagcondition(w[TB_BATTLEIF], false)) {
+    world.session.gameover = 0;
+    loop.prebattlesong = currentsong();
+    int result = runbattle(w[TB_BATTLE]);
+    world.map.afterbattle = true;
+    world.map.battleresult = result;
+    entermap();
+    loop.stepcount = varyvalue(100, 60);
+    loop.fadecountdown = 1;
+  }
+  if (tagcondition(w[TB_ITEMIF], false)) {
+    int item = w[TB_ITEM];
+    int one = 1;
+    if (item > 0) additem(item, one);
+    if (item < 0) removeitem(-item, one);
+  }
+  if (tagcondition(w[TB_SHOPIF], false)) openshop();
+  if (tagcondition(w[TB_PARTYIF], false)) changeparty();
+  if (tagcondition(w[TB_DOORIF], false)) {
+    doorcheck(w[TB_DOOR] + 1);
+    if (loop.fadecountdown == 0) {
+      encountercountdown();
+      updatecamera();
+    }
+  }
+  if (tagcondition(w[TB_NEXTIF], false)) {
+    int next = w[TB_NEXT];
+    if (next >= 0) {
+      showtextbox(next);
+      return;
+    }
+    startboxscript(-next, "textbox");
+  }
+  refreshherotags();
+  refreshitemtags();
+  loadherowalkabouts();
+  refreshnpcvisibility();
+  int npc = loop.talknpc;
+  if (npc >= 0 && npc < NPCCOUNT && world.map.npcs[npc].id > 0) {
+    int def = world.map.npcs[npc].id - 1;
+    if (def < NPCDEFCOUNT && world.map.npcdefs[def][5] == 1) world.map.npcs[npc].dir = loop.talkerdir;
+  }
+  if (tb.appearance[LOOK_BACKDROP] > 0) {
+    world.gen[58] = 0;
+    backdroprefresh();
+  }
+  for (int& a : tb.appearance) a = 0;
+  loop.showbox = 0;
+  loop.talknpc = -1;
+  loop.textboxshown = -1;
+  pollkeys();
+  for (int k = 0; k <= 7; k++) eng.input.controlstate[k] = 0;
+}
+
+// ---- Drawing ---------------------------------------------------------------------
+
+namespace {
+
+bool blankline(const std::string& line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
+}
+
+}  // namespace
+
+void drawtextbox(int page) {
+  LoopState& loop = world.loop;
+  TextboxState& tb = world.textbox;
+  const int* a = tb.appearance;
+  const int* ui = eng.video.uicolors;
+  if (loop.showbox <= 0) return;
+  int style = a[LOOK_BOXSTYLE] + 1;
+  if (!(tb.boxbits & BOXBIT_NOBOX)) {
+    int cy = a[LOOK_Y] * 4 - a[LOOK_SHRINK] * 2 + 48;
+    int h = 88 - a[LOOK_SHRINK] * 4;
+    if (tb.boxbits & BOXBIT_SOLID)
+      drawcenteredbox(160, cy, 312, h, style, page);
+    else
+      drawcenteredboxchecker(160, cy, 312, h, style, page);
+  }
+  int colour = a[LOOK_TEXTCOLOUR] != 0 ? a[LOOK_TEXTCOLOUR] : ui[13];
+  int shown = std::min(8 - loop.showbox, TEXTBOXLINES - 1);
+  for (int i = 0; i <= shown; i++) drawtextedged(tb.lines[i], 7, i * 10 + a[LOOK_Y] * 4 + 8, colour, page);
+  if (loop.showbox > 1) {
+    int appeared = 8 - loop.showbox;
+    loop.showbox--;
+    if (appeared >= 0 && !blankline(tb.lines[appeared]) && genword(176) > 0) playsfx(genword(176) - 1, 0, 0);
+  }
+  if (tb.boxbits & BOXBIT_CHOICE) {
+    int d = a[LOOK_Y] * 4 - a[LOOK_SHRINK] * 4 + 100;
+    if (d > 160) d = 20;
+    int longest = static_cast<int>(std::max(tb.choicetext[0].size(), tb.choicetext[1].size()));
+    drawcenteredbox(160, d + 12, 8 * longest + 10, 24, style, page);
+    tb.choiceflash ^= 1;
+    for (int i = 0; i < 2; i++) {
+      int c = ui[1];
+      if (i == loop.choicecursor) c = ui[3 + tb.choiceflash];
+      drawtextedged(tb.choicetext[i], centertextx(tb.choicetext[i], 160), d + i * 10 + 2, c, page);
+    }
+  }
+}
