@@ -1,0 +1,77 @@
+// Plain and outlined text, centring and the font lump.
+#include "engine/text.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+void resettext() { eng.text = TextState{}; }
+
+void setfontdata(const int32_t* font) { eng.text.font = font ? font : defaultfont.data(); }
+
+void settextcolors(int foreground, int background) {
+  eng.text.foreground = foreground;
+  eng.text.background = background;
+}
+
+// Text is limited only by the page edges: rows outside 0..199 are skipped,
+// columns left of 0 are skipped, and the text ends where it reaches x = 320.
+void drawtext(const std::string& text, int x, int y, int page) {
+  uint8_t* px = pagepixels(page);
+  if (!px) return;
+  eng.video.currentpage = page;
+  if (y < -7 || y > PAGEH - 1 || x >= PAGEW) return;
+  const int32_t* font = eng.text.font;
+  const uint8_t fg = static_cast<uint8_t>(eng.text.foreground);
+  const int bg = eng.text.background;
+  const int firstrow = std::max(0, -y), lastrow = std::min(7, PAGEH - 1 - y);
+  // Characters wholly left of the page draw nothing; skip them in one step.
+  size_t start = 0;
+  if (x < -8) {
+    const int64_t skip = -int64_t(x) / 8;
+    if (skip >= static_cast<int64_t>(text.size())) return;
+    start = static_cast<size_t>(skip);
+    x += static_cast<int>(skip * 8);
+  }
+  for (size_t i = start; i < text.size(); i++) {
+    const int c = static_cast<uint8_t>(text[i]);
+    for (int j = 0; j < 8; j++) {
+      if (x >= 0) {
+        const int bits = glyphcolumn(font, c, j);
+        uint8_t* p = px + (y + firstrow) * PAGEW + x;
+        for (int r = firstrow; r <= lastrow; r++, p += PAGEW) {
+          if (bits & (1 << r))
+            *p = fg;
+          else if (bg > 0)
+            *p = static_cast<uint8_t>(bg);
+        }
+      }
+      if (++x >= PAGEW) return;
+    }
+  }
+}
+
+void drawtextedged(const std::string& text, int x, int y, int colour, int page) {
+  settextcolors(eng.video.uicolors[14], 0);
+  drawtext(text, x, y + 1, page);
+  drawtext(text, x + 1, y, page);
+  drawtext(text, x + 2, y + 1, page);
+  drawtext(text, x + 1, y + 2, page);
+  settextcolors(colour, 0);
+  drawtext(text, x + 1, y + 1, page);
+}
+
+int centertextx(const std::string& text, int cx) {
+  const int64_t len = static_cast<int64_t>(text.size());
+  int64_t x = cx - 4 * len;
+  if (x < 0) x = 0;
+  if (x > 319 - 8 * len) x = 319 - 8 * len;
+  return static_cast<int>(std::max<int64_t>(x, INT32_MIN));
+}
+
+void loadfont(const std::string& gamebase) {
+  IntArray words(FONTWORDS, 0);
+  bsaveload(gamebase + ".fnt", words, "font missing from " + gamebase);
+  std::copy(words.begin(), words.end(), eng.text.gamefont);
+  setfontdata(eng.text.gamefont);
+}
