@@ -7,6 +7,7 @@
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/records.h"
+#include "pictures.h"
 #include "platform/platform.h"
 #include "toolcommon.h"
 
@@ -84,6 +85,69 @@ int packcmd(const std::string& archive, const std::vector<std::string>& inputs) 
   return 0;
 }
 
+// Converts a PNG picture into the bytes of a picture lump.
+int picturecmd(const std::string& kind, const std::string& input, const std::string& output,
+               const std::string& palettefile, int spritekind, bool mas) {
+  Picture picture;
+  std::string error;
+  if (!readpng(input, picture, error)) {
+    toolerror(TOOL, input + ": " + error);
+    return 1;
+  }
+  Palette master = defaultmasterpalette();
+  if (!palettefile.empty()) {
+    Picture p;
+    if (!readpng(palettefile, p, error) || !picturetopalette(p, master, error)) {
+      toolerror(TOOL, palettefile + ": " + error);
+      return 1;
+    }
+  }
+  std::vector<std::string> warnings;
+  ColourMatcher m;
+  m.palette = &master;
+  m.what = input;
+  m.warnings = &warnings;
+  std::vector<uint8_t> out;
+  bool ok = true;
+  if (kind == "tileset" || kind == "backdrop") {
+    std::vector<uint8_t> page;
+    ok = picturetopage(picture, m, page, error);
+    if (ok) out = pagetoplanes(page);
+  } else if (kind == "sprites") {
+    std::vector<SpriteSet> sets;
+    ok = spritekind >= 0 && spritekind <= 6;
+    if (!ok) error = "--sprite-kind is 0..6 (.pt0 .. .pt6)";
+    if (ok) ok = picturetosprites(picture, spritekind, m, sets, error);
+    for (size_t i = 0; ok && i < sets.size(); ++i) {
+      out.insert(out.end(), sets[i].record.begin(), sets[i].record.end());
+      std::printf("set %zu palette:", i);
+      for (int c = 0; c < 16; ++c) std::printf(" %d", sets[i].palette[c]);
+      std::printf("\n");
+    }
+  } else if (kind == "font") {
+    std::vector<int32_t> font;
+    ok = picturetofont(picture, font, error);
+    if (ok) out = fontlump(font);
+  } else if (kind == "palette") {
+    Palette p;
+    ok = picturetopalette(picture, p, error);
+    if (ok) out = mas ? maslump(p) : palettesbinlump({p});
+  } else {
+    ok = false;
+    error = "--kind is tileset, backdrop, sprites, font or palette";
+  }
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s: warning: %s\n", TOOL, w.c_str());
+  if (!ok) {
+    toolerror(TOOL, input + ": " + error);
+    return 1;
+  }
+  if (!writewholefile(output, out)) {
+    toolerror(TOOL, "cannot write " + output);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +166,19 @@ int main(int argc, char** argv) {
   auto pack = app.add_subcommand("pack", "Pack files (or every file of folders) into ARCHIVE, in order");
   pack->add_option("archive", archive, "The archive to write")->required();
   pack->add_option("inputs", inputs, "Files or folders")->required();
+  std::string kind, input, output, palettefile;
+  int spritekind = -1;
+  bool mas = false;
+  auto picture = app.add_subcommand("picture", "Convert a PNG picture into a picture lump");
+  picture->add_option("--kind", kind, "tileset, backdrop, sprites, font or palette")->required();
+  picture->add_option("input", input, "The PNG picture")->required();
+  picture->add_option("-o,--output", output, "The lump to write")->required();
+  picture->add_option("--palette", palettefile, "A palette picture to match colours against (default: the builder's palette)");
+  picture->add_option("--sprite-kind", spritekind, "For sprites: 0..6, the .pt lump the sheet is for");
+  picture->add_flag("--mas", mas, "For palette: write the old .mas lump instead of palettes.bin");
   CLI11_PARSE(app, argc, argv);
+
+  if (*picture) return picturecmd(kind, input, output, palettefile, spritekind, mas);
 
   if (*list) return listcmd(archive);
   if (*extract) return extractcmd(archive, dest, names);
