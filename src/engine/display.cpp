@@ -33,6 +33,15 @@ void recomputeoutput() {
 
 bool startsdigit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
 
+// "-" starts an option; so does "/", except where the argument is a path:
+// one that names an existing file or folder, or holds a second "/" (an
+// absolute path such as "/home/me/quest.rpg" is the game, not an option).
+bool isoption(const std::string& a) {
+  if (a[0] == '-') return true;
+  if (a[0] != '/') return false;
+  return a.find('/', 1) == std::string::npos && !plat::isfile(a) && !plat::isdir(a);
+}
+
 }  // namespace
 
 void parsecommandline(const std::vector<std::string>& args) {
@@ -41,7 +50,7 @@ void parsecommandline(const std::vector<std::string>& args) {
   size_t i = 0;
   while (i < args.size() && !args[i].empty()) {
     const std::string& a = args[i];
-    if (a[0] != '-' && a[0] != '/') {
+    if (!isoption(a)) {
       if (d.plainargs.size() < 8) d.plainargs.push_back(a);
       i++;
       continue;

@@ -46,6 +46,10 @@ TEST_F(DisplayTest, OptionCases) {
       {{"a", "-z", "", "b"}, 1, 2, 8, 0, 640, 400, 0, {"a"}},  // an empty argument ends the list
       {{"a", "", "-f"}, 1, 2, 8, 0, 640, 400, 0, {"a"}},
       {{"1", "2", "3", "4", "5", "6", "7", "8", "9"}, 1, 2, 8, 0, 640, 400, 0, {"1", "2", "3", "4", "5", "6", "7", "8"}},
+      // Absolute paths are plain arguments, not "/" options.
+      {{"-z", "3", "/games/quest.rpg", "-z", "1"}, 1, 1, 8, 0, 320, 200, 0, {"/games/quest.rpg"}},
+      {{"/tmp"}, 1, 2, 8, 0, 640, 400, 0, {"/tmp"}},
+      {{"/z", "3", "/nosuchfile"}, 1, 3, 8, 0, 960, 600, 0, {}},
   };
   for (const Case& c : cases) {
     std::string what;
