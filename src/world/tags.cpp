@@ -187,8 +187,10 @@ void tagdisplay(int page) {
   boxfillchecker(0, 0, 208, 50, ui[14], page);
   for (int row = 0; row < TAGDISPLAYROWS; row++) {
     int tag = tb.tagtop + row;
-    std::string text = spacednumber(tag) + " " + (tag == 0 || tag == 1 ? " Reserved Tag" : tb.tagnames[row]);
-    drawtextedged(text, 8, row * 10, istag(tag) ? ui[7] : ui[2], page);
+    tb.rowtext.assign(spacednumber(tag));
+    tb.rowtext += ' ';
+    tb.rowtext += tag == 0 || tag == 1 ? " Reserved Tag" : tb.tagnames[row];
+    drawtextedged(tb.rowtext, 8, row * 10, istag(tag) ? ui[7] : ui[2], page);
   }
   drawtextedged("->", 0, (tb.tagcursor - tb.tagtop) * 10, ui[13], page);
 }

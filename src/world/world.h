@@ -170,6 +170,7 @@ struct TextboxState {
   int tagtop = 0;
   int namestop = -1;  // the top row whose names are in tagnames, -1 none
   std::string tagnames[TAGDISPLAYROWS];
+  std::string rowtext;  // reused for each row drawn
 };
 
 struct World {
