@@ -6,17 +6,17 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 
-bool addshot(const std::string& spec, std::string& error) {
-  auto colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 >= spec.size()) {
-    error = "--shot takes MS:FILE.bmp, not \"" + spec + "\"";
+bool addshot(const std::string& arg, std::string& error) {
+  auto colon = arg.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= arg.size()) {
+    error = "--shot takes MS:FILE.bmp, not \"" + arg + "\"";
     return false;
   }
   int64_t ms = 0;
   for (size_t i = 0; i < colon; i++) {
-    char c = spec[i];
+    char c = arg[i];
     if (c < '0' || c > '9') {
-      error = "--shot: \"" + spec.substr(0, colon) + "\" is not a time in milliseconds";
+      error = "--shot: \"" + arg.substr(0, colon) + "\" is not a time in milliseconds";
       return false;
     }
     ms = ms * 10 + (c - '0');
@@ -25,7 +25,7 @@ bool addshot(const std::string& spec, std::string& error) {
       return false;
     }
   }
-  eng.automation.shots.push_back({ms, spec.substr(colon + 1), false});
+  eng.automation.shots.push_back({ms, arg.substr(colon + 1), false});
   return true;
 }
 

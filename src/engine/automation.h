@@ -21,8 +21,8 @@ struct AutomationState {
   bool anyshown = false;
 };
 
-// Adds a shot; spec is "MS:FILE". False with a message when malformed.
-bool addshot(const std::string& spec, std::string& error);
+// Adds a shot; arg is "MS:FILE". False with a message when malformed.
+bool addshot(const std::string& arg, std::string& error);
 // Called by pageshow around presenting a page.
 void automationbeforeshow();
 void automationaftershow(int page);
