@@ -254,6 +254,24 @@ TEST_F(InputTest, CalibrationKeyRunsTheScreenOnlyWhenUncalibrated) {
   EXPECT_EQ(plat::ticksms(), now);
 }
 
+TEST_F(InputTest, NumberEntryStepsWrapsAndTypes) {
+  struct Case {
+    int value, lo, hi, key, expect;
+  } cases[] = {
+      {5, 0, 9, SC_RIGHT, 6},    {9, 0, 9, SC_RIGHT, 0},     {0, 0, 9, SC_LEFT, 9},
+      {12, 0, 500, 4, 123},      {-12, -500, 500, 4, -123},  {60, 0, 500, 4, 3},  // 603 is too big: starts again
+      {123, 0, 500, 14, 12},     {42, -100, 100, 12, -42},   {42, 0, 100, 74, 42},
+      {0, -32768, 32767, 11, 0}, {77, 0, 50, 0, 50},  // out of range at the start: clamped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " key " + std::to_string(c.key));
+    snap({{c.key, 3}});
+    int v = c.value;
+    EXPECT_EQ(editnumber(v, c.lo, c.hi), c.expect != c.value);
+    EXPECT_EQ(v, c.expect);
+  }
+}
+
 // ---- Joystick --------------------------------------------------------------
 
 TEST_F(InputTest, JoystickStateReadsAxesAndButtons) {
