@@ -30,7 +30,12 @@ class TagsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    world = World{};
+    // The world tables these routines use, back to their start values.
+    world.gen.assign(GENWORDS, 0);
+    world.tags.assign(TAGWORDS, 0);
+    world.loop = LoopState{};
+    world.map = MapState{};
+    world.textbox = TextboxState{};
     battle = Battle{};
     clearinventory();
     world.session.gamebase = dir.file("game");
