@@ -186,7 +186,8 @@ void readcontrols() {
   if (in.closerequest || (keystate(SC_PAGEUP) >= 1 && keystate(SC_PAGEDOWN) >= 1 && keystate(SC_ESC) >= 2))
     quitnow();
   if (keystate(SC_ALT) > 0 && keystate(SC_ENTER) > 0) togglewindowed();
-  for (int i = 0; i <= 7; i++) c[i] = 0;
+  // Control 8 too: while Pause holds, no control may keep last frame's value.
+  for (int i = 0; i <= CTRL_EXTRA; i++) c[i] = 0;
   if (keystate(SC_F12) > 1) takescreenshot();
   if (keystate(SC_PAUSE) != 0) return;  // Pause suspends the controls
 

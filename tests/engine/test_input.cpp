@@ -153,12 +153,13 @@ TEST_F(InputTest, ControlsFollowTheKeyAssignments) {
 }
 
 TEST_F(InputTest, PauseSuspendsTheControls) {
-  snap({{SC_UP, 3}, {SC_SPACE, 3}});
+  snap({{SC_UP, 3}, {SC_SPACE, 3}, {SC_COMMA, 3}});
   readcontrols();
   ASSERT_EQ(controlstate(CTRL_UP), 3);
-  snap({{SC_UP, 3}, {SC_SPACE, 3}, {SC_PAUSE, 1}});
+  ASSERT_EQ(controlstate(CTRL_EXTRA), 3);
+  snap({{SC_UP, 3}, {SC_SPACE, 3}, {SC_COMMA, 3}, {SC_PAUSE, 1}});
   readcontrols();
-  for (int c = 0; c <= 7; c++) EXPECT_EQ(controlstate(c), 0) << c;
+  for (int c = 0; c <= 8; c++) EXPECT_EQ(controlstate(c), 0) << c;
 }
 
 TEST_F(InputTest, QuickExitKeysCallTheQuitHook) {
