@@ -4,6 +4,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -974,7 +976,7 @@ void gridsize(const Reader& r, const YAML::Node& grid, int& width, int& height) 
   if (width * height * 3 > 32000 * 2) fail(r, grid, "tiles", "the map is too large");
 }
 
-void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::array<uint8_t, 160>>& tilepass,
+void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::array<uint8_t, 256>>& tilepass,
              MapData& md) {
   IntArray& gm = md.gmap;
   gm[19] = 3;  // both upper layers drawn
@@ -1001,7 +1003,7 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
   } else if (tileset < static_cast<int>(tilepass.size())) {
     for (int i = 0; i < cells; ++i) {
       int t = md.tiles[static_cast<size_t>(i)];
-      if (t < 160) md.pass[static_cast<size_t>(i)] = tilepass[static_cast<size_t>(tileset)][static_cast<size_t>(t)];
+      md.pass[static_cast<size_t>(i)] = tilepass[static_cast<size_t>(tileset)][static_cast<size_t>(t)];
     }
   }
   if (m["foemap"])
@@ -1258,6 +1260,20 @@ void readgame(Reader& r) {
     const YAML::Node s = game["scripts"];
     if (!s.IsSequence()) fail(r, s, "scripts", "a list of script files is needed");
     std::vector<ScriptSource> sources;
+    // The numbers of the game's named records, as constants the scripts can
+    // use: textbox_greeting, tag_metelder, formation_boss, song_town...
+    std::string consts;
+    const std::pair<Kind, const char*> prefixes[] = {
+        {HERO, "hero"}, {ENEMY, "enemy"}, {ATTACK, "attack"}, {ITEM, "item"}, {FORMATION, "formation"},
+        {FSET, "formationset"}, {TEXTBOX, "textbox"}, {SHOP, "shop"}, {VEHICLE, "vehicle"}, {MAP, "map"},
+        {BACKDROP, "backdrop"}, {SONG, "song"}, {SFX, "sound"}, {TAG, "tag"}};
+    for (const auto& [kind, prefix] : prefixes)
+      for (const auto& [name, number] : r.names[kind]) {
+        std::string id = std::string(prefix) + "_";
+        for (char c : name) id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+        if (id.size() <= 36) consts += "const " + id + " = " + std::to_string(number) + "\n";
+      }
+    sources.push_back(ScriptSource{"(names of game.yaml)", consts});
     for (const YAML::Node& f : s) {
       std::vector<uint8_t> text = readsourcefile(r, f, "scripts");
       sources.push_back(ScriptSource{f.Scalar(), std::string(text.begin(), text.end())});
@@ -1274,16 +1290,16 @@ void readgame(Reader& r) {
 
   readpictures(r, game);
   // Default passability of each tileset's tiles.
-  std::vector<std::array<uint8_t, 160>> tilepass;
+  std::vector<std::array<uint8_t, 256>> tilepass;
   r.file = tilesets.file;
   if (tilesets.list.IsSequence())
     for (const YAML::Node& t : tilesets.list) {
-      std::array<uint8_t, 160> p = {};
+      std::array<uint8_t, 256> p = {};
       if (t["walls"]) {
         const YAML::Node w = t["walls"];
         if (!w.IsMap()) fail(r, w, "walls", "a map of tile number: walls is needed");
         for (auto it = w.begin(); it != w.end(); ++it)
-          p[static_cast<size_t>(asint(r, it->first, "walls", 0, 159))] =
+          p[static_cast<size_t>(asint(r, it->first, "walls", 0, 255))] =
               static_cast<uint8_t>(passflags(r, it->second, "walls." + it->first.Scalar()));
       }
       tilepass.push_back(p);
