@@ -12,6 +12,7 @@ void resetengine() {
   eng.palette = PaletteState{};
   eng.automation = AutomationState{};
   resettext();
+  resetsprites();
   resetinput();
   defaultuicolors(eng.video.uicolors);
 }

@@ -94,6 +94,7 @@ void closevideo() {
   stopinputthread();
   closedisplay();
   freepages();
+  freetilecache();
 }
 
 uint8_t* pagepixels(int page) { return validpage(page) ? eng.video.pages[page].px : nullptr; }

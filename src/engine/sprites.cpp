@@ -1,0 +1,126 @@
+// Sprites: moving frames between pages and arrays, and drawing them through
+// 16-colour palettes, plain or mirrored, clipped to the clip rectangle.
+#include "engine/sprites.h"
+
+#include <algorithm>
+
+#include "engine/debuglog.h"
+#include "engine/engine.h"
+
+namespace {
+
+// The number of stored bytes of a w x h sprite, or -1 when the sprite does
+// not fit in the array from element i (or has no pixels).
+int64_t spritebytes(size_t arraysize, int i, int64_t w, int64_t h) {
+  if (i < 0 || w <= 0 || h <= 0 || w > PAGESIZE || h > PAGESIZE) return -1;
+  const int64_t bytes = (w * h + 1) / 2;
+  if (size_t(i) + 2 + size_t((bytes + 1) / 2) > arraysize) return -1;
+  return bytes;
+}
+
+void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* palettes, size_t palsize,
+                int paloffset, int x, int y, int page, bool transparent, bool flipped) {
+  uint8_t* px = pagepixels(page);
+  if (!px || !array || i < 0 || size_t(i) + 2 > arraysize) return;
+  eng.video.currentpage = page;
+  const int w = array[i], h = array[i + 1];
+  if (spritebytes(arraysize, i, w, h) < 0) {
+    logdebug("spritedraw: sprite of " + std::to_string(w) + "x" + std::to_string(h) + " at element " +
+             std::to_string(i) + " does not fit its array");
+    return;
+  }
+  // The sixteen colours once, so that the pixel loop only indexes them.
+  uint8_t colours[16];
+  for (int v = 0; v < 16; v++) {
+    const int64_t k = int64_t(v) + paloffset;
+    colours[v] = k >= 0 && palettes && size_t(k / 2) < palsize ? uint8_t(palettes[k / 2] >> (8 * (k % 2))) : 0;
+  }
+  const VideoState& vs = eng.video;
+  const int64_t top = std::max<int64_t>(y, vs.clipt), bottom = std::min<int64_t>(int64_t(y) + h - 1, vs.clipb);
+  if (top > bottom) return;
+  const int32_t* data = array + i + 2;
+  for (int c = 0; c < w; c++) {
+    const int64_t dx = int64_t(x) + (flipped ? w - 1 - c : c);
+    if (dx < vs.clipl || dx > vs.clipr) continue;
+    uint8_t* out = px + dx;
+    // Pixel j = c*h + r is nibble j: element j / 4, bits 12..15 first.
+    for (int64_t r = top - y; r <= bottom - y; r++) {
+      const int64_t j = int64_t(c) * h + r;
+      const int v = (data[j / 4] >> (12 - 4 * (j % 4))) & 15;
+      if (v == 0 && transparent) continue;
+      out[(y + r) * PAGEW] = colours[v];
+    }
+  }
+}
+
+}  // namespace
+
+void grabsprite(int32_t* array, size_t arraysize, int i, int x, int y, int w, int h, int page) {
+  const uint8_t* px = pagepixels(page);
+  const int64_t bytes = spritebytes(arraysize, i, w, h);
+  if (!px || !array || bytes < 0) {
+    logdebug("grabsprite: a sprite of " + std::to_string(w) + "x" + std::to_string(h) + " at element " +
+             std::to_string(i) + " does not fit its array");
+    return;
+  }
+  array[i] = w;
+  array[i + 1] = h;
+  const int64_t start = int64_t(y) * PAGEW + x;
+  auto byteat = [&](int64_t k) -> int32_t {
+    const int64_t o = start + k;
+    return o >= 0 && o < PAGESIZE ? px[o] : 0;
+  };
+  for (int64_t k = 0; k < bytes; k += 2) {
+    const int32_t second = k + 1 < bytes ? byteat(k + 1) : 0;
+    array[size_t(i) + 2 + size_t(k / 2)] = (byteat(k) << 8) | second;
+  }
+}
+
+void grabsprite(IntArray& array, int i, int x, int y, int w, int h, int page) {
+  grabsprite(array.data(), array.size(), i, x, y, w, h, page);
+}
+
+void spritetopage(const int32_t* array, size_t arraysize, int i, int x, int y, int page) {
+  uint8_t* px = pagepixels(page);
+  if (!px || !array || i < 0 || size_t(i) + 2 > arraysize) return;
+  const int64_t bytes = spritebytes(arraysize, i, array[i], array[i + 1]);
+  if (bytes < 0) return;
+  const int64_t start = int64_t(y) * PAGEW + x;
+  for (int64_t k = 0; k < bytes; k++) {
+    const int64_t o = start + k;
+    const int32_t e = array[size_t(i) + 2 + size_t(k / 2)];
+    if (o >= 0 && o < PAGESIZE) px[o] = static_cast<uint8_t>(k % 2 == 0 ? e >> 8 : e);
+  }
+  eng.video.currentpage = page;
+}
+
+void spritetopage(const IntArray& array, int i, int x, int y, int page) {
+  spritetopage(array.data(), array.size(), i, x, y, page);
+}
+
+void spritedraw(const int32_t* array, size_t arraysize, int i, const int32_t* palettes, size_t palsize,
+                int paloffset, int x, int y, int page, bool transparent) {
+  drawsprite(array, arraysize, i, palettes, palsize, paloffset, x, y, page, transparent, false);
+}
+
+void spritedraw(const IntArray& array, int i, const IntArray& palettes, int paloffset, int x, int y, int page,
+                bool transparent) {
+  drawsprite(array.data(), array.size(), i, palettes.data(), palettes.size(), paloffset, x, y, page, transparent,
+             false);
+}
+
+void spritedrawflipped(const int32_t* array, size_t arraysize, int i, const int32_t* palettes, size_t palsize,
+                       int paloffset, int x, int y, int page, bool transparent) {
+  drawsprite(array, arraysize, i, palettes, palsize, paloffset, x, y, page, transparent, true);
+}
+
+void spritedrawflipped(const IntArray& array, int i, const IntArray& palettes, int paloffset, int x, int y,
+                       int page, bool transparent) {
+  drawsprite(array.data(), array.size(), i, palettes.data(), palettes.size(), paloffset, x, y, page, transparent,
+             true);
+}
+
+void resetsprites() {
+  freetilecache();
+  eng.sprites = SpriteState{};
+}

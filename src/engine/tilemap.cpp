@@ -1,0 +1,175 @@
+// Tile-map drawing: one layer at a time, scrolled, wrapped or edged, with
+// overhead selection and the two animated tile ranges, through a one-tile
+// cache cut from the tileset on page 3.
+#include "engine/tilemap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine.h"
+
+namespace {
+
+int64_t floordiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t floormod(int64_t a, int64_t b) { return a - b * floordiv(a, b); }
+
+int mapwidth() { return eng.sprites.map.map && eng.sprites.map.mapsize >= 2 ? eng.sprites.map.map[0] : 0; }
+int mapheight() { return eng.sprites.map.map && eng.sprites.map.mapsize >= 2 ? eng.sprites.map.map[1] : 0; }
+
+// Byte `index` of the bytes packed two to an element from element 2 (the
+// even byte in bits 0..7); -1 when the array does not reach it.
+int packedbyte(const int32_t* array, size_t size, int64_t index) {
+  if (!array || index < 0 || size_t(index / 2) + 2 >= size) return -1;
+  return (array[2 + index / 2] >> (8 * (index % 2))) & 0xFF;
+}
+
+int64_t tileindex(int64_t x, int64_t y, int64_t layer) {
+  const int64_t w = mapwidth(), h = mapheight();
+  return x + y * w + layer * w * h;
+}
+
+// Cuts tileset tile t from page 3 into the cache.
+void cuttile(TileCache& cache, const uint8_t* tileset, int t) {
+  const int sx = (t % TILESETCOLUMNS) * TILESIZE, sy = (t / TILESETCOLUMNS) * TILESIZE;
+  for (int r = 0; r < TILESIZE; r++) {
+    const uint8_t* src = tileset + (sy + r) * PAGEW + sx;
+    std::memcpy(cache.image + r * TILESIZE, src, TILESIZE);
+    for (int c = 0; c < TILESIZE; c++) cache.keep[r * TILESIZE + c] = src[c] == 0 ? 0xFF : 0;
+  }
+}
+
+// Draws the cache at (sx, sy), clipped to the clip rectangle.
+void drawcache(const TileCache& cache, uint8_t* px, int sx, int sy, bool transparent) {
+  const VideoState& v = eng.video;
+  const int x0 = std::max(sx, v.clipl), x1 = std::min(sx + TILESIZE - 1, v.clipr);
+  const int y0 = std::max(sy, v.clipt), y1 = std::min(sy + TILESIZE - 1, v.clipb);
+  if (x0 > x1 || y0 > y1) return;
+  const int n = x1 - x0 + 1;
+  for (int y = y0; y <= y1; y++) {
+    const int o = (y - sy) * TILESIZE + (x0 - sx);
+    uint8_t* out = px + y * PAGEW + x0;
+    if (!transparent) {
+      std::memcpy(out, cache.image + o, size_t(n));
+      continue;
+    }
+    const uint8_t* in = cache.image + o;
+    const uint8_t* keep = cache.keep + o;
+    for (int c = 0; c < n; c++) out[c] = uint8_t((out[c] & keep[c]) | in[c]);
+  }
+}
+
+// The tile value to draw at map tile (tx, ty), or -1 for nothing.
+int fetchtile(int64_t tx, int64_t ty, int layer, int overheadmode) {
+  const TileMapState& m = eng.sprites.map;
+  const int w = mapwidth(), h = mapheight();
+  if (m.edge == MAPEDGEWRAP) {
+    if (w <= 0 || h <= 0) return -1;
+    tx = floormod(tx, w);
+    ty = floormod(ty, h);
+  } else if (tx < 0 || ty < 0 || tx >= w || ty >= h) {
+    return layer == 0 && (overheadmode == 0 || overheadmode == 1) ? m.edge : -1;
+  }
+  const int t = packedbyte(m.map, m.mapsize, tileindex(tx, ty, layer));
+  if (t < 0 || (layer > 0 && t == 0)) return -1;
+  if (overheadmode == 1 || overheadmode == 2) {
+    const int pass = packedbyte(m.passability, m.passsize, tx + ty * int64_t(w));
+    const bool overhead = pass > 0 && (pass & OVERHEADBIT);
+    if (overhead != (overheadmode == 2)) return -1;
+  }
+  return t;
+}
+
+}  // namespace
+
+void mapsetup(int32_t* map, size_t mapsize, const int32_t* passability, size_t passsize, int topmargin,
+              int bottommargin) {
+  TileMapState& m = eng.sprites.map;
+  m.map = map;
+  m.mapsize = map ? mapsize : 0;
+  m.passability = passability;
+  m.passsize = passability ? passsize : 0;
+  m.topmargin = topmargin;
+  m.bottommargin = bottommargin;
+  if (!m.cache) m.cache = new TileCache{};
+  m.cachedtile = -1;
+}
+
+void mapsetup(IntArray& map, const IntArray& passability, int topmargin, int bottommargin) {
+  mapsetup(map.data(), map.size(), passability.data(), passability.size(), topmargin, bottommargin);
+}
+
+int readmaptile(int x, int y, int layer) {
+  const TileMapState& m = eng.sprites.map;
+  return std::max(packedbyte(m.map, m.mapsize, tileindex(x, y, layer)), 0);
+}
+
+void writemaptile(int x, int y, int layer, int value) {
+  TileMapState& m = eng.sprites.map;
+  const int64_t index = tileindex(x, y, layer);
+  if (packedbyte(m.map, m.mapsize, index) < 0) return;
+  int32_t& e = m.map[2 + index / 2];
+  const int shift = 8 * int(index % 2);
+  e = (e & ~(0xFF << shift)) | ((value & 0xFF) << shift);
+}
+
+int readpassability(int x, int y) {
+  const TileMapState& m = eng.sprites.map;
+  return std::max(packedbyte(m.passability, m.passsize, x + int64_t(y) * mapwidth()), 0);
+}
+
+void setmapedge(int value) { eng.sprites.map.edge = value; }
+
+void settileanimation(int offset1, int offset2) {
+  eng.sprites.map.offset1 = offset1;
+  eng.sprites.map.offset2 = offset2;
+}
+
+int tilesettile(int t) {
+  const TileMapState& m = eng.sprites.map;
+  if (t >= ANIMFIRST1 && t < ANIMFIRST1 + ANIMTILES) return int(floormod(int64_t(t - ANIMFIRST1) + m.offset1, TILESETTILES));
+  if (t >= ANIMFIRST2 && t < ANIMFIRST2 + ANIMTILES) return int(floormod(int64_t(t - ANIMFIRST2) + m.offset2, TILESETTILES));
+  // The tileset has 160 tiles; other values (an odd edge tile) wrap into it.
+  return int(floormod(t, TILESETTILES));
+}
+
+void drawmaplayer(int x, int y, int layer, int overheadmode, int page, bool transparent) {
+  TileMapState& m = eng.sprites.map;
+  uint8_t* px = pagepixels(page);
+  const uint8_t* tileset = pagepixels(TILESETPAGE);
+  if (!px || !tileset || !m.cache || !m.map) return;
+  eng.video.currentpage = page;
+  setcliprect(0, m.topmargin, PAGEW - 1, PAGEH - 1 - m.bottommargin);
+  // Page 3 may have been reloaded since the last call: start with an empty
+  // cache, so that a stale square is never drawn.
+  m.cachedtile = -1;
+  const int64_t ty0 = floordiv(y, TILESIZE), tx0 = floordiv(x, TILESIZE);
+  const int sy0 = int(-(y - TILESIZE * ty0)), sx0 = int(-(x - TILESIZE * tx0));
+  const int clipt = eng.video.clipt, clipb = eng.video.clipb;
+  int64_t ty = ty0;
+  for (int sy = sy0; sy < PAGEH; sy += TILESIZE, ty++) {
+    if (sy + TILESIZE - 1 < clipt || sy > clipb) continue;  // a row wholly outside the view
+    int64_t tx = tx0;
+    for (int sx = sx0; sx < PAGEW; sx += TILESIZE, tx++) {
+      const int t = fetchtile(tx, ty, layer, overheadmode);
+      if (t < 0) continue;
+      const int tile = tilesettile(t);
+      if (tile != m.cachedtile) {
+        cuttile(*m.cache, tileset, tile);
+        m.cachedtile = tile;
+      }
+      drawcache(*m.cache, px, sx, sy, transparent);
+    }
+  }
+  setcliprect(0, 0, PAGEW - 1, PAGEH - 1);
+}
+
+void loadtileset(const std::string& lump, int n) {
+  pageload(lump, n, TILESETPAGE);
+  eng.sprites.map.cachedtile = -1;
+}
+
+void freetilecache() {
+  delete eng.sprites.map.cache;
+  eng.sprites.map.cache = nullptr;
+  eng.sprites.map.cachedtile = -1;
+}

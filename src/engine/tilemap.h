@@ -1,0 +1,56 @@
+// Tile maps: the map and passability arrays, tile access, the edge mode, the
+// two animation ranges, and drawing one layer with scrolling, wrapping and
+// overhead selection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/records.h"
+
+constexpr int TILESIZE = 20;          // a tile is 20 x 20 pixels
+constexpr int TILESETCOLUMNS = 16;    // tiles in a tileset row of page 3
+constexpr int TILESETTILES = 160;     // 16 columns x 10 rows
+constexpr int ANIMTILES = 48;         // tiles in each animation range
+constexpr int ANIMFIRST1 = 160;       // first tile of the first range
+constexpr int ANIMFIRST2 = 208;       // first tile of the second range
+constexpr int OVERHEADBIT = 0x80;     // passability bit of overhead tiles
+constexpr int MAPEDGEWRAP = -1;       // edge mode: the map wraps around
+constexpr int TILESETPAGE = 3;
+
+struct TileCache {
+  uint8_t image[TILESIZE * TILESIZE];
+  uint8_t keep[TILESIZE * TILESIZE];  // 0xFF where the tile is transparent
+};
+
+struct TileMapState {
+  int32_t* map = nullptr;  // W, H, then the tile bytes of every layer
+  size_t mapsize = 0;
+  const int32_t* passability = nullptr;  // same shape, one layer
+  size_t passsize = 0;
+  int topmargin = 0, bottommargin = 0;
+  int edge = MAPEDGEWRAP;
+  int offset1 = 0, offset2 = 0;
+  TileCache* cache = nullptr;  // allocated by mapsetup, freed by closevideo
+  int cachedtile = -1;         // tileset tile now in the cache, -1 none
+};
+
+void mapsetup(int32_t* map, size_t mapsize, const int32_t* passability, size_t passsize, int topmargin,
+              int bottommargin);
+void mapsetup(IntArray& map, const IntArray& passability, int topmargin, int bottommargin);
+int readmaptile(int x, int y, int layer);
+void writemaptile(int x, int y, int layer, int value);
+int readpassability(int x, int y);
+void setmapedge(int value);
+void settileanimation(int offset1, int offset2);
+// The tileset tile drawn for tile value t (animated values through their
+// range's offset).
+int tilesettile(int t);
+// Draws layer of the map on page so that map pixel (x, y) is at the top-left
+// corner; overheadmode 0 draws every tile, 1 only tiles without the overhead
+// bit, 2 only tiles with it.
+void drawmaplayer(int x, int y, int layer, int overheadmode, int page, bool transparent);
+// Loads record n of a tileset lump (a page file) onto page 3.
+void loadtileset(const std::string& lump, int n);
+void freetilecache();
