@@ -41,6 +41,7 @@ struct Reader {
   std::vector<std::string>* warnings = nullptr;
   std::map<std::string, int> names[KINDCOUNT];
   std::vector<std::map<std::string, int>> doornames;  // per map
+  std::map<std::string, std::string> texts;           // the YAML files read, by name
 };
 
 std::string where(const Reader& r, const YAML::Node& n) {
@@ -56,9 +57,11 @@ std::string where(const Reader& r, const YAML::Node& n) {
 YAML::Node loadyaml(Reader& r, const std::string& relative) {
   r.file = relative;
   std::string path = r.folder + relative;
-  if (!fileexists(path)) throw SourceError{relative + ": cannot read the file"};
+  std::vector<uint8_t> bytes;
+  if (!readwholefile(path, bytes)) throw SourceError{relative + ": cannot read the file"};
+  r.texts[relative] = std::string(bytes.begin(), bytes.end());
   try {
-    return YAML::LoadFile(path);
+    return YAML::Load(r.texts[relative]);
   } catch (const YAML::Exception& e) {
     throw SourceError{relative + ":" + std::to_string(e.mark.line + 1) + ":" + std::to_string(e.mark.column + 1) +
                       ": " + e.msg};
@@ -912,10 +915,33 @@ int passflags(const Reader& r, const YAML::Node& v, const std::string& field) {
   static const char* const FLAGS[] = {"north", "east", "south", "west", "A", "B", "harm", "overhead", nullptr};
   if (v.IsScalar() && isinteger(v.Scalar())) return asint(r, v, field, 0, 255);
   if (v.IsScalar() && v.Scalar() == "all") return 15;
+  if (v.IsScalar()) return 1 << enumval(r, v, FLAGS, field);
   if (!v.IsSequence()) fail(r, v, field, "a list of north, east, south, west, all, A, B, harm, overhead is needed");
   int bits = 0;
   for (const YAML::Node& f : v) bits |= (f.IsScalar() && f.Scalar() == "all") ? 15 : 1 << enumval(r, f, FLAGS, field);
   return bits;
+}
+
+// A fault at row y, column x of a grid: a block scalar ("|") starts its rows
+// on the next line, so the message can point at the character itself.
+[[noreturn]] void gridfail(const Reader& r, const YAML::Node& grid, int y, int x, const std::string& field,
+                           const std::string& msg) {
+  YAML::Mark m = grid.Mark();
+  auto t = r.texts.find(r.file);
+  if (m.line >= 0 && t != r.texts.end() && m.pos >= 0 && static_cast<size_t>(m.pos) < t->second.size() &&
+      (t->second[static_cast<size_t>(m.pos)] == '|' || t->second[static_cast<size_t>(m.pos)] == '>')) {
+    // Find the line of row y and its indentation.
+    const std::string& text = t->second;
+    size_t at = text.find('\n', static_cast<size_t>(m.pos));
+    for (int k = 0; k < y && at != std::string::npos; ++k) at = text.find('\n', at + 1);
+    if (at != std::string::npos) {
+      size_t start = at + 1, indent = 0;
+      while (start + indent < text.size() && text[start + indent] == ' ') ++indent;
+      throw SourceError{r.file + ":" + std::to_string(m.line + 2 + y) + ":" + std::to_string(indent + x + 1) + ": " +
+                        field + ": " + msg};
+    }
+  }
+  fail(r, grid, field, msg);
 }
 
 // A grid of characters, each looked up in a legend.
@@ -934,12 +960,12 @@ void readgrid(const Reader& r, const YAML::Node& grid, const std::map<char, int>
     fail(r, grid, field, "has " + std::to_string(rows.size()) + " rows; the map is " + std::to_string(height) + " tall");
   for (int y = 0; y < height; ++y) {
     if (static_cast<int>(rows[y].size()) != width)
-      fail(r, grid, field, "row " + std::to_string(y + 1) + " has " + std::to_string(rows[y].size()) +
+      gridfail(r, grid, y, 0, field, "row " + std::to_string(y + 1) + " has " + std::to_string(rows[y].size()) +
                                " characters; the map is " + std::to_string(width) + " wide");
     for (int x = 0; x < width; ++x) {
       auto it = legend.find(rows[y][x]);
       if (it == legend.end())
-        fail(r, grid, field, std::string("row ") + std::to_string(y + 1) + ": '" + rows[y][x] + "' is not in the legend");
+        gridfail(r, grid, y, x, field, std::string("row ") + std::to_string(y + 1) + ": '" + rows[y][x] + "' is not in the legend");
       out[y * width + x] = static_cast<uint8_t>(it->second);
     }
   }
