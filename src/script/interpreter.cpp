@@ -1,5 +1,6 @@
 // The script interpreter: an explicit state machine over the top slot, with
 // the value stack standing in for recursion over the node tree.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +56,291 @@ void discard(int n) {
 
 bool isflow(const ScriptSlot& s, int id) { return s.kind == NODE_FLOW && s.value == id; }
 
+int32_t wrapadd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrapsub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+int32_t toint32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+
+// Math function id on a and b (scriptargs 0 and 1).
+int32_t mathop(int id, int32_t a, int32_t b) {
+  int32_t r = 0;
+  switch (id) {
+    case MATH_RANDOM:
+      r = toint32(std::floor(plat::randomreal() * (double(b) - double(a) + 1.0)) + double(a));
+      break;
+    case MATH_EXPONENT:
+      r = toint32(std::nearbyint(std::pow(double(a), double(b))));
+      break;
+    case MATH_MOD:
+      if (b == 0)
+        showscripterror("division by zero");
+      else
+        r = (b == -1) ? 0 : a % b;
+      break;
+    case MATH_DIVIDE:
+      if (b == 0)
+        showscripterror("division by zero");
+      else
+        r = (b == -1) ? wrapsub(0, a) : a / b;
+      break;
+    case MATH_MULTIPLY:
+      r = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+      break;
+    case MATH_SUBTRACT: r = wrapsub(a, b); break;
+    case MATH_ADD: r = wrapadd(a, b); break;
+    case MATH_XOR: r = a ^ b; break;
+    case MATH_OR: r = a | b; break;
+    case MATH_AND: r = a & b; break;
+    case MATH_EQUAL: r = a == b; break;
+    case MATH_NOTEQUAL: r = a != b; break;
+    case MATH_LESS: r = a < b; break;
+    case MATH_GREATER: r = a > b; break;
+    case MATH_LESSEQUAL: r = a <= b; break;
+    case MATH_GREATEREQUAL: r = a >= b; break;
+    case MATH_SETVAR: setscriptvar(a, b); break;
+    case MATH_INC: setscriptvar(a, wrapadd(getscriptvar(a), b)); break;
+    case MATH_DEC: setscriptvar(a, wrapsub(getscriptvar(a), b)); break;
+    case MATH_NOT: r = a == 0; break;
+    case MATH_LOGAND: r = b != 0; break;
+    case MATH_LOGOR: r = b != 0; break;
+    case MATH_LOGXOR: r = (a == 0) != (b == 0); break;
+    default:
+      showscripterror("unsupported math");
+      break;
+  }
+  return r;
+}
+
+
+// ---- Subtrees evaluated in one go ----
+//
+// A subtree of numbers, variables, math functions and the blocks, ifs,
+// whiles, fors and returns over them can neither wait nor leave its blocks
+// early, so walking it step by step would only push and pop its own values.
+// It is evaluated recursively instead, with the same order of evaluation,
+// the same variable writes, scriptargs, messages and results.
+
+constexpr uint16_t DIRECTUNKNOWN = 0;  // not analysed yet
+constexpr uint16_t STEPWISE = 1;       // walked step by step
+constexpr uint16_t ANALYSING = 0xFFFF;
+constexpr int DIRECTMAXHEIGHT = 512;  // levels below a directly evaluated node
+
+// The argument count a flow statement must have to be evaluated directly;
+// -1 for any count, -2 for statements that are always walked.
+int directflowargs(int id) {
+  switch (id) {
+    case FLOW_DO:
+    case FLOW_THEN:
+    case FLOW_ELSE: return -1;
+    case FLOW_RETURN: return 1;
+    case FLOW_IF: return 3;
+    case FLOW_WHILE: return 2;
+    case FLOW_FOR: return 5;
+    default: return -2;
+  }
+}
+
+// The mark of node p (see ScriptCode::direct), analysing its subtree as far
+// as `levels` more levels; deeper nodes are left for a later analysis.
+uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
+  if (p < 0 || int64_t(p) + 3 > c.size) return STEPWISE;
+  uint16_t& mark = c.direct[p];
+  if (mark == ANALYSING) return STEPWISE;  // the tree loops back here
+  if (mark != DIRECTUNKNOWN) return mark;
+  if (levels <= 0) return STEPWISE;
+  const int32_t* n = c.code.data() + p;
+  int32_t kind = n[0], value = n[1], argc = n[2];
+  if (kind == NODE_NUMBER || kind == NODE_GLOBAL || kind == NODE_LOCAL) return mark = 2;
+  if (kind != NODE_FLOW && kind != NODE_MATH && kind != NODE_COMMAND && kind != NODE_SCRIPT) return mark = STEPWISE;
+  if (argc < 0 || int64_t(p) + 3 + argc > c.size) return mark = STEPWISE;
+  bool direct = kind == NODE_MATH ? argc <= SCRIPTARGCOUNT : kind == NODE_FLOW;
+  if (kind == NODE_FLOW) {
+    int want = directflowargs(value);
+    direct = want == -1 || want == argc;
+  }
+  mark = ANALYSING;
+  int height = 0;
+  for (int k = 0; k < argc; k++) {
+    uint16_t m = analysenode(c, n[3 + k], levels - 1);
+    if (m < 2) {
+      direct = false;
+    } else {
+      height = std::max(height, m - 1);
+    }
+  }
+  if (height > DIRECTMAXHEIGHT) direct = false;
+  return mark = direct ? static_cast<uint16_t>(height + 2) : STEPWISE;
+}
+
+struct Direct {
+  const int32_t* code;
+  ScriptSlot* slot;
+  int32_t* locals;     // the slot's first variable on the heap
+  int64_t localroom;   // heap entries from there to the end of the heap
+  bool stopped;        // the step limit ran out
+};
+
+int32_t directnode(Direct& d, int32_t p);
+
+// The variable a reference names, when it is inside its table; nullptr
+// sends the access to getscriptvar/setscriptvar for their messages.
+inline int32_t* directvar(const Direct& d, int32_t ref) {
+  if (ref < 0) {
+    int64_t local = -int64_t(ref) - 1;
+    return local < d.localroom ? d.locals + local : nullptr;
+  }
+  return ref < GLOBALCOUNT ? &scripts.globals[ref] : nullptr;
+}
+
+// An argument: numbers and locals in place, anything else by directnode.
+inline int32_t directarg(Direct& d, int32_t p) {
+  const int32_t* n = d.code + p;
+  if (n[0] == NODE_NUMBER) return n[1];
+  if (n[0] == NODE_LOCAL && n[1] >= 0 && n[1] < d.localroom) return d.locals[n[1]];
+  return directnode(d, p);
+}
+
+// mathop with the frequent functions in place.
+inline int32_t directop(const Direct& d, int32_t id, int32_t a, int32_t b) {
+  switch (id) {
+    case MATH_ADD: return wrapadd(a, b);
+    case MATH_SUBTRACT: return wrapsub(a, b);
+    case MATH_EQUAL: return a == b;
+    case MATH_NOTEQUAL: return a != b;
+    case MATH_LESS: return a < b;
+    case MATH_GREATER: return a > b;
+    case MATH_LESSEQUAL: return a <= b;
+    case MATH_GREATEREQUAL: return a >= b;
+    case MATH_SETVAR:
+      if (int32_t* v = directvar(d, a)) {
+        *v = b;
+        return 0;
+      }
+      break;
+    case MATH_INC:
+      if (int32_t* v = directvar(d, a)) {
+        *v = wrapadd(*v, b);
+        return 0;
+      }
+      break;
+    case MATH_DEC:
+      if (int32_t* v = directvar(d, a)) {
+        *v = wrapsub(*v, b);
+        return 0;
+      }
+      break;
+  }
+  return mathop(id, a, b);
+}
+
+int32_t directmath(Direct& d, const int32_t* n) {
+  int32_t id = n[1], argc = n[2];
+  int32_t* args = scripts.scriptargs;
+  if (argc == 2 && id != MATH_LOGAND && id != MATH_LOGOR) {
+    int32_t a = directarg(d, n[3]);
+    int32_t b = directarg(d, n[4]);
+    args[0] = a;
+    args[1] = b;
+    return directop(d, id, a, b);
+  }
+  int32_t v[SCRIPTARGCOUNT];
+  for (int k = 0; k < argc; k++) {
+    if (k >= 1 && id == MATH_LOGAND && v[k - 1] == 0) return 0;
+    if (k >= 1 && id == MATH_LOGOR && v[k - 1] != 0) return 1;
+    v[k] = directarg(d, n[3 + k]);
+  }
+  for (int k = 0; k < argc; k++) args[k] = v[k];
+  return directop(d, id, args[0], args[1]);
+}
+
+bool steplimitreached(Direct& d) {
+  if (scripts.steplimit > 0 && ++scripts.steps > scripts.steplimit) d.stopped = true;
+  return d.stopped;
+}
+
+int32_t directflow(Direct& d, const int32_t* n) {
+  const int32_t* a = n + 3;
+  switch (n[1]) {
+    case FLOW_RETURN: {
+      int32_t v = directnode(d, a[0]);
+      d.slot->retval = v;
+      return v;
+    }
+    case FLOW_IF:
+      if (directnode(d, a[0]) != 0)
+        directnode(d, a[1]);
+      else
+        directnode(d, a[2]);
+      return 0;
+    case FLOW_WHILE:
+      while (!steplimitreached(d) && directnode(d, a[0]) != 0) directnode(d, a[1]);
+      return 0;
+    case FLOW_FOR: {
+      int32_t ref = directnode(d, a[0]);
+      setscriptvar(ref, directnode(d, a[1]));
+      int32_t end = directnode(d, a[2]);
+      int32_t step = directnode(d, a[3]);
+      while (!steplimitreached(d)) {
+        int32_t var = getscriptvar(ref);
+        if ((var > end && step > 0) || (var < end && step < 0)) break;
+        directnode(d, a[4]);
+        setscriptvar(ref, wrapadd(getscriptvar(ref), step));
+      }
+      return 0;
+    }
+    default:  // do, then, else
+      for (int k = 0; k < n[2] && !d.stopped; k++) directnode(d, a[k]);
+      return 0;
+  }
+}
+
+int32_t directnode(Direct& d, int32_t p) {
+  const int32_t* n = d.code + p;
+  switch (n[0]) {
+    case NODE_NUMBER:
+      return n[1];
+    case NODE_GLOBAL:
+      return scripts.globals[n[1] < 0 ? 0 : (n[1] > GLOBALCOUNT - 1 ? GLOBALCOUNT - 1 : n[1])];
+    case NODE_LOCAL: {
+      int64_t at = int64_t(d.slot->heapbase) + n[1];
+      if (n[1] < 0 || at >= SCRIPTHEAPSIZE) {
+        showscripterror("Cannot read local" + blanknumber(n[1]) + ". out of range");
+        return 0;
+      }
+      return scripts.heap[at];
+    }
+    case NODE_MATH:
+      return directmath(d, n);
+    default:
+      return directflow(d, n);
+  }
+}
+
+// Evaluates the top slot's node at ptr in one go when its subtree allows it
+// and fits below the nesting limit; false when it must be walked.
+bool evaldirect(ScriptSlot& s) {
+  ScriptCode& c = scripts.cache[s.codeslot];
+  if (c.direct.size() != c.code.size()) analysescriptcode(c);
+  uint16_t mark = c.direct[s.ptr];
+  if (mark == DIRECTUNKNOWN) mark = analysenode(c, s.ptr, DIRECTMAXHEIGHT + 1);
+  if (mark < 2 || s.depth + (mark - 2) > MAXNODEDEPTH) return false;
+  Direct d{c.code.data(), &s, scripts.heap + s.heapbase, SCRIPTHEAPSIZE - int64_t(s.heapbase), false};
+  int32_t v = directnode(d, s.ptr);
+  if (d.stopped) {
+    fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+    return true;
+  }
+  scripts.scriptresult = v;
+  s.state = STATE_RETURN;
+  return true;
+}
+
 void readnode(ScriptSlot& s) {
   const ScriptCode& c = codeof(s);
   if (s.ptr < 0 || int64_t(s.ptr) + 3 > c.size) {
@@ -86,6 +372,8 @@ void readnode(ScriptSlot& s) {
     }
     case NODE_FLOW:
     case NODE_MATH:
+      if (scripts.directeval && evaldirect(s)) return;
+      [[fallthrough]];
     case NODE_COMMAND:
     case NODE_SCRIPT:
       if (!nodeinside(s)) return;
@@ -409,17 +697,12 @@ void endscript() {
   }
 }
 
-int32_t wrapadd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t wrapsub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-
-int32_t toint32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 }  // namespace
+
+void analysescriptcode(ScriptCode& code) {
+  code.direct.assign(code.code.size(), DIRECTUNKNOWN);
+  if (code.size > 0 && static_cast<size_t>(code.size) <= code.code.size()) analysenode(code, 0, DIRECTMAXHEIGHT + 1);
+}
 
 const char* scriptstatename(int state) {
   static const char* const names[] = {"none", "wait", "read", "return", "next", "doarg", "done"};
@@ -459,64 +742,14 @@ void setscriptvar(int32_t ref, int32_t value) {
   showscripterror("Cannot write global" + blanknumber(ref) + ". out of range");
 }
 
-void evalmath() {
-  const ScriptSlot& s = top();
-  int32_t a = scripts.scriptargs[0];
-  int32_t b = scripts.scriptargs[1];
-  int32_t r = 0;
-  switch (s.value) {
-    case MATH_RANDOM:
-      r = toint32(std::floor(plat::randomreal() * (double(b) - double(a) + 1.0)) + double(a));
-      break;
-    case MATH_EXPONENT:
-      r = toint32(std::nearbyint(std::pow(double(a), double(b))));
-      break;
-    case MATH_MOD:
-      if (b == 0)
-        showscripterror("division by zero");
-      else
-        r = (b == -1) ? 0 : a % b;
-      break;
-    case MATH_DIVIDE:
-      if (b == 0)
-        showscripterror("division by zero");
-      else
-        r = (b == -1) ? wrapsub(0, a) : a / b;
-      break;
-    case MATH_MULTIPLY:
-      r = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-      break;
-    case MATH_SUBTRACT: r = wrapsub(a, b); break;
-    case MATH_ADD: r = wrapadd(a, b); break;
-    case MATH_XOR: r = a ^ b; break;
-    case MATH_OR: r = a | b; break;
-    case MATH_AND: r = a & b; break;
-    case MATH_EQUAL: r = a == b; break;
-    case MATH_NOTEQUAL: r = a != b; break;
-    case MATH_LESS: r = a < b; break;
-    case MATH_GREATER: r = a > b; break;
-    case MATH_LESSEQUAL: r = a <= b; break;
-    case MATH_GREATEREQUAL: r = a >= b; break;
-    case MATH_SETVAR: setscriptvar(a, b); break;
-    case MATH_INC: setscriptvar(a, wrapadd(getscriptvar(a), b)); break;
-    case MATH_DEC: setscriptvar(a, wrapsub(getscriptvar(a), b)); break;
-    case MATH_NOT: r = a == 0; break;
-    case MATH_LOGAND: r = b != 0; break;
-    case MATH_LOGOR: r = b != 0; break;
-    case MATH_LOGXOR: r = (a == 0) != (b == 0); break;
-    default:
-      showscripterror("unsupported math");
-      break;
-  }
-  scripts.scriptresult = r;
-}
+void evalmath() { scripts.scriptresult = mathop(top().value, scripts.scriptargs[0], scripts.scriptargs[1]); }
 
 void interpretloop() {
   if (scripts.currentscript < 0) return;
   ensurescriptcode(scripts.currentscript, true);
-  int64_t steps = 0;
+  scripts.steps = 0;
   while (scripts.currentscript >= 0) {
-    if (scripts.steplimit > 0 && ++steps > scripts.steplimit) {
+    if (scripts.steplimit > 0 && ++scripts.steps > scripts.steplimit) {
       fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
       return;
     }

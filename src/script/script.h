@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct ScriptCode {
   int32_t varcount = 0;
   int32_t argcount = 0;  // 999 = not recorded
   int32_t strtable = 0;  // word index of the string table, 0 = none
+  // By node offset: 0 for a node the interpreter walks step by step; h > 0
+  // for a node whose whole subtree (h - 1 levels below it) can neither wait,
+  // call, jump out of blocks nor fault, and is evaluated in one go. Filled
+  // from the code by analysescriptcode; empty until then.
+  std::vector<uint16_t> direct;
 };
 
 struct ScriptSlot {
@@ -110,6 +116,11 @@ struct Scripts {
   // game's setting) is no limit. The fuzz targets set one, since a script
   // that loops without waiting would otherwise never give control back.
   int64_t steplimit = 0;
+  int64_t steps = 0;  // steps taken by the running interpretloop
+  // Subtrees that cannot wait are evaluated in one go (the same results,
+  // variables, arguments and messages as the step-by-step walk). The step
+  // debugger clears this, since it stops between the steps of such a tree.
+  bool directeval = true;
   // Commands: handlers by number, filled in by the code that owns each group.
   CommandHandler commands[COMMANDCOUNT] = {};
   ScriptWorldHooks hooks;
@@ -154,10 +165,30 @@ void stackcreate();
 void stackdestroy();
 void stackpush16(int32_t v);
 int32_t stackpop16();
-void stackpush32(int32_t v);
-int32_t stackpop32();
 int32_t stackdepth();
 int32_t stackpeek32(int k);
+
+// Makes room for a push of that many bytes (growing the buffer); false, with
+// the log line, when it cannot grow.
+bool stackroom(int bytes);
+// A pop from an empty stack: logged, the stack stays empty, the pop yields 0.
+int32_t stackunderflow();
+// The 32-bit push and pop are the interpreter's busiest operations; they
+// live here so that they are inlined into it.
+inline void stackpush32(int32_t v) {
+  ValueStack& st = scripts.stack;
+  if (st.capacity - st.top < 4 && !stackroom(4)) return;
+  std::memcpy(st.data + st.top, &v, 4);
+  st.top += 4;
+}
+inline int32_t stackpop32() {
+  ValueStack& st = scripts.stack;
+  if (st.top < 4) return stackunderflow();
+  st.top -= 4;
+  int32_t v;
+  std::memcpy(&v, st.data + st.top, 4);
+  return v;
+}
 
 // ---- Interpreter (interpreter.cpp) ----------------------------------------
 void scripttick();
@@ -165,6 +196,9 @@ void interpretloop();
 int32_t getscriptvar(int32_t ref);
 void setscriptvar(int32_t ref, int32_t value);
 void evalmath();
+// Marks the subtrees of the code that the interpreter may evaluate in one
+// go (ScriptCode::direct).
+void analysescriptcode(ScriptCode& code);
 const char* scriptstatename(int state);
 
 // ---- Commands (commands.cpp) ----------------------------------------------
@@ -175,5 +209,8 @@ bool ismainloopcommand(int id);
 void registercommand(int id, CommandHandler handler);
 // Installs the handlers of the commands this subsystem performs itself.
 void registerscriptcommands();
+// Installs the commands that act on the world (worldcommands.cpp) and the
+// NPC reference resolver.
+void registerworldcommands();
 // The wait condition of the top slot's waiting command: true when it is met.
 bool waitconditionmet(ScriptSlot& slot);

@@ -114,6 +114,7 @@ bool decodescriptfile(int id, const std::vector<uint8_t>& bytes, ScriptCode& ent
   entry.varcount = std::max(varcount, 0);
   entry.argcount = argcount;
   entry.strtable = strindex;
+  analysescriptcode(entry);
   return true;
 }
 
@@ -354,8 +355,6 @@ void stackdestroy() {
   scripts.stack = ValueStack{};
 }
 
-namespace {
-
 bool stackroom(int bytes) {
   ValueStack& st = scripts.stack;
   if (st.capacity - st.top >= bytes) return true;
@@ -369,7 +368,11 @@ bool stackroom(int bytes) {
   return true;
 }
 
-}  // namespace
+int32_t stackunderflow() {
+  logdebug("underflow");
+  scripts.stack.top = 0;
+  return 0;
+}
 
 void stackpush16(int32_t v) {
   if (!stackroom(2)) return;
@@ -379,33 +382,11 @@ void stackpush16(int32_t v) {
 }
 
 int32_t stackpop16() {
-  if (scripts.stack.top < 2) {
-    logdebug("underflow");
-    scripts.stack.top = 0;
-    return 0;
-  }
+  if (scripts.stack.top < 2) return stackunderflow();
   scripts.stack.top -= 2;
   int16_t w;
   std::memcpy(&w, scripts.stack.data + scripts.stack.top, 2);
   return w;
-}
-
-void stackpush32(int32_t v) {
-  if (!stackroom(4)) return;
-  std::memcpy(scripts.stack.data + scripts.stack.top, &v, 4);
-  scripts.stack.top += 4;
-}
-
-int32_t stackpop32() {
-  if (scripts.stack.top < 4) {
-    logdebug("underflow");
-    scripts.stack.top = 0;
-    return 0;
-  }
-  scripts.stack.top -= 4;
-  int32_t v;
-  std::memcpy(&v, scripts.stack.data + scripts.stack.top, 4);
-  return v;
 }
 
 int32_t stackdepth() { return scripts.stack.top; }
