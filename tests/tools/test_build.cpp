@@ -2,6 +2,8 @@
 // readers and checked against the stored layouts byte by byte.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 #include "engine/archive.h"
@@ -507,6 +509,30 @@ TEST_F(BuildTest, DemoBuildsCleanAndUnpacksWithTheLumpTool) {
   readwholefile(dir.file("demo.rpg"), a);
   readwholefile(dir.file("again.rpg"), b);
   EXPECT_EQ(a, b);  // the build is repeatable
+}
+
+// The real player, headless, starts a new game of the demo: the map, the
+// money and the NPCs it reports come from the lumps the builder wrote.
+TEST_F(BuildTest, DemoStartsInThePlayer) {
+  ASSERT_TRUE(buildgame(sourcepath("demo"), dir.file("demo.rpg"), warnings, error)) << error;
+  dir.write("keys.txt", "1500 enter\n3000 enter\n");
+  std::string out;
+  ASSERT_EQ(runbuilt("veltamor", {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "6000",
+                                  "--dump-state", dir.file("state.json"), dir.file("demo.rpg")},
+                     &out),
+            0)
+      << out;
+  nlohmann::json state = nlohmann::json::parse(readtext(dir.file("state.json")), nullptr, false);
+  ASSERT_FALSE(state.is_discarded());
+  EXPECT_EQ(state["map"], 0);
+  EXPECT_EQ(state["money"], 50);
+  EXPECT_EQ(state["song"], 0);  // the town's ZUV song
+  EXPECT_EQ(state["x"], 10 * 20);
+  EXPECT_EQ(state["y"], 11 * 20);
+  ASSERT_GE(state["npcs"].size(), 7u);
+  EXPECT_EQ(state["npcs"][0]["x"], 10 * 20);  // the elder, placed at tile (10, 6)
+  EXPECT_EQ(state["npcs"][0]["y"], 6 * 20);
+  EXPECT_EQ(state["npcs"][6]["id"], 7);       // the crystal: definition 6 + 1
 }
 
 }  // namespace
