@@ -191,6 +191,7 @@ void registerscriptcommands() {
   registercommand(176, cmdscriptcallbyid);
   registercommand(210, cmdstatustext);
   registercommand(232, cmdstringlog);
+  registerworldcommands();
 }
 
 void runcommand(int id) {

@@ -1,0 +1,573 @@
+// The script commands that act on the world: the caravan's heroes on the
+// map, the camera, NPC instances and definitions, tags and the current map's
+// data, tiles and saved states, the backdrop, the suspend switches that
+// rebuild something, and the screens a script may open. Also the NPC
+// reference resolver the waits and requests use.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "battle/battle.h"
+#include "battle/chance.h"
+#include "engine/records.h"
+#include "engine/tilemap.h"
+#include "engine/video.h"
+#include "items/shops.h"
+#include "script/script.h"
+#include "world/heroes.h"
+#include "world/mainmenu.h"
+#include "world/maps.h"
+#include "world/npcs.h"
+#include "world/tags.h"
+#include "world/textbox.h"
+#include "world/vehicles.h"
+#include "world/world.h"
+
+namespace {
+
+int argcount() { return scripts.currentscript >= 0 ? scripts.slots[scripts.currentscript].argc : 0; }
+int32_t arg(int i) { return scripts.scriptargs[i]; }
+void result(int32_t v) { scripts.scriptresult = v; }
+
+int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int truthof(bool b) { return b ? 1 : 0; }
+// Pixels of a tile count; script values wrap around like the script's own
+// arithmetic instead of overflowing.
+int32_t pixels(int32_t tiles) { return static_cast<int32_t>(static_cast<uint32_t>(tiles) * 20u); }
+
+// ---- NPC references ----
+
+// The instance an NPC reference names: -300..-1 the instance -ref - 1
+// itself, 0..35 the first present instance of that definition; -1 none.
+int npcof(int ref) {
+  if (ref >= -NPCCOUNT && ref <= -1) return -ref - 1;
+  if (ref >= 0 && ref < NPCDEFCOUNT)
+    for (int i = 0; i < NPCCOUNT; i++)
+      if (world.map.npcs[i].id == ref + 1) return i;
+  return -1;
+}
+
+NPCInst* npcat(int ref) {
+  int i = npcof(ref);
+  return i < 0 ? nullptr : &world.map.npcs[i];
+}
+
+bool validdef(int d) { return d >= 0 && d < NPCDEFCOUNT; }
+bool validdir(int d) { return d >= 0 && d <= 3; }
+bool validhero(int h) { return h >= 0 && h <= 3; }
+
+// A pending step of tiles x 20 pixels in direction dir: a positive yleft
+// walks north, a negative one south; a positive xleft west, a negative east.
+void setstep(int dir, int tiles, int& xleft, int& yleft) {
+  int d = pixels(tiles);
+  switch (dir) {
+    case 0: yleft = d; break;
+    case 1: xleft = -d; break;
+    case 2: yleft = -d; break;
+    case 3: xleft = d; break;
+  }
+}
+
+// Whether a wall stops a step from tile (tx, ty) in direction dir.
+bool wallblocks(int tx, int ty, int dir) {
+  int xleft = 0, yleft = 0;
+  setstep(dir, 1, xleft, yleft);
+  return blockstep(tx, ty, xleft, yleft, false);
+}
+
+// ---- Suspend switches that rebuild something ----
+
+void cmdcaravanon(int) {
+  world.gen[44] &= ~(1 << 5);
+  // The followers fall in behind the leader again, on its own spot.
+  Caravan& c = world.caravan;
+  for (int k = 1; k < TRAILLEN; k++) {
+    c.trailx[k] = c.trailx[0];
+    c.traily[k] = c.traily[0];
+    c.traildir[k] = c.traildir[0];
+  }
+}
+
+void cmdencounterson(int) {
+  world.gen[44] &= ~(1 << 6);
+  world.loop.stepcount = varyvalue(100, 60);
+}
+
+// ---- Heroes on the map ----
+
+void cmdherostep(int) {
+  int h = arg(0);
+  if (!validhero(h) || !validdir(arg(1))) return;
+  world.caravan.traildir[5 * h] = arg(1);
+  setstep(arg(1), arg(2), world.caravan.xleft[h], world.caravan.yleft[h]);
+}
+
+void cmdheroes(int id) {
+  int h = arg(0);
+  if (!validhero(h)) return;
+  Caravan& c = world.caravan;
+  int e = 5 * h;
+  switch (id) {
+    case 53: c.traildir[e] = std::abs(arg(1) % 4); break;
+    case 102: result(c.traildir[e]); break;
+    case 25: c.herowalk[h] = clampint(arg(1), 0, 1) * 2; break;
+    case 191: result(c.herowalk[h] / 2); break;
+    case 81: c.herospeed[h] = clampint(arg(1), 0, 20); break;
+    case 43: result(floordiv(c.trailx[e], 20)); break;
+    case 44: result(floordiv(c.traily[e], 20)); break;
+    case 138: result(c.trailx[e]); break;
+    case 139: result(c.traily[e]); break;
+    case 135:
+      c.trailx[e] = arg(1);
+      c.traily[e] = arg(2);
+      break;
+    case 87:
+      // The hero's own entry and the four trail entries behind it; the last
+      // hero's entry is the end of the trail.
+      for (int k = e; k < e + 5 && k < TRAILLEN; k++) {
+        c.trailx[k] = pixels(arg(1));
+        c.traily[k] = pixels(arg(2));
+      }
+      break;
+    case 116: result(truthof(c.xleft[h] != 0 || c.yleft[h] != 0)); break;
+    case 258:
+      if (validdir(arg(1))) result(truthof(wallblocks(floordiv(c.trailx[e], 20), floordiv(c.traily[e], 20), arg(1))));
+      break;
+  }
+}
+
+void cmdheroheightset(int) { world.caravan.trailz[5 * clampint(arg(0), 0, 3)] = arg(1); }
+
+void cmdpartyfirsthero(int) {
+  for (int s = 0; s < ACTIVESLOTS; s++)
+    if (battle.party.hero[s] > 0) {
+      result(battle.party.hero[s] - 1);
+      return;
+    }
+}
+
+void cmdherorank(int) {
+  int rank = 0;
+  for (int s = 0; s < ACTIVESLOTS; s++) {
+    if (battle.party.hero[s] <= 0) continue;
+    if (battle.party.hero[s] - 1 == arg(0)) {
+      result(rank);
+      return;
+    }
+    rank++;
+  }
+  result(-1);
+}
+
+void cmdrankhero(int) {
+  if (arg(0) < 0 || arg(0) > 3) return;
+  int rank = 0;
+  for (int s = 0; s < ACTIVESLOTS; s++) {
+    if (battle.party.hero[s] <= 0) continue;
+    if (rank++ == arg(0)) {
+      result(battle.party.hero[s] - 1);
+      return;
+    }
+  }
+  result(-1);
+}
+
+// ---- Camera ----
+
+void cmdcamera(int id) {
+  IntArray& g = world.gen;
+  switch (id) {
+    case 38:
+      g[45] = 0;
+      g[46] = clampint(arg(0), 0, 3) * 5;
+      break;
+    case 39: {
+      int i = npcof(arg(0));
+      if (i < 0) return;
+      g[45] = 1;
+      g[46] = i;
+      break;
+    }
+    case 40: {
+      int speed = arg(2), distance = arg(1);
+      g[45] = 2;
+      g[46] = clampint(arg(0), 0, 3);
+      double ticks = std::nearbyint(20.0 / std::max(speed, 1) * std::max(distance, 0));
+      g[47] = ticks >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(ticks);
+      g[48] = std::max(speed, 0);
+      break;
+    }
+    case 41:
+      g[45] = 3;
+      g[46] = static_cast<int32_t>(static_cast<uint32_t>(pixels(arg(0))) - 150u);
+      g[47] = static_cast<int32_t>(static_cast<uint32_t>(pixels(arg(1))) - 90u);
+      g[48] = arg(2) == INT32_MIN ? INT32_MAX : std::abs(arg(2));
+      g[49] = g[48];
+      break;
+    case 137:
+      g[45] = -1;
+      world.caravan.camx = arg(0);
+      world.caravan.camy = arg(1);
+      break;
+    case 142: result(world.caravan.camx); break;
+    case 143: result(world.caravan.camy); break;
+  }
+}
+
+// ---- NPCs ----
+
+// The copy-th instance (from 0) that passes the test; copy -1 counts them.
+// The result is the instance's reference, 0 when there is none.
+template <typename Test>
+int32_t findnpc(int copy, Test test) {
+  int found = 0;
+  for (int i = 0; i < NPCCOUNT; i++) {
+    if (!test(world.map.npcs[i])) continue;
+    if (found == copy) return -(i + 1);
+    found++;
+  }
+  return copy == -1 ? found : 0;
+}
+
+void cmdnpcref(int) {
+  if (!validdef(arg(0)) || arg(1) < 0) return;
+  int d = arg(0);
+  result(findnpc(arg(1), [d](const NPCInst& n) { return n.id == d + 1; }));
+}
+
+void cmdnpcreftile(int) {
+  int x = arg(0), y = arg(1);
+  result(findnpc(arg(2), [x, y](const NPCInst& n) {
+    return n.id > 0 && floordiv(n.x, 20) == x && floordiv(n.y, 20) == y;
+  }));
+}
+
+void cmdnpcrefpixel(int) {
+  int x = arg(0), y = arg(1);
+  result(findnpc(arg(2), [x, y](const NPCInst& n) {
+    return n.id > 0 && x >= n.x && x < n.x + 20 && y >= n.y && y < n.y + 20;
+  }));
+}
+
+void cmdnpcdefof(int) {
+  NPCInst* n = npcat(arg(0));
+  result(n != nullptr && n->id != 0 ? std::abs(n->id) - 1 : -1);
+}
+
+void cmdnpcdefcount(int) {
+  if (validdef(arg(0))) result(findnpc(-1, [d = arg(0)](const NPCInst& n) { return n.id == d + 1; }));
+}
+
+void cmdnpcdefchange(int) {
+  NPCInst* n = npcat(arg(0));
+  if (n == nullptr || !validdef(arg(1))) return;
+  // A hidden instance stays hidden until the next visibility refresh.
+  n->id = n->id < 0 ? -(arg(1) + 1) : arg(1) + 1;
+}
+
+void cmdnpcspawn(int) {
+  if (!validdef(arg(0))) return;
+  for (int i = NPCCOUNT - 1; i >= 0; i--) {
+    NPCInst& n = world.map.npcs[i];
+    if (n.id != 0) continue;
+    n = NPCInst{};
+    n.id = arg(0) + 1;
+    n.x = pixels(arg(1));
+    n.y = pixels(arg(2));
+    n.dir = std::abs(arg(3) % 4);
+    result(-(i + 1));
+    return;
+  }
+}
+
+void cmdnpcremove(int) {
+  if (NPCInst* n = npcat(arg(0))) *n = NPCInst{};
+}
+
+void cmdnpcs(int id) {
+  NPCInst* p = npcat(arg(0));
+  if (p == nullptr) return;
+  NPCInst& n = *p;
+  switch (id) {
+    case 45: result(floordiv(n.x, 20)); break;
+    case 46: result(floordiv(n.y, 20)); break;
+    case 140: result(n.x); break;
+    case 141: result(n.y); break;
+    case 88:
+      n.x = pixels(arg(1));
+      n.y = pixels(arg(2));
+      break;
+    case 136:
+      n.x = arg(1);
+      n.y = arg(2);
+      break;
+    case 52:
+      if (!validdir(arg(1))) return;
+      n.dir = arg(1);
+      setstep(arg(1), arg(2), n.xleft, n.yleft);
+      break;
+    case 54: n.dir = std::abs(arg(1) % 4); break;
+    case 101: result(n.dir); break;
+    case 26: n.frame = clampint(arg(1), 0, 1) * 2; break;
+    case 192: result(n.frame / 2); break;
+    case 117: result(truthof(n.xleft == 0 && n.yleft == 0)); break;
+    case 177: result(truthof(n.xleft != 0 || n.yleft != 0)); break;
+    case 193:
+      if (arg(1) % 2 == 0) result(n.extra1);
+      if (arg(1) % 2 == 1) result(n.extra2);
+      break;
+    case 194:
+      if (arg(1) % 2 == 0) n.extra1 = arg(2);
+      if (arg(1) % 2 == 1) n.extra2 = arg(2);
+      break;
+    case 259:
+      if (validdir(arg(1))) result(truthof(wallblocks(floordiv(n.x, 20), floordiv(n.y, 20), arg(1))));
+      break;
+  }
+}
+
+// The definition named by a definition number 0..35, or by the instance of
+// a negative NPC reference; -1 none.
+int defof(int a) {
+  if (a >= 0) return validdef(a) ? a : -1;
+  NPCInst* n = npcat(a);
+  return n != nullptr && n->id != 0 ? std::abs(n->id) - 1 : -1;
+}
+
+void cmdnpcdeffield(int) {
+  int d = defof(arg(0));
+  if (d >= 0) result(readnpcdef(d, arg(1)));
+}
+
+void cmdnpcdeffieldset(int) {
+  int d = defof(arg(0));
+  if (d < 0) return;
+  writenpcdef(d, arg(1), arg(2));
+  if (arg(1) == 0 || arg(1) == 1) loadwalkaboutslot(4 + d, readnpcdef(d, 0), readnpcdef(d, 1));
+}
+
+// ---- Tags and the map's general data ----
+
+void cmdtagtest(int) { result(truthof(tagcondition(arg(0), false))); }
+
+void cmdtagassign(int) {
+  if (arg(0) < 2) return;
+  settag(arg(0), arg(1) != 0 ? 1 : 0);
+  refreshnpcvisibility();
+}
+
+void cmdmapgeneralget(int) {
+  if (arg(0) >= 0 && arg(0) <= 19) result(gmapword(arg(0)));
+}
+
+void cmdmapgeneralset(int) {
+  if (arg(0) < 0 || arg(0) > 19) return;
+  world.map.gmap[arg(0)] = arg(1);
+  if (arg(0) == 5) setmapedge(-1);
+  if (arg(0) == 6 && gmapword(5) == 2) setmapedge(arg(1));
+}
+
+// ---- The map, its tiles and its saved states ----
+
+int mapw() { return mapwidth(world.map.tilemap); }
+int maph() { return mapheight(world.map.tilemap); }
+int clampx(int x) { return clampint(x, 0, mapw() - 1); }
+int clampy(int y) { return clampint(y, 0, maph() - 1); }
+
+void cmdmapnumber(int) { result(world.loop.curmap); }
+void cmdmapwide(int) { result(mapw()); }
+void cmdmaphigh(int) { result(maph()); }
+
+void cmdtileget(int) {
+  int layer = argcount() >= 3 ? clampint(arg(2), 0, 2) : 0;
+  result(maptileat(world.map.tilemap, clampx(arg(0)), clampy(arg(1)), layer));
+}
+
+void cmdtileput(int) {
+  int layer = argcount() >= 4 ? clampint(arg(3), 0, 2) : 0;
+  setmaptileat(world.map.tilemap, clampx(arg(0)), clampy(arg(1)), layer, clampint(arg(2), 0, 255));
+}
+
+void cmdpassget(int) {
+  result(maptileat(world.map.passmap, clampint(arg(0), 0, mapwidth(world.map.passmap) - 1),
+                   clampint(arg(1), 0, mapheight(world.map.passmap) - 1), 0));
+}
+
+void cmdpassput(int) {
+  setmaptileat(world.map.passmap, clampint(arg(0), 0, mapwidth(world.map.passmap) - 1),
+               clampint(arg(1), 0, mapheight(world.map.passmap) - 1), 0, clampint(arg(2), 0, 255));
+}
+
+void cmdtilesetswap(int) {
+  if (arg(0) < -1) return;
+  int tileset = arg(0) == -1 ? gmapword(0) : arg(0);
+  pageload(world.session.gamebase + ".til", tileset, 3);
+  loadrecord(world.map.tap, world.session.gamebase + ".tap", 40, tileset);
+  world.map.anim[0] = TileAnim{};
+  world.map.anim[1] = TileAnim{};
+}
+
+void cmdtileanimset(int) {
+  if (arg(0) == 0 || arg(0) == 1) world.map.anim[arg(0)].offset = arg(1) % 160;
+}
+
+void cmdtileanimget(int) {
+  if (arg(0) == 0 || arg(0) == 1) result(world.map.anim[arg(0)].offset);
+}
+
+void cmdtileanimbase(int) {
+  int t = arg(0);
+  if (t < 160)
+    result(t);
+  else if (t <= 255)
+    result(world.map.tap[static_cast<size_t>(20 * ((t - 160) / 48))] + (t - 160) % 48);
+}
+
+void cmdmapstatestore(int) {
+  int parts = arg(0), slot = arg(1);
+  if (slot >= 0 && slot <= 31)
+    storemapstate(slot, parts, "state");
+  else if (slot == -1)
+    storemapstate(world.loop.curmap, parts, "map");
+}
+
+// The width and height words of a layered map file; false when it is
+// missing or too short to hold them.
+bool layeredsize(const std::string& file, int& w, int& h) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return false;
+  uint8_t b[11];
+  size_t got = std::fread(b, 1, sizeof b, f);
+  std::fclose(f);
+  if (got < sizeof b) return false;
+  w = static_cast<int16_t>(b[7] | (b[8] << 8));
+  h = static_cast<int16_t>(b[9] | (b[10] << 8));
+  return true;
+}
+
+// A kept tile map or passability map of a numbered state: used when its
+// size is that of the current map's own lump, else the map stays as it is.
+void restorestatelayer(int slot, const char* suffix, char letter, IntArray& dest, int layers) {
+  std::string file = world.session.workingfolder + "state" + std::to_string(slot) + suffix;
+  int sw, sh, lw, lh;
+  if (layeredsize(file, sw, sh) && layeredsize(maplump(world.loop.curmap, letter), lw, lh) && sw == lw && sh == lh)
+    loadlayeredmap(file, dest, layers);
+}
+
+void cmdmapstaterestore(int) {
+  int parts = arg(0), slot = arg(1);
+  if (slot >= 0 && slot <= 31) {
+    // The general data and NPC parts; the layers are checked against the
+    // current map here, since a state's number is not a map number.
+    restoremapstate(slot, parts & (MAPPART_GMAP | MAPPART_NPCS | MAPPART_NPCDEFS), "state", 1);
+    if (parts & MAPPART_TILES) restorestatelayer(slot, "_t.tmp", 't', world.map.tilemap, 3);
+    if (parts & MAPPART_PASS) restorestatelayer(slot, "_p.tmp", 'p', world.map.passmap, 1);
+  } else if (slot == -1)
+    restoremapstate(world.loop.curmap, parts, "map", 0);
+  else
+    return;
+  if (parts & MAPPART_NPCDEFS) loadnpcwalkabouts();
+}
+
+void cmdmapstatereload(int) {
+  loadmapparts(world.loop.curmap, arg(0));
+  if (arg(0) & MAPPART_NPCDEFS) loadnpcwalkabouts();
+}
+
+void cmdmapstatedrop(int) { dropmapstate("map" + std::to_string(world.loop.curmap), arg(0)); }
+
+void cmdbackdropshow(int) {
+  world.gen[50] = clampint(arg(0) + 1, 0, genword(100));
+  refreshpage3();
+}
+
+void cmdbackdrophide(int) {
+  world.gen[50] = 0;
+  refreshpage3();
+}
+
+// ---- Screens and world actions ----
+
+void cmdvehicleleave(int) { forcedismount(); }
+void cmdtextboxadvance(int) { advancetextbox(); }
+void cmdminimaprun(int) { minimap(); }
+
+void cmdmainmenurun(int) {
+  mainmenu();
+  refreshpage3();
+  loadwalkabouts();
+  refreshnpcvisibility();
+}
+
+void cmdshoprun(int) {
+  if (arg(0) < 0) return;
+  shopmenu(arg(0), world.loop.fadecountdown);
+  pageload(world.session.gamebase + ".til", gmapword(0), 3);
+}
+
+void cmdslotlastused(int) { result(world.loop.lastsaveslot); }
+
+}  // namespace
+
+void registerworldcommands() {
+  scripts.hooks.npcinstance = npcof;
+  registercommand(58, cmdcaravanon);
+  registercommand(119, cmdcaravanon);
+  registercommand(63, cmdencounterson);
+  registercommand(169, cmdencounterson);
+
+  registercommand(10, cmdherostep);
+  for (int id : {53, 102, 25, 191, 81, 43, 44, 138, 139, 135, 87, 116, 258}) registercommand(id, cmdheroes);
+  registercommand(96, cmdheroheightset);
+  registercommand(19, cmdpartyfirsthero);
+  registercommand(31, cmdherorank);
+  registercommand(134, cmdrankhero);
+
+  for (int id : {38, 39, 40, 41, 137, 142, 143}) registercommand(id, cmdcamera);
+
+  registercommand(120, cmdnpcref);
+  registercommand(121, cmdnpcreftile);
+  registercommand(165, cmdnpcrefpixel);
+  registercommand(122, cmdnpcdefof);
+  registercommand(123, cmdnpcdefcount);
+  registercommand(124, cmdnpcdefchange);
+  registercommand(125, cmdnpcspawn);
+  registercommand(126, cmdnpcremove);
+  for (int id : {45, 46, 140, 141, 88, 136, 52, 54, 101, 26, 192, 117, 177, 193, 194, 259})
+    registercommand(id, cmdnpcs);
+  registercommand(182, cmdnpcdeffield);
+  registercommand(78, cmdnpcdeffieldset);
+
+  registercommand(12, cmdtagtest);
+  registercommand(13, cmdtagassign);
+  registercommand(178, cmdmapgeneralget);
+  registercommand(179, cmdmapgeneralset);
+
+  registercommand(80, cmdmapnumber);
+  registercommand(180, cmdmapwide);
+  registercommand(181, cmdmaphigh);
+  registercommand(97, cmdtileget);
+  registercommand(98, cmdtileput);
+  registercommand(99, cmdpassget);
+  registercommand(100, cmdpassput);
+  registercommand(144, cmdtilesetswap);
+  registercommand(253, cmdtileanimset);
+  registercommand(254, cmdtileanimget);
+  registercommand(255, cmdtileanimbase);
+  registercommand(245, cmdmapstatestore);
+  registercommand(246, cmdmapstaterestore);
+  registercommand(247, cmdmapstatereload);
+  registercommand(248, cmdmapstatedrop);
+  registercommand(32, cmdbackdropshow);
+  registercommand(33, cmdbackdrophide);
+
+  registercommand(34, cmdvehicleleave);
+  registercommand(37, cmdshoprun);
+  registercommand(86, cmdtextboxadvance);
+  registercommand(151, cmdminimaprun);
+  registercommand(267, cmdmainmenurun);
+  registercommand(167, cmdslotlastused);
+}
