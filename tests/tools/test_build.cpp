@@ -65,6 +65,11 @@ TEST_F(BuildTest, MinimalSourceGivesEveryLumpTheArchiveNeeds) {
                            "tiny.itm", "tiny.efs", "defpal4.bin", "songdata.bin"})
     EXPECT_TRUE(fileexists(work(name))) << name;
   // archinym: the base name on the first line.
+  // Without tilesets, tile t is a square of colour t.
+  allocpages();
+  pageload(work("tiny.til"), 0, 3);
+  EXPECT_EQ(pixelget(20 + 19, 19, 3), 1);
+  EXPECT_EQ(pixelget(15 * 20, 9 * 20, 3), 159);
   std::string archinym = readtext(work("archinym.lmp"));
   EXPECT_EQ(archinym.substr(0, archinym.find('\n')), "tiny");
   // browse.txt: two 40-byte records, a length word then one byte a character.

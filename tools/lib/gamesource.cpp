@@ -475,6 +475,17 @@ void readpictures(Reader& r, const YAML::Node& game) {
     g.tileanims.push_back(tap);
   }
 
+  if (g.tilesets.empty()) {
+    // A game without tilesets gets one where tile t is a square of colour t,
+    // so that a map drawn with plain numbers can be seen.
+    std::vector<uint8_t> page(64000, 0);
+    for (int t = 0; t < 160; ++t)
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) page[static_cast<size_t>(((t / 16) * 20 + y) * 320 + (t % 16) * 20 + x)] = static_cast<uint8_t>(t);
+    g.tilesets.push_back(page);
+    g.tileanims.push_back(IntArray(TAPWORDS, 0));
+  }
+
   Section backdrops = section(r, game, "backdrops");
   r.file = backdrops.file;
   for (const YAML::Node& b : backdrops.list) {
