@@ -35,6 +35,12 @@ void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* pa
     const int64_t k = int64_t(v) + paloffset;
     colours[v] = k >= 0 && palettes && size_t(k / 2) < palsize ? uint8_t(palettes[k / 2] >> (8 * (k % 2))) : 0;
   }
+  // A transparent value 0 keeps the page: (page & keep) | colour, no branch.
+  uint8_t keep[16] = {};
+  if (transparent) {
+    keep[0] = 0xFF;
+    colours[0] = 0;
+  }
   const VideoState& vs = eng.video;
   const int64_t top = std::max<int64_t>(y, vs.clipt), bottom = std::min<int64_t>(int64_t(y) + h - 1, vs.clipb);
   if (top > bottom) return;
@@ -42,14 +48,24 @@ void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* pa
   for (int c = 0; c < w; c++) {
     const int64_t dx = int64_t(x) + (flipped ? w - 1 - c : c);
     if (dx < vs.clipl || dx > vs.clipr) continue;
-    uint8_t* out = px + dx;
-    // Pixel j = c*h + r is nibble j: element j / 4, bits 12..15 first.
-    for (int64_t r = top - y; r <= bottom - y; r++) {
-      const int64_t j = int64_t(c) * h + r;
-      const int v = (data[j / 4] >> (12 - 4 * (j % 4))) & 15;
-      if (v == 0 && transparent) continue;
-      out[(y + r) * PAGEW] = colours[v];
+    // Pixel j = c*h + r is nibble j: element j / 4, bits 12..15 first. The
+    // column's visible nibbles are walked in order, four to an element.
+    int64_t j = int64_t(c) * h + (top - y);
+    int64_t left = bottom - top + 1;
+    uint8_t* out = px + top * PAGEW + dx;
+    auto put = [&](int v) {
+      *out = uint8_t((*out & keep[v]) | colours[v]);
+      out += PAGEW;
+    };
+    for (; left > 0 && (j & 3); j++, left--) put((data[j / 4] >> (12 - 4 * (j & 3))) & 15);
+    for (; left >= 4; j += 4, left -= 4) {
+      const int32_t e = data[j / 4];
+      put((e >> 12) & 15);
+      put((e >> 8) & 15);
+      put((e >> 4) & 15);
+      put(e & 15);
     }
+    for (; left > 0; j++, left--) put((data[j / 4] >> (12 - 4 * (j & 3))) & 15);
   }
 }
 

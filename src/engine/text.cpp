@@ -25,6 +25,7 @@ void drawtext(const std::string& text, int x, int y, int page) {
   const uint8_t fg = static_cast<uint8_t>(eng.text.foreground);
   const int bg = eng.text.background;
   const int firstrow = std::max(0, -y), lastrow = std::min(7, PAGEH - 1 - y);
+  const unsigned rowmask = (0xFFu >> (7 - lastrow)) & (0xFFu << firstrow);  // the rows on the page
   // Characters wholly left of the page draw nothing; skip them in one step.
   size_t start = 0;
   if (x < -8) {
@@ -37,13 +38,12 @@ void drawtext(const std::string& text, int x, int y, int page) {
     const int c = static_cast<uint8_t>(text[i]);
     for (int j = 0; j < 8; j++) {
       if (x >= 0) {
-        const int bits = glyphcolumn(font, c, j);
-        uint8_t* p = px + (y + firstrow) * PAGEW + x;
-        for (int r = firstrow; r <= lastrow; r++, p += PAGEW) {
-          if (bits & (1 << r))
-            *p = fg;
-          else if (bg > 0)
-            *p = static_cast<uint8_t>(bg);
+        const unsigned bits = unsigned(glyphcolumn(font, c, j)) & rowmask;
+        uint8_t* column = px + int64_t(y) * PAGEW + x;
+        if (bg > 0) {
+          for (int r = firstrow; r <= lastrow; r++) column[r * PAGEW] = bits & (1u << r) ? fg : uint8_t(bg);
+        } else if (bits) {
+          for (int r = firstrow; r <= lastrow; r++) column[r * PAGEW] = bits & (1u << r) ? fg : column[r * PAGEW];
         }
       }
       if (++x >= PAGEW) return;

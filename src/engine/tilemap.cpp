@@ -25,17 +25,13 @@ int packedbyte(const int32_t* array, size_t size, int64_t index) {
 
 int64_t tileindex(int64_t x, int64_t y, int64_t layer) {
   const int64_t w = mapwidth(), h = mapheight();
-  return x + y * w + layer * w * h;
+  return x + (y + layer * h) * w;
 }
 
 // Cuts tileset tile t from page 3 into the cache.
 void cuttile(TileCache& cache, const uint8_t* tileset, int t) {
   const int sx = (t % TILESETCOLUMNS) * TILESIZE, sy = (t / TILESETCOLUMNS) * TILESIZE;
-  for (int r = 0; r < TILESIZE; r++) {
-    const uint8_t* src = tileset + (sy + r) * PAGEW + sx;
-    std::memcpy(cache.image + r * TILESIZE, src, TILESIZE);
-    for (int c = 0; c < TILESIZE; c++) cache.keep[r * TILESIZE + c] = src[c] == 0 ? 0xFF : 0;
-  }
+  for (int r = 0; r < TILESIZE; r++) std::memcpy(cache.image + r * TILESIZE, tileset + (sy + r) * PAGEW + sx, TILESIZE);
 }
 
 // Draws the cache at (sx, sy), clipped to the clip rectangle.
@@ -45,28 +41,29 @@ void drawcache(const TileCache& cache, uint8_t* px, int sx, int sy, bool transpa
   const int y0 = std::max(sy, v.clipt), y1 = std::min(sy + TILESIZE - 1, v.clipb);
   if (x0 > x1 || y0 > y1) return;
   const int n = x1 - x0 + 1;
-  for (int y = y0; y <= y1; y++) {
-    const int o = (y - sy) * TILESIZE + (x0 - sx);
-    uint8_t* out = px + y * PAGEW + x0;
+  const uint8_t* in = cache.image + (y0 - sy) * TILESIZE + (x0 - sx);
+  uint8_t* out = px + y0 * PAGEW + x0;
+  // Whole rows (the usual case) get fixed-size copies the compiler inlines.
+  for (int y = y0; y <= y1; y++, in += TILESIZE, out += PAGEW) {
     if (!transparent) {
-      std::memcpy(out, cache.image + o, size_t(n));
-      continue;
+      if (n == TILESIZE)
+        std::memcpy(out, in, TILESIZE);
+      else
+        std::memcpy(out, in, size_t(n));
+    } else if (n == TILESIZE) {
+      for (int c = 0; c < TILESIZE; c++) out[c] = in[c] ? in[c] : out[c];
+    } else {
+      for (int c = 0; c < n; c++) out[c] = in[c] ? in[c] : out[c];
     }
-    const uint8_t* in = cache.image + o;
-    const uint8_t* keep = cache.keep + o;
-    for (int c = 0; c < n; c++) out[c] = uint8_t((out[c] & keep[c]) | in[c]);
   }
 }
 
-// The tile value to draw at map tile (tx, ty), or -1 for nothing.
+// The tile value to draw at map tile (tx, ty), or -1 for nothing. When the
+// map wraps, drawmaplayer has brought (tx, ty) into the map already.
 int fetchtile(int64_t tx, int64_t ty, int layer, int overheadmode) {
   const TileMapState& m = eng.sprites.map;
   const int w = mapwidth(), h = mapheight();
-  if (m.edge == MAPEDGEWRAP) {
-    if (w <= 0 || h <= 0) return -1;
-    tx = floormod(tx, w);
-    ty = floormod(ty, h);
-  } else if (tx < 0 || ty < 0 || tx >= w || ty >= h) {
+  if (m.edge != MAPEDGEWRAP && (tx < 0 || ty < 0 || tx >= w || ty >= h)) {
     return layer == 0 && (overheadmode == 0 || overheadmode == 1) ? m.edge : -1;
   }
   const int t = packedbyte(m.map, m.mapsize, tileindex(tx, ty, layer));
@@ -145,11 +142,20 @@ void drawmaplayer(int x, int y, int layer, int overheadmode, int page, bool tran
   const int64_t ty0 = floordiv(y, TILESIZE), tx0 = floordiv(x, TILESIZE);
   const int sy0 = int(-(y - TILESIZE * ty0)), sx0 = int(-(x - TILESIZE * tx0));
   const int clipt = eng.video.clipt, clipb = eng.video.clipb;
-  int64_t ty = ty0;
-  for (int sy = sy0; sy < PAGEH; sy += TILESIZE, ty++) {
+  // With wrapping, the first column and row are brought into the map once;
+  // the loops then step and wrap without dividing.
+  const bool wrap = m.edge == MAPEDGEWRAP;
+  const int w = mapwidth(), h = mapheight();
+  if (wrap && (w <= 0 || h <= 0)) {
+    setcliprect(0, 0, PAGEW - 1, PAGEH - 1);
+    return;
+  }
+  int64_t ty = wrap ? floormod(ty0, h) : ty0;
+  const int64_t txfirst = wrap ? floormod(tx0, w) : tx0;
+  for (int sy = sy0; sy < PAGEH; sy += TILESIZE, ty = wrap && ty + 1 == h ? 0 : ty + 1) {
     if (sy + TILESIZE - 1 < clipt || sy > clipb) continue;  // a row wholly outside the view
-    int64_t tx = tx0;
-    for (int sx = sx0; sx < PAGEW; sx += TILESIZE, tx++) {
+    int64_t tx = txfirst;
+    for (int sx = sx0; sx < PAGEW; sx += TILESIZE, tx = wrap && tx + 1 == w ? 0 : tx + 1) {
       const int t = fetchtile(tx, ty, layer, overheadmode);
       if (t < 0) continue;
       const int tile = tilesettile(t);

@@ -19,9 +19,10 @@ constexpr int OVERHEADBIT = 0x80;     // passability bit of overhead tiles
 constexpr int MAPEDGEWRAP = -1;       // edge mode: the map wraps around
 constexpr int TILESETPAGE = 3;
 
+// The last tile cut from page 3. Its colour-0 pixels are its transparency
+// mask: transparent drawing keeps the page wherever the image is 0.
 struct TileCache {
   uint8_t image[TILESIZE * TILESIZE];
-  uint8_t keep[TILESIZE * TILESIZE];  // 0xFF where the tile is transparent
 };
 
 struct TileMapState {
