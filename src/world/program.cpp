@@ -20,7 +20,7 @@
 #include "world/session.h"
 #include "world/world.h"
 
-World world;
+
 
 namespace {
 

@@ -1,20 +1,45 @@
+// Start-up, the choice of the game, the working folder and the session loop.
 #include "world/session.h"
 
 #include <cctype>
 #include <cstdio>
 
 #include "audio/music.h"
+#include "battle/battle.h"
+#include "battle/chance.h"
+#include "battle/levels.h"
 #include "engine/archive.h"
 #include "engine/display.h"
 #include "engine/engine.h"
+#include "engine/errors.h"
 #include "engine/input.h"
+#include "engine/joystick.h"
+#include "engine/palette.h"
 #include "engine/records.h"
+#include "engine/text.h"
 #include "engine/video.h"
 #include "engine/workfolder.h"
+#include "items/inventory.h"
 #include "platform/platform.h"
+#include "script/script.h"
+#include "world/triggers.h"
+#include "world/heroes.h"
+#include "world/mainloop.h"
+#include "world/maps.h"
+#include "world/npcs.h"
+#include "world/savegame.h"
+#include "world/tags.h"
+#include "world/textbox.h"
 #include "world/world.h"
 
+World world;
+
 namespace {
+
+std::string lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
 // A plain argument names a file relative to the current folder unless it
 // starts with "/".
@@ -27,9 +52,7 @@ void choosegame() {
   SessionState& s = world.session;
   for (int n = 1; !commandargument(n).empty(); n++) {
     std::string path = absolutepath(commandargument(n));
-    std::string ext = extensionof(path);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == "rpg" && fileexists(path)) {
+    if (lowercase(extensionof(path)) == "rpg" && fileexists(path)) {
       s.gamefile = path;
       s.gamegiven = true;
       return;
@@ -41,20 +64,292 @@ void choosegame() {
         s.gameisfolder = true;
         s.gamegiven = true;
       }
-      return;
+      return;  // a folder ends the search, chosen or not
     }
+  }
+  if (lowercase(s.exename) != "game") {
+    std::string beside = plat::programfolder() + s.exename + ".rpg";
+    if (fileexists(beside)) {
+      s.gamefile = beside;
+      s.gamegiven = true;
+    }
+  }
+}
+
+// Master palette entries 1..15 get the 16-colour default before a game's
+// palette is loaded.
+void setdefaultmasterentries(Palette& p) {
+  for (int i = 1; i < 16; i++) {
+    int extra = (i & 8) ? 87 : 0;
+    p[i].r = static_cast<uint8_t>(((i & 4) ? 168 : 0) + extra);
+    p[i].g = static_cast<uint8_t>(((i & 2) ? 168 : 0) + extra);
+    p[i].b = static_cast<uint8_t>(((i & 1) ? 168 : 0) + extra);
+  }
+}
+
+// Where the engine's readers find this game's lumps.
+void setgamepaths() {
+  const SessionState& s = world.session;
+  setglobaltextfile(s.gamebase + ".stt");
+  setbinsizefile(s.workingfolder + "binsize.bin");
+  battle.paths.gamebase = s.gamebase;
+  battle.paths.workingfolder = s.workingfolder;
+  setpalettegame(s.gamebase);
+}
+
+// The fatal screen's exit: music and sound effects stop first.
+void stopallaudio() { musicclose(); }
+
+void sethooks() {
+  eng.input.quithook = [] { quitprogram(0); };
+  eng.input.stopmusichook = stopallaudio;
+  eng.input.gamefile = world.session.gamefile;
+}
+
+void drawloading() {
+  drawtextedged("Loading...", centertextx("Loading...", 160), 6, eng.video.uicolors[13], eng.video.shownpage);
+  pageshow(eng.video.shownpage);
+}
+
+void buildformationrates() {
+  SessionState& s = world.session;
+  IntArray rec(25, 0);
+  std::FILE* f = std::fopen((s.gamebase + ".efs").c_str(), "rb");
+  for (int k = 0; k < 255; k++) {
+    s.formationrates[k] = 0;
+    if (f && loadrecord(rec, f, 25, k)) s.formationrates[k] = rec[0];
+  }
+  if (f) std::fclose(f);
+}
+
+void sessionloop() {
+  SessionState& s = world.session;
+  LoopState& l = world.loop;
+  while (true) {
+    initgamestate();
+    s.gameover = 0;
+    s.quitstate = 0;
+    l.stepcount = varyvalue(100, 60);
+    l.curmap = genword(104);
+    l.prevmap = -1;
+    l.pendingbox = l.pendingdoor = l.pendingbattle = l.pendingteleport = l.pendingnpc = l.pendingload = 0;
+    filecopy(s.gamebase + ".dt1", s.workingfolder + "dt1.tmp");
+    filecopy(s.gamebase + ".for", s.workingfolder + "for.tmp");
+    int choice = -1;
+    if (genbit(101, 11)) {
+      loadjoysettings();
+      if (!genbit(101, 12)) {
+        if (genword(2) > 0) playsong(genword(2) - 1);
+        pageclear(3);
+        choice = loadscreen(2);
+      }
+    } else {
+      if (showtitle() == 0) return;
+      if (!genbit(101, 12)) choice = loadscreen(1);
+    }
+    fadevolume(0);
+    stopsong();
+    fadeoutcolor(0, 0, 0);
+    if (choice == -2) return;
+    if (choice < 0) {
+      pageclear(0);
+      pageclear(1);
+      addhero(1, 0, battle.party.partystats);
+      if (genword(41) > 0) triggerscript(genword(41), "newgame", {});
+    } else {
+      loadgameslot(choice);
+      if (genword(57) > 0) triggerscript(genword(57), "loadgame", {choice == 32 ? -1 : choice});
+      world.map.positionsrestored = true;
+      world.map.samemap = true;
+    }
+    entermap();
+    loadwalkabouts();
+    loadtagtables();
+    refreshherotags();
+    refreshitemtags();
+    l.fadecountdown = 1;
+    world.caravan.steprequest = true;
+    updateheroes();
+    pollkeys();
+    mainloop();
+    clearplaythrough();
+    bool again = s.quitstate == 2 ? genbit(101, 11) : !(genbit(101, 11) && genbit(101, 12));
+    if (!again) return;
   }
 }
 
 }  // namespace
 
+void resetworld() {
+  closefoemap();
+  world = World{};
+}
+
+void loadgeneraldata() {
+  SessionState& s = world.session;
+  std::string file = s.gamebase + ".gen";
+  std::vector<uint8_t> bytes;
+  if (!readwholefile(file, bytes) || !plat::isfile(file)) {
+    fatalscreen("general data missing from " + s.gamebase);
+    return;
+  }
+  IntArray words(GENWORDS, 0);
+  size_t n = bytes.size() > 7 ? std::min<size_t>((bytes.size() - 7) / 2, GENWORDS) : 0;
+  for (size_t k = 0; k < n; k++) words[k] = static_cast<int16_t>(bytes[7 + 2 * k] | (bytes[8 + 2 * k] << 8));
+  world.gen = words;
+  world.gencount = static_cast<int>(n);
+}
+
+void readarchinym() {
+  SessionState& s = world.session;
+  if (!s.gameisfolder) s.gamebase = s.workingfolder + namewithoutextension(namewithoutfolder(s.gamefile));
+  std::FILE* f = std::fopen((s.workingfolder + "archinym.lmp").c_str(), "rb");
+  if (f) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, f)) {
+      std::string name = line;
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+      name = lowercase(name);
+      // The base name is a file name inside the working folder.
+      bool safe = !name.empty() && name.size() <= 8 && name.find('/') == std::string::npos && name != "." &&
+                  name != "..";
+      if (safe) s.gamebase = s.workingfolder + name;
+    }
+    std::fclose(f);
+  }
+  std::string caption = s.gamefile;
+  std::vector<uint8_t> browse;
+  if (readwholefile(s.workingfolder + "browse.txt", browse) && browse.size() >= 2) {
+    int len = browse[0] | (browse[1] << 8);
+    if (len >= 1 && len <= 38 && browse.size() >= static_cast<size_t>(2 + len))
+      caption = std::string(browse.begin() + 2, browse.begin() + 2 + len);
+  }
+  windowcaption(caption);
+}
+
+void checkformatversion(int version) {
+  if (version == 5 || version == 6) return;
+  pageclear(0);
+  pageclear(1);
+  pageshow(0);
+  drawcenteredbox(160, 100, 240, 100, 3, 0);
+  const int* ui = eng.video.uicolors;
+  settextcolors(ui[1], 0);
+  if (version < 5) {
+    drawtextedged("Obsolete RPG File", 52, 70, ui[3], 0);
+    const char* lines[] = {"this game was created with", "an obsolete version of the", "VELTAMOR. It may not run",
+                           "as intended."};
+    for (int i = 0; i < 4; i++) drawtext(lines[i], 52, 82 + 8 * i, 0);
+  } else {
+    drawtextedged("Unsupported RPG File", 52, 70, ui[13], 0);
+    const char* lines[] = {"this game has features", "that are not supported in", "this version of the",
+                           "VELTAMOR. Download the", "latest version at", "the Veltamor project page"};
+    for (int i = 0; i < 6; i++) drawtext(lines[i], 52, 82 + 8 * i, 0);
+  }
+  fadeinmaster(eng.palette.master);
+  pageshow(0);
+  waitanykey();
+  fadeoutcolor(0, 0, 0);
+}
+
+void initgamestate() {
+  World& w = world;
+  w.loop.lastsaveslot = 0;
+  clearinventory();
+  w.loop.money = genword(96);
+  for (int h = 0; h < 4; h++) w.caravan.herospeed[h] = 4;
+  for (int i = 0; i < TRAILLEN; i++) {
+    w.caravan.trailx[i] = genword(102) * 20;
+    w.caravan.traily[i] = genword(103) * 20;
+    w.caravan.traildir[i] = 2;
+  }
+}
+
+void clearplaythrough() {
+  World& w = world;
+  w.loop.curmap = 0;
+  w.caravan = Caravan{};
+  w.loop.money = 0;
+  w.loop.showbox = 0;
+  w.loop.textboxshown = -1;
+  w.loop.talknpc = -1;
+  w.loop.statusline.clear();
+  loadgeneraldata();
+  for (NPCInst& n : w.map.npcs) n = NPCInst{};
+  w.tags.assign(TAGWORDS, 0);
+  resetbattle();
+  for (int& v : w.ridestate) v = 0;
+  for (Timer& t : w.loop.timers) t = Timer{};
+  loadmasterpalette(eng.palette.master, genword(78));
+  dropallmapstates();
+  resetscripts();
+}
+
+int showtitle() {
+  SessionState& s = world.session;
+  LoopState& l = world.loop;
+  pageclear(3);
+  pageload(s.gamebase + ".mxs", genword(1), 3);
+  if (genword(2) > 0) playsong(genword(2) - 1);
+  fadevolume(s.musicvolume);
+  pollkeys();
+  for (int frame = 1;; frame++) {
+    setwait(eng.input.gamespeed);
+    pollkeys();
+    readcontrols();
+    if (controlstate(5) > 1) return 0;
+    bool go = controlstate(4) > 1;
+    for (int k = 2; k <= 88 && !go; k++) go = keystate(k) > 1;
+    if (go) return -1;
+    for (int j = 0; j < 2; j++) {
+      int* rec = eng.input.joystick;
+      if (joystickstate(rec, j) && (rec[2] == 0 || rec[3] == 0)) {
+        rec[2] = rec[3] = -1;
+        loadjoysettings();
+        return -1;
+      }
+    }
+    std::swap(l.drawpage, l.showpage);
+    pageshow(l.showpage);
+    pagecopy(3, l.drawpage);
+    if (frame == 2) {
+      fadevolume(s.musicvolume);
+      fadeinmaster(eng.palette.master);
+    }
+    dowait();
+  }
+}
+
+void quitprogram(int fade) {
+  fadevolume(0);
+  if (fade) fadeoutcolor(0, 0, 0);
+  throw ProgramExit{0};
+}
+
 int runprogram() {
   SessionState& s = world.session;
   s.tempfolder = tempfolder();
   s.exename = plat::programname();
+  // Start-up tables and the display.
+  eng.video.shownpage = 0;
+  world.loop.drawpage = 1;
+  world.loop.showpage = 0;
+  eng.input.gamespeed = 80;
+  eng.input.joystickcalibrated = 0;
+  defaultuicolors(eng.video.uicolors);
+  setdefaultmasterentries(eng.palette.master);
+  setfontdata(defaultfont.data());
   choosegame();
+  if (s.gamefile.empty()) {
+    std::fprintf(stderr,
+                 "veltamor: no game given; name a .rpg file or a game folder holding archinym.lmp "
+                 "(see veltamor --help)\n");
+    return 2;
+  }
   if (s.gameisfolder) {
     s.workingfolder = s.gamefile;
+    // Only the program's own temporary files go from a game folder.
+    cleanfolderfiles(s.workingfolder, true);
   } else {
     s.workingfolder = makeworkingfolder(s.tempfolder);
     if (s.workingfolder.empty()) {
@@ -65,29 +360,46 @@ int runprogram() {
   }
   eng.video.workingfolder = s.workingfolder;
   initvideo();
-  musicinit();  // audio: music and sound start with the display
+  probejoysticks();
   windowcaption("V.E.L.TAM.O.R");
-  if (!s.gamefile.empty() && !s.gameisfolder) unpackarchive(s.gamefile, "", s.workingfolder);
-
-  // Until the walking game lands the program shows an empty screen and
-  // waits for Esc or the window's close button.
-  int drawpage = 1, showpage = 0;
-  pollkeys();
-  while (true) {
-    setwait(80);
-    pollkeys();
-    if (keystate(-1) || keystate(1) > 1) break;
-    pageclear(drawpage);
-    std::swap(drawpage, showpage);
-    pageshow(showpage);
-    dowait();
-  }
+  musicinit();
+  s.musicvolume = getvolume();
+  setvolume(0);
+  sethooks();
+  s.started = true;
+  s.savefile = namewithoutextension(s.gameisfolder ? s.gamefile.substr(0, s.gamefile.size() - 1) : s.gamefile) + ".sav";
+  drawloading();
+  if (!s.gameisfolder) unpackarchive(s.gamefile, "", s.workingfolder);
+  readarchinym();
+  setgamepaths();
+  filecopy(s.gamebase + ".dt1", s.workingfolder + "dt1.tmp");
+  filecopy(s.gamebase + ".for", s.workingfolder + "for.tmp");
+  // The compiled scripts: the ".vkp" lump is an archive of its own.
+  if (fileexists(s.gamebase + ".vkp")) unpackarchive(s.gamebase + ".vkp", "", s.workingfolder);
+  scripts.folder = s.workingfolder;
+  fadeoutcolor(0, 0, 0);
+  world.loop.fadecountdown = 1;
+  loadgeneraldata();
+  loadmasterpalette(eng.palette.master, genword(78));
+  loadfont(s.gamebase);
+  checkformatversion(genword(95));
+  buildformationrates();
+  resetscripts();
+  sessionloop();
+  if (s.gamegiven) quitprogram(1);
   return 0;
 }
 
 void endsession() {
   SessionState& s = world.session;
-  musicclose();  // audio: safe when musicinit was never called
+  closefoemap();
+  if (s.started) {
+    resetscripts();
+    musicclose();
+    setvolume(s.musicvolume);
+    s.started = false;
+  }
   if (s.ownworkingfolder) removeworkingfolder(s.workingfolder);
+  else if (s.gameisfolder && !s.workingfolder.empty()) cleanfolderfiles(s.workingfolder, true);
   s.ownworkingfolder = false;
 }

@@ -1,8 +1,20 @@
-// The life of a run: choosing the game, the working folder, and the session.
+// The life of a run: choosing the game, the working folder, the general
+// data, the title screen and the session loop.
 #pragma once
+
+#include <string>
 
 // Runs from the opened display to the player's exit; returns the exit code.
 int runprogram();
 // Closes what the session opened and removes the working folder; safe to
 // call more than once and when nothing was opened.
 void endsession();
+void loadgeneraldata();
+void readarchinym();
+void checkformatversion(int version);
+void initgamestate();
+void clearplaythrough();
+// 0 when the player asks to quit, -1 to go on.
+int showtitle();
+// Fades (the screen too when fade is non-zero) and ends the program.
+[[noreturn]] void quitprogram(int fade);

@@ -135,6 +135,9 @@ void EngineTest::SetUp() {
   plat::init(plat::BACKEND_HEADLESS);
   resetengine();
   setdebuglogpath(dir.file("g_debug.txt"));
+  // A screen that waits for a key with no input would wait for ever; ten
+  // virtual minutes end it with plat::RunEnded instead, failing the test.
+  plat::setrunlimit(600000);
 }
 
 void EngineTest::TearDown() {

@@ -9,6 +9,7 @@
 
 #include "battle/battle.h"
 #include "engine/engine.h"
+#include "engine/palette.h"
 #include "items/inventory.h"
 #include "script/script.h"
 #include "testutil.h"
@@ -70,6 +71,11 @@ class TextboxTest : public EngineTest {
     battle.paths.gamebase = dir.file("game");
     battle.paths.workingfolder = dir.path();
     world.gen[39] = 20;
+    // A ".pal" lump (new layout, one palette) for the walkabouts that a
+    // party change reloads.
+    dir.write("game.pal", std::vector<uint8_t>{0x5C, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    setpalettegame(dir.file("game"));
     battle.party.hero[0] = 1;  // hero 0 leads
     battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = 10;
   }

@@ -1,0 +1,474 @@
+// The walking game's main loop.
+#include "world/mainloop.h"
+
+#include <cmath>
+
+#include "audio/music.h"
+#include "battle/battleloop.h"
+#include "battle/chance.h"
+#include "engine/engine.h"
+#include "engine/errors.h"
+#include "engine/input.h"
+#include "engine/palette.h"
+#include "engine/text.h"
+#include "engine/tilemap.h"
+#include "engine/video.h"
+#include "platform/platform.h"
+#include "script/script.h"
+#include "world/triggers.h"
+#include "world/heroes.h"
+#include "world/mainmenu.h"
+#include "world/maps.h"
+#include "world/npcs.h"
+#include "world/savegame.h"
+#include "world/session.h"
+#include "world/tags.h"
+#include "world/textbox.h"
+#include "world/vehicles.h"
+#include "world/world.h"
+
+namespace {
+
+int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The running script waits in waitforkey (command 9): the on-key script
+// must not take its key away.
+bool scriptwaitingforkey() {
+  int cur = scripts.currentscript;
+  return cur >= 0 && scripts.slots[cur].state == STATE_WAIT && scripts.slots[cur].value == 9;
+}
+
+bool scriptstringempty(int k) { return k < 0 || k >= SCRIPTSTRINGCOUNT || scripts.strings[k].text.empty(); }
+void setscriptstring(int k, const std::string& text) {
+  if (k >= 0 && k < SCRIPTSTRINGCOUNT) scripts.strings[k].text = text;
+}
+
+bool newlypressed(int control) { return controlstate(control) > 1; }
+bool keynew(int code) { return keystate(code) > 1; }
+bool keyheld(int code) { return keystate(code) > 0; }
+
+void showmessage(const std::string& text, int frames) {
+  world.loop.mapnametextshown = text;
+  world.loop.mapnameframes = frames;
+}
+
+// The encounter set at the leader's tile, or the ridden vehicle's.
+int encounterset() {
+  const Caravan& c = world.caravan;
+  int set = foemapvalue(floordiv(c.trailx[0], 20), floordiv(c.traily[0], 20));
+  if (riding() && world.ridestate[11] > 0) set = world.ridestate[11];
+  return set;
+}
+
+void servependingrequests() {
+  LoopState& l = world.loop;
+  if (l.pendingbox > 0) {
+    showtextbox(l.pendingbox);
+    l.pendingbox = 0;
+  }
+  if (l.pendingdoor > 0) {
+    int d = l.pendingdoor - 1;
+    l.pendingdoor = 0;
+    doorcheck(d + 1);
+    if (l.fadecountdown == 0) encountercountdown();
+    updatecamera();
+  }
+  if (l.pendingbattle > 0) {
+    world.session.gameover = 0;
+    l.prebattlesong = currentsong();
+    int result = runbattle(l.pendingbattle - 1);
+    scripts.scriptresult = result;  // what the waiting battle command yields
+    l.pendingbattle = 0;
+    world.map.afterbattle = true;
+    world.map.battleresult = result;
+    entermap();
+    l.stepcount = varyvalue(100, 60);
+    l.fadecountdown = 3;
+    pollkeys();
+  }
+  if (l.pendingteleport > 0) {
+    l.pendingteleport = 0;
+    world.map.afterbattle = false;
+    entermap();
+    l.stepcount = varyvalue(100, 60);
+  }
+  if (l.pendingnpc > 0) {
+    l.talknpc = l.pendingnpc - 1;
+    l.pendingnpc = 0;
+    activatenpc(2);
+  }
+}
+
+void debugkeys() {
+  LoopState& l = world.loop;
+  Caravan& c = world.caravan;
+  World& w = world;
+  if (genbit(101, 8)) return;
+  if (keynew(59)) {
+    if (!keyheld(41)) {
+      if (l.showbox == 0) minimap();
+    } else {
+      c.trailx[0] = floordiv(c.trailx[0], 20) * 20;
+      c.traily[0] = floordiv(c.traily[0], 20) * 20;
+      c.xleft[0] = c.yleft[0] = 0;
+    }
+  }
+  if (keynew(60) && l.showbox == 0) quicksave();
+  if (keynew(61) && l.showbox == 0) l.pendingload = 33;
+  if (keynew(62)) {
+    l.showtags = !l.showtags;
+    l.scriptdebug = 0;
+  }
+  if (keynew(63)) {
+    if (w.gen[45] != 0) {
+      w.gen[45] = 0;
+      w.gen[46] = 0;
+    } else {
+      w.gen[46] = w.gen[46] >= 15 ? 0 : w.gen[46] + 5;
+    }
+  }
+  if (keyheld(64) && !(w.gen[45] == 2 && w.gen[47] > 0)) {
+    int dir = -1;
+    if (keyheld(72)) dir = 0;
+    if (keyheld(77)) dir = 1;
+    if (keyheld(80)) dir = 2;
+    if (keyheld(75)) dir = 3;
+    if (dir >= 0) {
+      w.gen[45] = 2;
+      w.gen[46] = dir;
+      w.gen[47] = 1;
+      w.gen[48] = 5;
+    }
+  }
+  if (keynew(65)) {
+    w.gen[101] ^= 1 << 9;
+    showmessage(genbit(101, 9) ? "levelup bug enabled" : "levelup bug disabled", 15);
+  }
+  if (keynew(66)) debugwordeditor(w.gen, "gen", 104);
+  if (keynew(67)) debugwordeditor(w.map.gmap, "gmap", 20);
+  if (keynew(68)) {
+    l.scriptdebug = (l.scriptdebug + 1) % 3;
+    l.showtags = 0;
+  }
+  if (keynew(87)) l.wallsoff = !l.wallsoff;
+  if (keyheld(29)) {
+    int& ft = eng.input.gamespeed;
+    if (keynew(74)) {
+      ft = std::max(10, ft - 1);
+      l.statusline = spacednumber(ft);
+    }
+    if (keynew(78)) {
+      ft = std::min(160, ft + 1);
+      l.statusline = spacednumber(ft);
+    }
+  }
+}
+
+void servependingload() {
+  LoopState& l = world.loop;
+  if (l.pendingload <= 0) return;
+  int slot = l.pendingload - 1;
+  l.pendingload = 0;
+  clearplaythrough();
+  initgamestate();
+  fadevolume(0);
+  stopsong();
+  fadeoutcolor(0, 0, 0);
+  l.fadecountdown = 1;
+  world.caravan.steprequest = true;
+  l.prevmap = -1;
+  loadgameslot(slot);
+  entermap();
+}
+
+void deathcheck() {
+  LoopState& l = world.loop;
+  if (world.session.gameover != 1) return;
+  l.showbox = 0;
+  if (genword(42) < 1) {
+    fadeoutcolor(255, 0, 0);
+  } else if (triggerscript(genword(42), "death", {}) == 1) {
+    world.session.gameover = 0;
+    l.fadecountdown = 2;
+  }
+}
+
+}  // namespace
+
+int pickformation(const IntArray& rec, int advances) {
+  int& cur = world.loop.formationcursor;
+  auto entry = [&](int k) { return k + 1 < static_cast<int>(rec.size()) ? rec[k + 1] : 0; };
+  for (int a = 0; a < advances; a++) {
+    cur = (cur + 1) % 20;
+    int skips = 0;
+    bool giveup = false;
+    while (entry(cur) == 0) {
+      if (++skips > 40) {
+        giveup = true;
+        break;
+      }
+      cur = (cur + 1) % 20;
+    }
+    if (giveup) break;
+  }
+  return entry(cur) - 1;
+}
+
+void encounterroll() {
+  LoopState& l = world.loop;
+  if (l.stepcount != 0 || genbit(44, 6)) return;
+  if (riding() && world.ridestate[11] < 0) return;
+  int set = encounterset();
+  if (set <= 0) return;
+  IntArray rec(25, 0);
+  loadrecord(rec, world.session.gamebase + ".efs", 25, set - 1);
+  double r = plat::randomreal();
+  int n = static_cast<int>(std::floor(r * varyvalue(19, 27)));
+  int formation = pickformation(rec, n + 1);
+  if (gmapword(13) > 0) {
+    triggerscript(gmapword(13), "rand-battle", {formation, set});
+  } else {
+    world.session.gameover = 0;
+    l.prebattlesong = currentsong();
+    int result = runbattle(formation);
+    rearmtimers();
+    world.map.afterbattle = true;
+    world.map.battleresult = result;
+    entermap();
+    l.fadecountdown = 2;
+  }
+  l.stepcount = varyvalue(100, 60);
+}
+
+std::string timertext(int count) { return formatduration(std::max(count, 0), "%m:%S"); }
+
+void updateplaytime() {
+  double now = plat::clockseconds();
+  LoopState& l = world.loop;
+  World& w = world;
+  if (now - l.lastplaytick >= 1.0 || l.lastplaytick - now > 3600) {
+    l.lastplaytick = std::floor(now);
+    w.gen[54]++;
+    if (w.gen[54] >= 60) {
+      w.gen[54] = 0;
+      w.gen[53]++;
+    }
+    if (w.gen[53] >= 60) {
+      w.gen[53] = 0;
+      w.gen[52]++;
+    }
+    if (w.gen[52] >= 24) {
+      w.gen[52] = 0;
+      if (w.gen[51] < 32767) w.gen[51]++;
+    }
+  }
+}
+
+void updatetimers(int context) {
+  for (int i = 0; i < TIMERCOUNT; i++) {
+    Timer& t = world.loop.timers[i];
+    if (t.speed <= 0) continue;
+    if (t.string > 0 && scriptstringempty(t.string - 1)) setscriptstring(t.string - 1, timertext(t.count));
+    t.ticks++;
+    if (t.ticks >= t.speed) {
+      t.count--;
+      t.ticks = 0;
+      if (t.string > 0 && t.count >= 0) setscriptstring(t.string - 1, timertext(t.count));
+    }
+    if (t.count < 0) {
+      t.speed = -t.speed - 1;
+      if (context == 0) {
+        if (t.trigger == -2) {
+          world.session.gameover = 1;
+          world.session.quitstate = 1;
+          return;
+        }
+        if (t.trigger >= 0) triggerscript(t.trigger, "timer", {i}, 0);
+      }
+    }
+  }
+}
+
+bool timersinterrupt(int context) {
+  updatetimers(context);
+  for (const Timer& t : world.loop.timers)
+    if (t.speed < 0 && (t.flags & 1)) return true;
+  return false;
+}
+
+void rearmtimers() {
+  for (Timer& t : world.loop.timers) {
+    if (t.speed >= 0) continue;
+    t.speed = -t.speed - 1;
+    t.count = 0;
+    t.ticks = t.speed;
+  }
+}
+
+void stepmapanimation() {
+  MapState& m = world.map;
+  for (int p = 0; p < 2; p++) {
+    TileAnim& a = m.anim[p];
+    const int base = 20 * p;
+    if (tagcondition(m.tap[base + 1], false)) continue;  // held while its tag is true
+    if (a.wait > 0) {
+      a.wait--;
+      continue;
+    }
+    for (int n = 0; n < 10; n++) {
+      int op = m.tap[base + 2 + a.op], arg = m.tap[base + 11 + a.op];
+      if (op == 0) {
+        if (a.op != 0) a.offset = 0;
+        a.op = 0;
+        continue;
+      }
+      bool waits = false;
+      switch (op) {
+        case 1: a.offset -= 16 * arg; break;
+        case 2: a.offset += 16 * arg; break;
+        case 3: a.offset += arg; break;
+        case 4: a.offset -= arg; break;
+        case 5:
+          a.wait = arg;
+          waits = true;
+          break;
+        case 6:
+          if (!tagcondition(arg, false)) {
+            a.op = 0;
+            a.offset = 0;
+            continue;
+          }
+          break;
+        default: break;
+      }
+      a.op = wrapint(a.op, 0, 8, 1);
+      if (waits) break;
+    }
+  }
+}
+
+void drawworld(int page) {
+  World& w = world;
+  LoopState& l = w.loop;
+  const Caravan& c = w.caravan;
+  if (genword(58) != 0 || genword(50) != 0) {
+    pagecopy(3, page);
+  } else {
+    mapsetup(w.map.tilemap, w.map.passmap, 0, 0);
+    settileanimation(w.map.anim[0].offset + w.map.tap[0], w.map.anim[1].offset + w.map.tap[20]);
+    stepmapanimation();
+    bool overhead = genbit(44, 8);
+    drawmaplayer(c.camx, c.camy, 0, overhead ? 0 : 1, page, false);
+    if (gmapword(19) & 1) drawmaplayer(c.camx, c.camy, 1, 0, page, true);
+    if (gmapword(16) == 1) {
+      drawheroes(page);
+      drawnpcs(page);
+    } else {
+      drawnpcs(page);
+      drawheroes(page);
+    }
+    if (gmapword(19) & 2) drawmaplayer(c.camx, c.camy, 2, 0, page, true);
+    if (!overhead) drawmaplayer(c.camx, c.camy, 0, 2, page, false);
+  }
+  if (l.showbox > 0) drawtextbox(page);
+  if (l.mapnameframes >= 1 && l.mapnameframes <= gmapword(4)) {
+    l.mapnameframes--;
+    drawtextedged(l.mapnametextshown, centertextx(l.mapnametextshown, 160), 180, eng.video.uicolors[13], page);
+  } else {
+    l.mapnameframes = 0;
+  }
+  drawtextedged(l.statusline, 0, 190, eng.video.uicolors[13], page);
+  if (l.showtags) drawtagdisplay(page);
+}
+
+void mainloop() {
+  World& w = world;
+  LoopState& l = w.loop;
+  Caravan& c = w.caravan;
+  while (true) {
+    // 1.
+    setwait(eng.input.gamespeed);
+    pollkeys();
+    l.frameparity ^= 1;
+    readcontrols();
+    // 2. The on-key script.
+    if (gmapword(15) > 0 && !scriptwaitingforkey()) {
+      bool any = false;
+      for (int k = 0; k <= 5; k++) any = any || controlstate(k) != 0;
+      for (int k = 1; k < 128 && !any; k++) any = keystate(k) > 0;
+      if (any) triggerscript(gmapword(15), "on-key", {});
+    }
+    // 3, 4. The debugger's step, the interpreter's slice, the requests.
+    scripttick();
+    servependingrequests();
+    // 5.
+    updateplaytime();
+    updatetimers(0);
+    // 6. The main menu.
+    bool between = c.xleft[0] != 0 || c.yleft[0] != 0;
+    if (newlypressed(5) && l.showbox == 0 && l.fadecountdown == 0 && !genbit(44, 1) && !riding() && !between) {
+      mainmenu();
+      refreshitemtags();
+      refreshnpcvisibility();
+    }
+    // 7. Walking or using.
+    between = c.xleft[0] != 0 || c.yleft[0] != 0;
+    if (l.showbox == 0 && l.fadecountdown == 0 && !genbit(44, 1) && ridephase() == 0 && !between) {
+      int dir = -1;
+      if (controlstate(0) > 0) dir = 0;
+      else if (controlstate(1) > 0) dir = 2;
+      else if (controlstate(2) > 0) dir = 3;
+      else if (controlstate(3) > 0) dir = 1;
+      if (dir >= 0)
+        startleaderstep(dir);
+      else if (newlypressed(4) && !riding())
+        activatenpc(0);
+    }
+    // 8. Textbox advance.
+    if (newlypressed(4) && l.showbox == 1 && !genbit(44, 7)) advancetextbox();
+    // 9. The vehicle.
+    if (riding()) {
+      int r = vehiclestep();
+      if (r < 0)
+        triggerscript(-r, "vehicle", {});
+      else if (r == 1)
+        mainmenu();
+      else if (r > 1)
+        showtextbox(r - 1);
+    }
+    // 10. The choice.
+    if (l.showbox == 1) {
+      if (newlypressed(0)) l.choicecursor = 0;
+      if (newlypressed(1)) l.choicecursor = 1;
+    }
+    // 11. Heroes, camera, NPCs.
+    mapreaderon();
+    updateheroes();
+    updatenpcs();
+    // 12.
+    debugkeys();
+    // 13.
+    servependingload();
+    // 14.
+    encounterroll();
+    // 15.
+    deathcheck();
+    // 16.
+    drawworld(l.drawpage);
+    // 17.
+    if (w.session.quitstate > 0 || w.session.gameover == 1) break;
+    // 18.
+    std::swap(l.drawpage, l.showpage);
+    pageshow(l.showpage);
+    if (l.fadecountdown == 1 && w.session.gameover == 0) {
+      l.fadecountdown = 0;
+      fadevolume(w.session.musicvolume);
+      fadeinmaster(eng.palette.master);
+      pollkeys();
+    } else if (l.fadecountdown > 1) {
+      l.fadecountdown--;
+    }
+    // 19.
+    dowait();
+  }
+}

@@ -1,0 +1,307 @@
+// NPC instances: movement by type, blocking, pushing, activation and drawing.
+#include "world/npcs.h"
+
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "engine/video.h"
+#include "items/inventory.h"
+#include "platform/platform.h"
+#include "script/script.h"
+#include "world/triggers.h"
+#include "world/heroes.h"
+#include "world/maps.h"
+#include "world/tags.h"
+#include "world/textbox.h"
+#include "world/vehicles.h"
+#include "world/world.h"
+
+namespace {
+
+int mapw() { return mapwidth(world.map.passmap); }
+int maph() { return mapheight(world.map.passmap); }
+bool wrapmode() { return gmapword(5) == 1; }
+int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
+int randomdir() { return static_cast<int>(plat::randomreal() * 4); }
+
+void startstep(NPCInst& n, int dir) {
+  n.dir = dir & 3;
+  switch (n.dir) {
+    case 0: n.yleft = 20; break;
+    case 2: n.yleft = -20; break;
+    case 3: n.xleft = 20; break;
+    case 1: n.xleft = -20; break;
+  }
+}
+
+void turn(NPCInst& n, int type) {
+  switch (type) {
+    case 2: n.dir = (n.dir + 2) & 3; break;
+    case 3: n.dir = (n.dir + 1) & 3; break;
+    case 4: n.dir = (n.dir + 3) & 3; break;
+    case 5: n.dir = randomdir(); break;
+    default: break;
+  }
+}
+
+// The direction towards the leader on one axis (chase and avoid).
+int towards(int self, int leader, int size, int less, int more) {
+  int dir;
+  if (leader < self)
+    dir = less;
+  else if (leader > self)
+    dir = more;
+  else
+    dir = randomdir();
+  if (wrapmode()) {
+    if (self < leader - size * 10) dir = less;
+    if (self > leader + size * 10) dir = more;
+  }
+  return dir;
+}
+
+bool sametile(const NPCInst& a, int bx, int by, int bxl, int byl) {
+  int ax, ay, tx, ty;
+  destinationtile(a.x, a.y, a.xleft, a.yleft, ax, ay);
+  destinationtile(bx, by, bxl, byl, tx, ty);
+  return ax == tx && ay == ty;
+}
+
+}  // namespace
+
+bool nearleader(int x, int y) {
+  const Caravan& c = world.caravan;
+  int dx = x - c.trailx[0], dy = y - c.traily[0];
+  if (wrapmode()) {
+    int mx = mapw() * 20 - 20, my = maph() * 20 - 20;
+    if (mx != 0) dx %= mx;
+    if (my != 0) dy %= my;
+  }
+  return std::abs(dx) <= 20 && std::abs(dy) <= 20;
+}
+
+void pushnpc(int npc, int dir) {
+  if (npc < 0 || npc >= NPCCOUNT) return;
+  NPCInst& n = world.map.npcs[npc];
+  if (n.id <= 0 || n.xleft || n.yleft) return;
+  int type = readnpcdef(n.id - 1, 7);
+  switch (dir & 3) {
+    case 0:
+      if (type == 1 || type == 2 || type == 4) n.yleft = 20;
+      break;
+    case 2:
+      if (type == 1 || type == 2 || type == 6) n.yleft = -20;
+      break;
+    case 3:
+      if (type == 1 || type == 3 || type == 7) n.xleft = 20;
+      break;
+    case 1:
+      if (type == 1 || type == 3 || type == 5) n.xleft = -20;
+      break;
+  }
+}
+
+void refreshnpcvisibility() {
+  for (NPCInst& n : world.map.npcs) {
+    if (n.id == 0) continue;
+    int d = std::abs(n.id) - 1;
+    bool present = tagcondition(readnpcdef(d, 9), true) && tagcondition(readnpcdef(d, 10), true);
+    int once = readnpcdef(d, 11);
+    if (once > 0 && istag(1000 + once)) present = false;
+    n.id = present ? std::abs(n.id) : -std::abs(n.id);
+  }
+}
+
+void updatenpcs() {
+  World& w = world;
+  const Caravan& c = w.caravan;
+  for (int i = 0; i < NPCCOUNT; i++) {
+    NPCInst& n = w.map.npcs[i];
+    if (n.id <= 0) continue;
+    int d = n.id - 1;
+    int type = readnpcdef(d, 2), speed = readnpcdef(d, 3);
+    // 1. The ridden vehicle goes with the leader.
+    if (riding() && i == w.ridestate[5]) {
+      if ((ridephase() & (1 | 16 | 32)) == 0) {
+        n.x = c.trailx[0];
+        n.y = c.traily[0];
+        n.dir = c.traildir[0];
+        n.frame = c.herowalk[0];
+      }
+      continue;
+    }
+    // 2. Choosing a step.
+    if (type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !genbit(44, 0) && n.xleft == 0 &&
+        n.yleft == 0) {
+      switch (type) {
+        case 1: {
+          int chance = nearleader(n.x, n.y) ? 5 : 25;
+          if (static_cast<int>(plat::randomreal() * 100) < chance) startstep(n, randomdir());
+          break;
+        }
+        case 2:
+        case 3:
+        case 4:
+        case 5: startstep(n, n.dir); break;
+        case 6:
+        case 7: {
+          int dir;
+          if (static_cast<int>(plat::randomreal() * 100) >= 50)
+            dir = towards(n.x, c.trailx[0], mapw(), 3, 1);
+          else
+            dir = towards(n.y, c.traily[0], maph(), 0, 2);
+          if (type == 7) dir = (dir + 2) & 3;
+          startstep(n, dir);
+          break;
+        }
+        case 8: n.frame = (n.frame + 1) & 3; break;
+        default: break;
+      }
+    }
+    // 3. Stepping.
+    if (n.xleft == 0 && n.yleft == 0) continue;
+    n.frame = (n.frame + 1) & 3;
+    bool stop = false;
+    if (multipleof20(n.xleft) || multipleof20(n.yleft)) {
+      if (!genbit(44, 4)) {
+        int xl = n.xleft, yl = n.yleft;
+        if (blockstep(floordiv(n.x, 20), floordiv(n.y, 20), xl, yl, false)) {
+          n.xleft = n.yleft = 0;
+          turn(n, type);
+          stop = true;
+        }
+      }
+      if (!stop && !genbit(44, 2)) {
+        for (int j = 0; j < NPCCOUNT && !stop; j++) {
+          const NPCInst& o = w.map.npcs[j];
+          if (j == i || o.id <= 0) continue;
+          if (sametile(n, o.x, o.y, o.xleft, o.yleft)) {
+            n.xleft = n.yleft = 0;
+            turn(n, type);
+            stop = true;
+          }
+        }
+      }
+      if (!stop && readnpcdef(d, 8) != 2 && sametile(n, c.trailx[0], c.traily[0], c.xleft[0], c.yleft[0])) {
+        n.xleft = n.yleft = 0;
+        if (n.frame == 3) {
+          turn(n, type);
+          stop = true;
+        }
+      }
+    }
+    if (!stop) {
+      if (speed == 0) {
+        n.xleft = n.yleft = 0;
+      } else {
+        if (n.xleft > 0) {
+          n.xleft -= speed;
+          n.x -= speed;
+        } else if (n.xleft < 0) {
+          n.xleft += speed;
+          n.x += speed;
+        }
+        if (n.yleft > 0) {
+          n.yleft -= speed;
+          n.y -= speed;
+        } else if (n.yleft < 0) {
+          n.yleft += speed;
+          n.y += speed;
+        }
+      }
+      if (clampmove(n.x, n.y, n.xleft, n.yleft)) turn(n, type);
+    }
+    // 6. Touch.
+    if (readnpcdef(d, 8) == 1 && w.loop.showbox == 0 && nearleader(n.x, n.y)) {
+      w.loop.talknpc = i;
+      activatenpc(1);
+    }
+  }
+}
+
+void activatenpc(int kind) {
+  World& w = world;
+  LoopState& l = w.loop;
+  const Caravan& c = w.caravan;
+  if (kind == 0 && l.talknpc < 0) {
+    int tx = c.trailx[0], ty = c.traily[0];
+    stepcoords(tx, ty, c.traildir[0], 20);
+    for (int i = 0; i < NPCCOUNT && l.talknpc < 0; i++) {
+      NPCInst& n = w.map.npcs[i];
+      if (n.id < 1 || (riding() && i == w.ridestate[5])) continue;
+      if (n.x == tx && n.y == ty) {
+        l.talknpc = i;
+        break;
+      }
+      bool xm = n.x % 20 == 0, ym = n.y % 20 == 0;
+      if (xm != ym) {
+        // Between tiles: its destination, then its origin, are tried too.
+        int dx = n.x - n.xleft, dy = n.y - n.yleft;
+        if (dx == tx && dy == ty) {
+          l.talknpc = i;
+          break;
+        }
+        int ox = dx + (n.xleft > 0 ? 20 : n.xleft < 0 ? -20 : 0);
+        int oy = dy + (n.yleft > 0 ? 20 : n.yleft < 0 ? -20 : 0);
+        if (ox == tx && oy == ty) {
+          auto back = [](int r) { return r == 0 ? 0 : (r > 0 ? -1 : 1) * (20 - std::abs(r)); };
+          n.xleft = back(n.xleft);
+          n.yleft = back(n.yleft);
+          l.talknpc = i;
+          break;
+        }
+      }
+    }
+    if (l.talknpc < 0) return;
+  }
+  if (l.talknpc < 0 || l.talknpc >= NPCCOUNT) return;
+  int i = l.talknpc;
+  NPCInst& n = w.map.npcs[i];
+  if (n.id == 0) {
+    l.talknpc = -1;
+    return;
+  }
+  int d = std::abs(n.id) - 1;
+  if (kind == 0 && readnpcdef(d, 8) == 2) {
+    l.talknpc = -1;
+    return;
+  }
+  if (readnpcdef(d, 6) != 0) getitem(readnpcdef(d, 6), 1);
+  if (readnpcdef(d, 5) < 2) {
+    l.talkerdir = n.dir;
+    n.dir = (c.traildir[0] + 2) & 3;
+  }
+  if (readnpcdef(d, 11) > 0) settag(1000 + readnpcdef(d, 11), 1);
+  if (readnpcdef(d, 12) > 0) triggerscript(readnpcdef(d, 12), "NPC", {readnpcdef(d, 13), -(i + 1)});
+  if (readnpcdef(d, 14) > 0) boardvehicle(readnpcdef(d, 14));
+  bool shown = false;
+  if (readnpcdef(d, 4) == 0) {
+    l.talknpc = -1;
+  } else {
+    showtextbox(readnpcdef(d, 4));
+    shown = true;
+  }
+  refreshherotags();
+  refreshitemtags();
+  if (!shown) refreshnpcvisibility();
+}
+
+void drawnpcs(int page) {
+  const World& w = world;
+  const Caravan& c = w.caravan;
+  for (int i = 0; i < NPCCOUNT; i++) {
+    const NPCInst& n = w.map.npcs[i];
+    if (n.id <= 0) continue;
+    int d = n.id - 1;
+    int sx, sy;
+    if (!onscreencopy(n.x, n.y + gmapword(11), sx, sy)) continue;
+    int z = riding() && i == w.ridestate[5] ? c.trailz[0] : 0;
+    if (z > 0 && (w.ridestate[9] & 256) == 0) {
+      int shx = n.x - c.camx, shy = n.y - c.camy + gmapword(11);
+      boxfill(shx + 6, shy + 13, 8, 5, eng.video.uicolors[17], page);
+      boxfill(shx + 5, shy + 14, 10, 3, eng.video.uicolors[17], page);
+    }
+    drawwalkabout(4 + d, n.dir * 2 + n.frame / 2, 4 + d, sx, sy - z, page);
+  }
+}
