@@ -137,6 +137,13 @@ TEST_F(BuildTest, RecordSizesAndRecordLumpsReadBack) {
                           "    spells: [{name: Magic, list: [{attack: heal, level: 2}, slash]}]\n"));
   ASSERT_TRUE(build()) << error;
 
+  // The status screen's names: elements from game.yaml, the rest defaults.
+  setglobaltextfile(work("tiny.stt"));
+  EXPECT_EQ(globaltext(17, "x", 10), "fire");
+  EXPECT_EQ(globaltext(18, "x", 10), "ice");
+  EXPECT_EQ(globaltext(19, "x", 10), "Element 2");
+  EXPECT_EQ(globaltext(29, "x", 10), "Magic");
+
   setbinsizefile(work("binsize.bin"));
   EXPECT_EQ(recordsizeof(0), 60);
   EXPECT_EQ(recordsizeof(1), 42);

@@ -1247,7 +1247,11 @@ void readgame(Reader& r) {
   if (game["elements"]) {
     const YAML::Node e = game["elements"];
     if (!e.IsSequence() || e.size() > 8) fail(r, e, "elements", "a list of at most eight element names is needed");
-    for (size_t i = 0; i < e.size(); ++i) r.names[ELEMENT][asstring(r, e[i], "elements")] = static_cast<int>(i);
+    for (size_t i = 0; i < e.size(); ++i) {
+      std::string name = asstring(r, e[i], "elements");
+      r.names[ELEMENT][name] = static_cast<int>(i);
+      g.texts[17 + static_cast<int>(i)] = name.substr(0, 10);  // shown by the status screen
+    }
   }
   Section heroes = section(r, game, "heroes"), enemies = section(r, game, "enemies"),
           attacks = section(r, game, "attacks"), items = section(r, game, "items"),

@@ -11,15 +11,21 @@
 namespace {
 
 // The texts the program reads from the ".stt" lump, with the defaults it
-// falls back on; the builder writes them all so that no slot reads empty.
+// falls back on; the builder writes them all, because a slot inside the lump
+// whose length byte is 0 reads as an empty text, not as the default. Slots
+// 0..32 are the status screen's names: HP, MP, the stats (2 attack, 3
+// accuracy, 4 extra hits, 5 defence, 6 dodge, 7 stat 9, 8 speed, 29 magic,
+// 30 will, 31 focus), the elements (17..24) and money (32).
 struct DefaultText {
   int slot;
   const char* text;
 };
 const DefaultText DEFAULTTEXTS[] = {
-    {0, "HP"},           {1, "MP"},           {2, "Attack"},       {3, "Aim"},         {4, "Defense"},
-    {5, "Dodge"},        {6, "Magic"},        {7, "Will"},         {8, "Speed"},       {9, "Counter"},
-    {10, "Focus"},       {11, "HitX"},        {32, "Gold"},        {33, "Exp"},        {34, "Item"},
+    {0, "HP"},           {1, "MP"},           {2, "Attack"},       {3, "Accuracy"},    {4, "Hits"},
+    {5, "Defense"},      {6, "Dodge"},        {7, "Counter"},      {8, "Speed"},       {17, "Element 0"},
+    {18, "Element 1"},   {19, "Element 2"},   {20, "Element 3"},   {21, "Element 4"},  {22, "Element 5"},
+    {23, "Element 6"},   {24, "Element 7"},   {29, "Magic"},       {30, "Will"},       {31, "Focus"},
+    {32, "Gold"},        {33, "Exp"},        {34, "Item"},
     {35, "DONE"},        {36, "AUTOSORT"},    {37, "TRASH"},       {38, "Weapon"},     {39, "-REMOVE-"},
     {40, "-EXIT-"},      {41, "Discard"},     {42, "Cannot"},      {43, "Level"},      {44, "Yes"},
     {45, "No"},          {46, "Exit"},        {47, "for next"},    {48, "-REMOVE-"},   {49, "Pay"},
