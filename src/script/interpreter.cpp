@@ -159,7 +159,10 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
   if (kind == NODE_NUMBER || kind == NODE_GLOBAL || kind == NODE_LOCAL) return mark = 2;
   if (kind != NODE_FLOW && kind != NODE_MATH && kind != NODE_COMMAND && kind != NODE_SCRIPT) return mark = STEPWISE;
   if (argc < 0 || int64_t(p) + 3 + argc > c.size) return mark = STEPWISE;
-  bool direct = kind == NODE_MATH ? argc <= SCRIPTARGCOUNT : kind == NODE_FLOW;
+  // A short circuit with more than two arguments leaves the values before
+  // it on the stack when it stops; such nodes are walked as they are.
+  bool direct = kind == NODE_MATH ? argc <= SCRIPTARGCOUNT && (argc <= 2 || (value != MATH_LOGAND && value != MATH_LOGOR))
+                                  : kind == NODE_FLOW;
   if (kind == NODE_FLOW) {
     int want = directflowargs(value);
     direct = want == -1 || want == argc;
