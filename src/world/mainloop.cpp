@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "audio/midiseq.h"
 #include "audio/music.h"
 #include "battle/battleloop.h"
 #include "battle/chance.h"
@@ -401,6 +402,7 @@ void mainloop() {
     // 3, 4. The debugger's step, the interpreter's slice, the requests.
     scripttick();
     servependingrequests();
+    musicsync();  // the tags and globals the playing song tests
     // 5.
     updateplaytime();
     updatetimers(0);

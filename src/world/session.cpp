@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "audio/audio.h"
+#include "audio/midiseq.h"
 #include "audio/music.h"
 #include "battle/battle.h"
 #include "battle/chance.h"
@@ -100,7 +102,11 @@ void setgamepaths() {
 // The fatal screen's exit: music and sound effects stop first.
 void stopallaudio() { musicclose(); }
 
+int globalforsongs(int g) { return g >= 0 && g < GLOBALCOUNT ? scripts.globals[g] : 0; }
+
 void sethooks() {
+  audio.readtag = istag;
+  audio.readglobal = globalforsongs;
   eng.input.quithook = [] { quitprogram(0); };
   eng.input.stopmusichook = stopallaudio;
   eng.input.gamefile = world.session.gamefile;
@@ -283,6 +289,8 @@ void clearplaythrough() {
   loadmasterpalette(eng.palette.master, genword(78));
   dropallmapstates();
   resetscripts();
+  for (int32_t& g : scripts.globals) g = 0;
+  for (ScriptString& str : scripts.strings) str = ScriptString{};
 }
 
 int showtitle() {
@@ -376,7 +384,6 @@ int runprogram() {
   filecopy(s.gamebase + ".for", s.workingfolder + "for.tmp");
   // The compiled scripts: the ".vkp" lump is an archive of its own.
   if (fileexists(s.gamebase + ".vkp")) unpackarchive(s.gamebase + ".vkp", "", s.workingfolder);
-  scripts.folder = s.workingfolder;
   fadeoutcolor(0, 0, 0);
   world.loop.fadecountdown = 1;
   loadgeneraldata();
@@ -384,7 +391,8 @@ int runprogram() {
   loadfont(s.gamebase);
   checkformatversion(genword(95));
   buildformationrates();
-  resetscripts();
+  clearscriptstate();
+  scripts.folder = s.workingfolder;
   sessionloop();
   if (s.gamegiven) quitprogram(1);
   return 0;
