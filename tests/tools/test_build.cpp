@@ -467,6 +467,8 @@ TEST_F(BuildTest, SourceErrorsNameFileLineAndField) {
        "game.yaml:2:20: text: a textbox holds at most 8 lines"},
       {"maps: [home.yaml]\nmaps2: 1\n", HOME, "game.yaml:2:1: game.yaml: unknown field 'maps2'"},
       {"maps: [home.yaml\n", HOME, "game.yaml:"},
+      {"maps: [home.yaml]\n", "legend: {'.': 0}\ntiles: |\n  ..\nnpcs: [{def: 0, x: 0, y: 0, facing: 1}]\n",
+       "home.yaml:4:29: npcs: unknown field 'facing'"},
       {"maps: [gone.yaml]\n", HOME, "gone.yaml: cannot read the file"},
   };
   for (const Case& c : cases) {

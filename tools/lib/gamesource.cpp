@@ -155,6 +155,16 @@ int enumval(const Reader& r, const YAML::Node& n, const char* const* names, cons
   fail(r, n, field, "one of " + all + " (or a number) is needed");
 }
 
+// Refuses keys of a map that are not in allowed (a nullptr-ended list).
+void checkkeys(const Reader& r, const YAML::Node& n, const char* const* allowed, const std::string& field) {
+  if (!n.IsMap()) return;
+  for (auto it = n.begin(); it != n.end(); ++it) {
+    bool ok = false;
+    for (int i = 0; allowed[i] && !ok; ++i) ok = it->first.Scalar() == allowed[i];
+    if (!ok) fail(r, it->first, field, "unknown field '" + it->first.Scalar() + "'");
+  }
+}
+
 void putchars(const Reader& r, const YAML::Node& n, IntArray& rec, int word, int max, const std::string& field) {
   std::string s = asstring(r, n, field);
   if (static_cast<int>(s.size()) > max) fail(r, n, field, "'" + s + "' is longer than " + std::to_string(max) + " characters");
@@ -443,6 +453,8 @@ void readpictures(Reader& r, const YAML::Node& game) {
   r.file = tilesets.file;
   for (const YAML::Node& t : tilesets.list) {
     if (!t.IsMap() || !t["picture"]) fail(r, t, "tilesets", "each tileset needs a picture");
+    static const char* const KEYS[] = {"id", "picture", "walls", "animations", nullptr};
+    checkkeys(r, t, KEYS, "tilesets");
     Picture p = readpicture(r, t["picture"], "picture");
     if (p.width % 20 != 0 || p.height % 20 != 0)
       fail(r, t["picture"], "picture", "a tileset picture is a grid of 20x20 tiles (16 a row, 10 rows at most)");
@@ -457,6 +469,8 @@ void readpictures(Reader& r, const YAML::Node& game) {
       if (!a.IsSequence() || a.size() > 2) fail(r, a, "animations", "a list of at most two patterns is needed");
       for (size_t i = 0; i < a.size(); ++i) {
         int w = static_cast<int>(i) * 20;
+        static const char* const KEYS[] = {"start", "pauseif", "ops", nullptr};
+        checkkeys(r, a[i], KEYS, "animations");
         if (a[i]["start"]) tap[w] = asint(r, a[i]["start"], "start", 0, 159);
         if (a[i]["pauseif"]) tap[w + 1] = tagvalue(r, a[i]["pauseif"], "pauseif");
         const YAML::Node ops = a[i]["ops"];
@@ -490,6 +504,8 @@ void readpictures(Reader& r, const YAML::Node& game) {
   r.file = backdrops.file;
   for (const YAML::Node& b : backdrops.list) {
     if (!b.IsMap() || !b["picture"]) fail(r, b, "backdrops", "each backdrop needs a picture");
+    static const char* const KEYS[] = {"id", "picture", nullptr};
+    checkkeys(r, b, KEYS, "backdrops");
     Picture p = readpicture(r, b["picture"], "picture");
     m.what = b["picture"].Scalar();
     std::vector<uint8_t> page;
@@ -498,6 +514,11 @@ void readpictures(Reader& r, const YAML::Node& game) {
     g.backdrops.push_back(page);
   }
 
+  if (game["sprites"]) {
+    static const char* const KEYS[] = {"pt0", "pt1", "pt2", "pt3", "pt4", "pt5", "pt6", nullptr};
+    r.file = "game.yaml";
+    checkkeys(r, game["sprites"], KEYS, "sprites");
+  }
   for (int k = 0; k < 7; ++k) {
     std::string key = "pt" + std::to_string(k);
     if (!game["sprites"] || !game["sprites"][key]) continue;
@@ -505,6 +526,8 @@ void readpictures(Reader& r, const YAML::Node& game) {
     const YAML::Node sheets = game["sprites"][key];
     if (!sheets.IsSequence()) fail(r, sheets, key, "a list of sprite sheets is needed");
     for (const YAML::Node& sh : sheets) {
+      static const char* const KEYS[] = {"picture", "names", nullptr};
+      checkkeys(r, sh, KEYS, key);
       const YAML::Node pic = sh.IsMap() ? sh["picture"] : sh;
       Picture p = readpicture(r, pic, key);
       m.what = pic.Scalar();
@@ -665,6 +688,8 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
       for (size_t i = 0; i < v.size(); ++i) {
         const YAML::Node en = v[i];
         if (!en.IsMap() || !en["enemy"]) fail(r, en, "enemies", "each entry is {enemy, x, y}");
+        static const char* const KEYS[] = {"enemy", "x", "y", nullptr};
+        checkkeys(r, en, KEYS, "enemies");
         rec[4 * i] = ref1(r, en["enemy"], ENEMY, "enemies.enemy");
         if (en["x"]) rec[4 * i + 1] = asint(r, en["x"], "enemies.x");
         if (en["y"]) rec[4 * i + 2] = asint(r, en["y"], "enemies.y");
@@ -1095,6 +1120,8 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
     if (!d.IsSequence() || d.size() > 100) fail(r, d, "doors", "a list of at most 100 doors is needed");
     for (size_t i = 0; i < d.size(); ++i) {
       if (!d[i].IsMap() || !d[i]["x"] || !d[i]["y"]) fail(r, d[i], "doors", "each door is {id, x, y}");
+      static const char* const KEYS[] = {"id", "x", "y", nullptr};
+      checkkeys(r, d[i], KEYS, "doors");
       int x = asint(r, d[i]["x"], "doors.x", 0, md.width - 1), y = asint(r, d[i]["y"], "doors.y", 0, md.height - 1);
       md.doors[i] = x;
       md.doors[100 + i] = y + 1;
@@ -1107,6 +1134,8 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
     for (size_t i = 0; i < l.size(); ++i) {
       const YAML::Node k = l[i];
       if (!k.IsMap() || !k["door"] || !k["map"] || !k["dest"]) fail(r, k, "links", "each link is {door, map, dest}");
+      static const char* const KEYS[] = {"door", "map", "dest", "tag1", "tag2", nullptr};
+      checkkeys(r, k, KEYS, "links");
       auto doorref = [&](const YAML::Node& n, int mapnum, const std::string& field) {
         if (n.IsScalar() && isinteger(n.Scalar())) return asint(r, n, field, 0, 99);
         const std::map<std::string, int>& names = r.doornames[static_cast<size_t>(mapnum)];
@@ -1148,6 +1177,8 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
     for (size_t i = 0; i < n.size(); ++i) {
       const YAML::Node p = n[i];
       if (!p.IsMap() || !p["def"] || !p["x"] || !p["y"]) fail(r, p, "npcs", "each NPC is {def, x, y}");
+      static const char* const KEYS[] = {"def", "x", "y", "dir", "frame", nullptr};
+      checkkeys(r, p, KEYS, "npcs");
       int def;
       if (p["def"].IsScalar() && isinteger(p["def"].Scalar())) {
         def = asint(r, p["def"], "npcs.def", 0, 35);
@@ -1172,6 +1203,8 @@ void readfiles(Reader& r, const Section& s, std::vector<FileData>& out, bool son
   if (!s.list.IsSequence()) return;
   for (const YAML::Node& e : s.list) {
     if (!e.IsMap() || !e["file"]) fail(r, e, songs ? "songs" : "sounds", "each entry needs a file");
+    static const char* const KEYS[] = {"id", "name", "file", nullptr};
+    checkkeys(r, e, KEYS, songs ? "songs" : "sounds");
     FileData f;
     f.name = e["name"] ? asstring(r, e["name"], "name") : (e["id"] ? e["id"].Scalar() : "");
     if (f.name.size() > 30) fail(r, e["name"], "name", "a song name has at most 30 characters");
@@ -1395,6 +1428,8 @@ void readgame(Reader& r) {
   if (game["start"]) {
     const YAML::Node s = game["start"];
     if (!s.IsMap()) fail(r, s, "start", "{map, x, y} is needed");
+    static const char* const KEYS[] = {"map", "x", "y", nullptr};
+    checkkeys(r, s, KEYS, "start");
     if (s["map"]) gen[104] = ref(r, s["map"], MAP, "start.map");
     const MapData& sm = g.maps[static_cast<size_t>(gen[104])];
     if (s["x"]) gen[102] = asint(r, s["x"], "start.x", 0, sm.width - 1);
