@@ -526,8 +526,8 @@ TEST_F(BuildTest, DemoBuildsCleanAndUnpacksWithTheLumpTool) {
 }
 
 // The real player, headless, starts a new game of the demo: the map, the
-// money and the NPCs it reports come from the lumps the builder wrote.
-TEST_F(BuildTest, DemoStartsInThePlayer) {
+// money, the NPCs and the door it reports come from the builder's lumps.
+TEST_F(BuildTest, DemoPlaysInThePlayer) {
   ASSERT_TRUE(buildgame(sourcepath("demo"), dir.file("demo.rpg"), warnings, error)) << error;
   dir.write("keys.txt", "1500 enter\n3000 enter\n");
   std::string out;
@@ -547,6 +547,20 @@ TEST_F(BuildTest, DemoStartsInThePlayer) {
   EXPECT_EQ(state["npcs"][0]["x"], 10 * 20);  // the elder, placed at tile (10, 6)
   EXPECT_EQ(state["npcs"][0]["y"], 6 * 20);
   EXPECT_EQ(state["npcs"][6]["id"], 7);       // the crystal: definition 6 + 1
+
+  // Through the town's south door to the field's north door.
+  dir.write("keys.txt", "1500 enter\n3000 enter\n5000 right\n6000 down\n7000 down\n");
+  ASSERT_EQ(runbuilt("veltamor", {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "10000",
+                                  "--dump-state", dir.file("state.json"), dir.file("demo.rpg")},
+                     &out),
+            0)
+      << out;
+  state = nlohmann::json::parse(readtext(dir.file("state.json")), nullptr, false);
+  ASSERT_FALSE(state.is_discarded());
+  EXPECT_EQ(state["map"], 1);
+  EXPECT_EQ(state["song"], 1);  // the field's MIDI song
+  EXPECT_EQ(state["x"], 1 * 20);
+  EXPECT_EQ(state["y"], 1 * 20);
 }
 
 }  // namespace
