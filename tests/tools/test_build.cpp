@@ -2,9 +2,8 @@
 // readers and checked against the stored layouts byte by byte.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/archive.h"
 #include "engine/engine.h"
@@ -60,9 +59,9 @@ TEST_F(BuildTest, MinimalSourceGivesEveryLumpTheArchiveNeeds) {
   ASSERT_TRUE(build()) << error;
   EXPECT_TRUE(warnings.empty());
   for (const char* name : {"archinym.lmp", "browse.txt", "binsize.bin", "tiny.gen", "palettes.bin", "tiny.mas",
-                           "tiny.pal", "tiny.fnt", "tiny.stt", "tiny.map", "tiny.t00", "tiny.p00", "tiny.e00",
-                           "tiny.l00", "tiny.n00", "tiny.d00", "tiny.dox", "tiny.mn", "tiny.say", "tiny.dt0",
-                           "tiny.itm", "tiny.efs", "defpal4.bin", "songdata.bin"})
+                           "tiny.pal",     "tiny.fnt",   "tiny.stt",    "tiny.map", "tiny.t00",     "tiny.p00",
+                           "tiny.e00",     "tiny.l00",   "tiny.n00",    "tiny.d00", "tiny.dox",     "tiny.mn",
+                           "tiny.say",     "tiny.dt0",   "tiny.itm",    "tiny.efs", "defpal4.bin",  "songdata.bin"})
     EXPECT_TRUE(fileexists(work(name))) << name;
   // archinym: the base name on the first line.
   // Without tilesets, tile t is a square of colour t.
@@ -81,23 +80,24 @@ TEST_F(BuildTest, MinimalSourceGivesEveryLumpTheArchiveNeeds) {
 }
 
 TEST_F(BuildTest, GeneralDataIsAMemoryImageTheLoaderReads) {
-  source("game.yaml", std::string(MINIMAL) + "money: 75\nstart: {map: home, x: 2, y: 1}\noptions: [caravan, skiptitle]\n"
-                                             "gen: {150: -3}\n");
+  source("game.yaml", std::string(MINIMAL) +
+                          "money: 75\nstart: {map: home, x: 2, y: 1}\noptions: [caravan, skiptitle]\n"
+                          "gen: {150: -3}\n");
   source("home.yaml", HOME);
   ASSERT_TRUE(build()) << error;
   std::vector<uint8_t> raw = lump("tiny.gen");
-  ASSERT_EQ(raw.size(), 7u + 2 * GENWORDS);
+  ASSERT_EQ(raw.size(), 7u + 2 * GENLUMPWORDS);
   EXPECT_EQ(raw[0], 0xFD);
-  EXPECT_EQ(raw[5] | (raw[6] << 8), 2 * GENWORDS);  // the length field
-  IntArray gen(GENWORDS, 0);
+  EXPECT_EQ(raw[5] | (raw[6] << 8), 2 * GENLUMPWORDS);  // the length field
+  IntArray gen(GENLUMPWORDS, 0);
   bsaveload(work("tiny.gen"), gen, "general data missing");
   EXPECT_EQ(gen[95], 6);   // format version
   EXPECT_EQ(gen[96], 75);  // money
   EXPECT_EQ(gen[102], 2);
   EXPECT_EQ(gen[103], 1);
   EXPECT_EQ(gen[104], 0);
-  EXPECT_EQ(gen[0], 0);    // last map
-  EXPECT_EQ(gen[35], 0);   // last hero
+  EXPECT_EQ(gen[0], 0);   // last map
+  EXPECT_EQ(gen[35], 0);  // last hero
   EXPECT_EQ(gen[101], (1 << 1) | (1 << 11));
   EXPECT_EQ(gen[150], -3);
 }
@@ -131,10 +131,10 @@ TEST_F(BuildTest, RecordSizesAndRecordLumpsReadBack) {
   source("boom.wav", "RIFF....WAVE");
   source("home.yaml", HOME);
   // The hero's own record gets spells and stats.
-  source("game.yaml", readtext(dir.file("src/game.yaml")).replace(
-                          readtext(dir.file("src/game.yaml")).find("  - name: Ann\n"), 14,
-                          "  - name: Ann\n    stats: {hp: [30, 900], mp: 5}\n    weapon: potion\n"
-                          "    spells: [{name: Magic, list: [{attack: heal, level: 2}, slash]}]\n"));
+  source("game.yaml", readtext(dir.file("src/game.yaml"))
+                          .replace(readtext(dir.file("src/game.yaml")).find("  - name: Ann\n"), 14,
+                                   "  - name: Ann\n    stats: {hp: [30, 900], mp: 5}\n    weapon: potion\n"
+                                   "    spells: [{name: Magic, list: [{attack: heal, level: 2}, slash]}]\n"));
   ASSERT_TRUE(build()) << error;
 
   // The status screen's names: elements from game.yaml, the rest defaults.
@@ -150,23 +150,23 @@ TEST_F(BuildTest, RecordSizesAndRecordLumpsReadBack) {
   EXPECT_EQ(recordsizeof(2), 16);
   EXPECT_EQ(recordsizeof(4), 22);
 
-  IntArray hero(HEROWORDS, 0);
-  ASSERT_TRUE(loadrecord(hero, work("tiny.dt0"), HEROWORDS, 0));
+  IntArray hero(HEROLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(hero, work("tiny.dt0"), HEROLUMPWORDS, 0));
   EXPECT_EQ(readcharstring(hero, 0, 16, 0), "Ann");
   EXPECT_EQ(hero[18], -1);  // default battle palette
   EXPECT_EQ(hero[23], 30);
   EXPECT_EQ(hero[24], 900);
   EXPECT_EQ(hero[25], 5);
   EXPECT_EQ(hero[26], 5);
-  EXPECT_EQ(hero[22], 0);   // default weapon: plain item number
-  EXPECT_EQ(hero[47], 2);   // heal + 1
-  EXPECT_EQ(hero[48], 3);   // learnt at level 2, stored + 1
-  EXPECT_EQ(hero[49], 1);   // slash + 1
-  EXPECT_EQ(hero[50], 0);   // no level: taught by an item
+  EXPECT_EQ(hero[22], 0);  // default weapon: plain item number
+  EXPECT_EQ(hero[47], 2);  // heal + 1
+  EXPECT_EQ(hero[48], 3);  // learnt at level 2, stored + 1
+  EXPECT_EQ(hero[49], 1);  // slash + 1
+  EXPECT_EQ(hero[50], 0);  // no level: taught by an item
   EXPECT_EQ(readcharstring(hero, 243, 10, 0), "Magic");
 
-  IntArray item(ITEMWORDS, 0);
-  ASSERT_TRUE(loadrecord(item, work("tiny.itm"), ITEMWORDS, 0));
+  IntArray item(ITEMLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(item, work("tiny.itm"), ITEMLUMPWORDS, 0));
   EXPECT_EQ(readcharstring(item, 0, 8, 0), "Potion");
   EXPECT_EQ(item[46], 20);
   EXPECT_EQ(item[51], 2);      // use: heal + 1
@@ -175,8 +175,8 @@ TEST_F(BuildTest, RecordSizesAndRecordLumpsReadBack) {
   // 255 item records, so that every item number reads a record.
   EXPECT_EQ(lump("tiny.itm").size(), 255u * 200);
 
-  IntArray enemy(ENEMYWORDS, 0);
-  ASSERT_TRUE(loadrecord(enemy, work("tiny.dt1"), ENEMYWORDS, 0));
+  IntArray enemy(ENEMYLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(enemy, work("tiny.dt1"), ENEMYLUMPWORDS, 0));
   EXPECT_EQ(readcharstring(enemy, 0, 16, 0), "Slime");
   EXPECT_EQ(enemy[62], 18);
   EXPECT_EQ(enemy[70], 4);
@@ -338,23 +338,24 @@ TEST_F(BuildTest, TextboxRecordsKeepTheirOddOffsets) {
   EXPECT_EQ(word(13), -1);  // money: always
   EXPECT_EQ(word(14), -5);
   EXPECT_EQ(word(17), -1);
-  EXPECT_EQ(word(18), 1);   // gem + 1
+  EXPECT_EQ(word(18), 1);  // gem + 1
   EXPECT_EQ(b[348], 1 | 4);
   EXPECT_EQ(std::string(b + 349, b + 353), "Sure");
   EXPECT_EQ(static_cast<int16_t>(b[364] | (b[365] << 8)), 2);
   EXPECT_EQ(std::string(b + 367, b + 372), "Never");
   EXPECT_EQ(static_cast<int16_t>(b[382] | (b[383] << 8)), -2);
   EXPECT_EQ(static_cast<int16_t>(b[386 + 6] | (b[387 + 6] << 8)), 3);
-  IntArray gen(GENWORDS, 0);
+  IntArray gen(GENLUMPWORDS, 0);
   bsaveload(work("tiny.gen"), gen, "gen");
   EXPECT_EQ(gen[39], 2);
 }
 
 TEST_F(BuildTest, PicturesLoadIntoPagesAndPalettes) {
-  source("game.yaml", std::string(MINIMAL) + "palette: pal.png\n"
-                                             "tilesets: [{picture: t.png}]\nbackdrops: [{id: sky, picture: b.png}]\n"
-                                             "sprites: {pt4: [{picture: w.png, names: [me]}]}\n"
-                                             "titlescreen: sky\n");
+  source("game.yaml", std::string(MINIMAL) +
+                          "palette: pal.png\n"
+                          "tilesets: [{picture: t.png}]\nbackdrops: [{id: sky, picture: b.png}]\n"
+                          "sprites: {pt4: [{picture: w.png, names: [me]}]}\n"
+                          "titlescreen: sky\n");
   source("home.yaml", HOME);
   std::string err;
   Picture pal;  // entries 0..3: black, red, green, blue; the rest black
@@ -409,23 +410,24 @@ TEST_F(BuildTest, PicturesLoadIntoPagesAndPalettes) {
   // first; its colours became 16-colour palette 0, its default.
   std::vector<uint8_t> pt4 = lump("tiny.pt4");
   ASSERT_EQ(pt4.size(), 1600u);
-  EXPECT_EQ(pt4[0], 0x01);           // pixel 0 clear, pixel 1 colour 1
-  EXPECT_EQ(pt4[200], 0x20);         // frame 1 starts at byte 200
+  EXPECT_EQ(pt4[0], 0x01);    // pixel 0 clear, pixel 1 colour 1
+  EXPECT_EQ(pt4[200], 0x20);  // frame 1 starts at byte 200
   IntArray table(16, 0);
   loadpalette16(table, 0, 0, -1, 0);
   EXPECT_EQ(palette16colour(&table[0], 1), 2);
   EXPECT_EQ(palette16colour(&table[0], 2), 3);
   std::vector<uint8_t> defpal = lump("defpal4.bin");
   EXPECT_EQ(defpal, (std::vector<uint8_t>{0, 0}));
-  IntArray gen(GENWORDS, 0);
+  IntArray gen(GENLUMPWORDS, 0);
   bsaveload(work("tiny.gen"), gen, "gen");
   EXPECT_EQ(gen[1], 0);
   EXPECT_EQ(gen[100], 1);
 }
 
 TEST_F(BuildTest, SongsAndFontLumps) {
-  source("game.yaml", std::string(MINIMAL) + "songs: [{id: a, name: Alpha, file: a.zuv}, {name: Beta, file: b.mid}]\n"
-                                             "titlemusic: Beta\n");
+  source("game.yaml", std::string(MINIMAL) +
+                          "songs: [{id: a, name: Alpha, file: a.zuv}, {name: Beta, file: b.mid}]\n"
+                          "titlemusic: Beta\n");
   source("home.yaml", HOME);
   source("a.zuv", std::string("CBMF\x10\x3c\x88\x20", 8) + std::string(1, '\0'));
   source("b.mid", "MThd");
@@ -435,7 +437,7 @@ TEST_F(BuildTest, SongsAndFontLumps) {
   IntArray rec(16, 0);
   ASSERT_TRUE(loadrecord(rec, work("songdata.bin"), 16, 1));
   EXPECT_EQ(readwordstring(rec, 0, 30), "Beta");
-  IntArray gen(GENWORDS, 0);
+  IntArray gen(GENLUMPWORDS, 0);
   bsaveload(work("tiny.gen"), gen, "gen");
   EXPECT_EQ(gen[2], 2);  // song 1 + 1
   // The font: a memory image of 1024 words; 'A' has ink.
@@ -455,8 +457,10 @@ TEST_F(BuildTest, SourceErrorsNameFileLineAndField) {
   const Case cases[] = {
       {"heroes: [{name: Ann}]\nmaps: [home.yaml]\nmoney: lots\n", HOME, "game.yaml:3:8: money: a whole number"},
       {"heroes: [{name: Ann, wepon: 1}]\nmaps: [home.yaml]\n", HOME, "game.yaml:1:22: hero: unknown field 'wepon'"},
-      {"heroes: [{name: Annabelle Longname}]\nmaps: [home.yaml]\n", HOME, "game.yaml:1:17: name: 'Annabelle Longname' is longer than 16"},
-      {"maps: [home.yaml]\n", "legend: {'.': 0}\ntiles: |\n  ..\n  .x\n", "home.yaml:4:4: tiles: row 2: 'x' is not in the legend"},
+      {"heroes: [{name: Annabelle Longname}]\nmaps: [home.yaml]\n", HOME,
+       "game.yaml:1:17: name: 'Annabelle Longname' is longer than 16"},
+      {"maps: [home.yaml]\n", "legend: {'.': 0}\ntiles: |\n  ..\n  .x\n",
+       "home.yaml:4:4: tiles: row 2: 'x' is not in the legend"},
       {"maps: [home.yaml]\n", "legend: {'.': 0}\ntiles: |\n  ..\nnpcs: [{def: guard, x: 0, y: 0}]\n",
        "home.yaml:4:14: npcs.def: no NPC definition named 'guard'"},
       {"maps: [home.yaml]\n", "legend: {'.': 0}\ntiles: |\n  ..\nlinks: [{door: 0, map: nowhere, dest: 0}]\n",
@@ -480,8 +484,9 @@ TEST_F(BuildTest, SourceErrorsNameFileLineAndField) {
 }
 
 TEST_F(BuildTest, ScriptsAreCompiledIntoTheScriptArchive) {
-  source("game.yaml", std::string(MINIMAL) + "tags: [done]\ntextboxes: [{id: hi, text: Hi}]\n"
-                                             "scripts: [plot.vsc]\nnewgame: start\n");
+  source("game.yaml", std::string(MINIMAL) +
+                          "tags: [done]\ntextboxes: [{id: hi, text: Hi}]\n"
+                          "scripts: [plot.vsc]\nnewgame: start\n");
   source("home.yaml", HOME);
   source("plot.vsc", "script start {\n  textboxrequest(textbox_hi)\n  tagassign(tag_done, true)\n}\n");
   ASSERT_TRUE(build()) << error;
@@ -490,7 +495,7 @@ TEST_F(BuildTest, ScriptsAreCompiledIntoTheScriptArchive) {
   unpackarchive(work("tiny.vkp"), "", dir.file("vkp/"));
   EXPECT_TRUE(fileexists(dir.file("vkp/lookup1.bin")));
   EXPECT_TRUE(fileexists(dir.file("vkp/plotscr.lst")));
-  IntArray gen(GENWORDS, 0);
+  IntArray gen(GENLUMPWORDS, 0);
   bsaveload(work("tiny.gen"), gen, "gen");
   ASSERT_GT(gen[41], 0);
   EXPECT_TRUE(fileexists(dir.file("vkp/" + std::to_string(gen[41]) + ".vkx")));
@@ -517,8 +522,7 @@ TEST_F(BuildTest, DemoBuildsCleanAndUnpacksWithTheLumpTool) {
   for (const char* name : {"archinym.lmp", "demo.gen", "demo.t00", "demo.t01", "demo.vkp", "demo.0", "song1.mid",
                            "sfx0.wav", "demo.pt4", "demo.til", "demo.mxs", "demo.veh", "demo.sho", "demo.stf"})
     EXPECT_TRUE(fileexists(dir.file(std::string("demo/") + name))) << name;
-  ASSERT_EQ(runbuilt("veltamor-build", {sourcepath("demo"), "-o", dir.file("again.rpg"), "--strict"}, &out), 0)
-      << out;
+  ASSERT_EQ(runbuilt("veltamor-build", {sourcepath("demo"), "-o", dir.file("again.rpg"), "--strict"}, &out), 0) << out;
   std::vector<uint8_t> a, b;
   readwholefile(dir.file("demo.rpg"), a);
   readwholefile(dir.file("again.rpg"), b);
@@ -531,8 +535,9 @@ TEST_F(BuildTest, DemoPlaysInThePlayer) {
   ASSERT_TRUE(buildgame(sourcepath("demo"), dir.file("demo.rpg"), warnings, error)) << error;
   dir.write("keys.txt", "1500 enter\n3000 enter\n");
   std::string out;
-  ASSERT_EQ(runbuilt("veltamor", {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "6000",
-                                  "--dump-state", dir.file("state.json"), dir.file("demo.rpg")},
+  ASSERT_EQ(runbuilt("veltamor",
+                     {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "6000", "--dump-state",
+                      dir.file("state.json"), dir.file("demo.rpg")},
                      &out),
             0)
       << out;
@@ -546,12 +551,13 @@ TEST_F(BuildTest, DemoPlaysInThePlayer) {
   ASSERT_GE(state["npcs"].size(), 7u);
   EXPECT_EQ(state["npcs"][0]["x"], 10 * 20);  // the elder, placed at tile (10, 6)
   EXPECT_EQ(state["npcs"][0]["y"], 6 * 20);
-  EXPECT_EQ(state["npcs"][6]["id"], 7);       // the crystal: definition 6 + 1
+  EXPECT_EQ(state["npcs"][6]["id"], 7);  // the crystal: definition 6 + 1
 
   // Through the town's south door to the field's north door.
   dir.write("keys.txt", "1500 enter\n3000 enter\n5000 right\n6000 down\n7000 down\n");
-  ASSERT_EQ(runbuilt("veltamor", {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "10000",
-                                  "--dump-state", dir.file("state.json"), dir.file("demo.rpg")},
+  ASSERT_EQ(runbuilt("veltamor",
+                     {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "10000",
+                      "--dump-state", dir.file("state.json"), dir.file("demo.rpg")},
                      &out),
             0)
       << out;

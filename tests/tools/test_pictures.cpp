@@ -94,8 +94,8 @@ TEST(Pictures, SpriteSheetsPackColumnsHighNibbleFirst) {
   put(sheet, 0, 0, 0xFF0000);
   put(sheet, 0, 1, 0x00FF00);
   put(sheet, 0, 2, 0xFF0000);
-  put(sheet, 24 + 23, 23, 0x0000FF);   // frame 1, last pixel
-  put(sheet, 1, 24, 0xFFFFFF);         // set 1
+  put(sheet, 24 + 23, 23, 0x0000FF);  // frame 1, last pixel
+  put(sheet, 1, 24, 0xFFFFFF);        // set 1
   std::vector<SpriteSet> sets;
   std::string error;
   ASSERT_TRUE(picturetosprites(sheet, 5, m, sets, error)) << error;
@@ -164,9 +164,8 @@ TEST(Pictures, LumpToolConvertsPictures) {
   std::string error;
   ASSERT_TRUE(writepng(dir.file("t.png"), t, error));
   std::string out;
-  ASSERT_EQ(runbuilt("veltamor-lump", {"picture", "--kind", "tileset", dir.file("t.png"), "-o", dir.file("t.til")},
-                     &out),
-            0)
+  ASSERT_EQ(
+      runbuilt("veltamor-lump", {"picture", "--kind", "tileset", dir.file("t.png"), "-o", dir.file("t.til")}, &out), 0)
       << out;
   std::vector<uint8_t> til = dir.read("t.til");
   ASSERT_EQ(til.size(), 64000u);

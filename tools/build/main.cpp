@@ -1,7 +1,6 @@
 // veltamor-build: builds a game (.rpg archive or .rpgdir folder) from its
 // source folder of YAML files and pictures.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 
 #include "gamesource.h"

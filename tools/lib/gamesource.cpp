@@ -17,18 +17,53 @@ namespace {
 
 // Kinds of named things a field may refer to.
 enum Kind {
-  HERO, ENEMY, ATTACK, ITEM, FORMATION, FSET, TEXTBOX, SHOP, VEHICLE, MAP, TILESET, BACKDROP, SONG, SFX, TAG,
-  SCRIPT, ELEMENT, PT0, KINDCOUNT = PT0 + 7
+  HERO,
+  ENEMY,
+  ATTACK,
+  ITEM,
+  FORMATION,
+  FSET,
+  TEXTBOX,
+  SHOP,
+  VEHICLE,
+  MAP,
+  TILESET,
+  BACKDROP,
+  SONG,
+  SFX,
+  TAG,
+  SCRIPT,
+  ELEMENT,
+  PT0,
+  KINDCOUNT = PT0 + 7
 };
-const char* const KINDNAMES[KINDCOUNT] = {"hero", "enemy", "attack", "item", "formation", "formation set",
-                                          "textbox", "shop", "vehicle", "map", "tileset", "backdrop", "song",
-                                          "sound effect", "tag", "script", "element", "battle picture (.pt0)",
-                                          "small enemy picture (.pt1)", "medium enemy picture (.pt2)",
-                                          "large enemy picture (.pt3)", "walkabout (.pt4)", "weapon picture (.pt5)",
+const char* const KINDNAMES[KINDCOUNT] = {"hero",
+                                          "enemy",
+                                          "attack",
+                                          "item",
+                                          "formation",
+                                          "formation set",
+                                          "textbox",
+                                          "shop",
+                                          "vehicle",
+                                          "map",
+                                          "tileset",
+                                          "backdrop",
+                                          "song",
+                                          "sound effect",
+                                          "tag",
+                                          "script",
+                                          "element",
+                                          "battle picture (.pt0)",
+                                          "small enemy picture (.pt1)",
+                                          "medium enemy picture (.pt2)",
+                                          "large enemy picture (.pt3)",
+                                          "walkabout (.pt4)",
+                                          "weapon picture (.pt5)",
                                           "attack picture (.pt6)"};
 
-const char* const STATNAMES[] = {"hp", "mp", "attack", "accuracy", "defence", "dodge", "magic", "will", "speed",
-                                 "stat9", "focus", "hits", nullptr};
+const char* const STATNAMES[] = {"hp",   "mp",    "attack", "accuracy", "defence", "dodge", "magic",
+                                 "will", "speed", "stat9",  "focus",    "hits",    nullptr};
 
 struct SourceError {
   std::string text;
@@ -101,8 +136,7 @@ bool isinteger(const std::string& s) {
 int asint(const Reader& r, const YAML::Node& n, const std::string& field, long lo = -32768, long hi = 32767) {
   if (!n.IsScalar() || !isinteger(n.Scalar())) fail(r, n, field, "a whole number is needed");
   long v = std::strtol(n.Scalar().c_str(), nullptr, 10);
-  if (v < lo || v > hi)
-    fail(r, n, field, n.Scalar() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+  if (v < lo || v > hi) fail(r, n, field, n.Scalar() + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
   return static_cast<int>(v);
 }
 
@@ -120,7 +154,8 @@ int ref(const Reader& r, const YAML::Node& n, Kind kind, const std::string& fiel
   if (n.IsScalar() && isinteger(n.Scalar())) return asint(r, n, field, 0, 32767);
   if (!n.IsScalar()) fail(r, n, field, std::string("a ") + KINDNAMES[kind] + " name or number is needed");
   auto it = r.names[kind].find(n.Scalar());
-  if (it == r.names[kind].end()) fail(r, n, field, std::string("no ") + KINDNAMES[kind] + " named '" + n.Scalar() + "'");
+  if (it == r.names[kind].end())
+    fail(r, n, field, std::string("no ") + KINDNAMES[kind] + " named '" + n.Scalar() + "'");
   return it->second;
 }
 
@@ -167,13 +202,15 @@ void checkkeys(const Reader& r, const YAML::Node& n, const char* const* allowed,
 
 void putchars(const Reader& r, const YAML::Node& n, IntArray& rec, int word, int max, const std::string& field) {
   std::string s = asstring(r, n, field);
-  if (static_cast<int>(s.size()) > max) fail(r, n, field, "'" + s + "' is longer than " + std::to_string(max) + " characters");
+  if (static_cast<int>(s.size()) > max)
+    fail(r, n, field, "'" + s + "' is longer than " + std::to_string(max) + " characters");
   writecharstring(rec, word, s, max, 0);
 }
 
 void putwords(const Reader& r, const YAML::Node& n, IntArray& rec, int word, int max, const std::string& field) {
   std::string s = asstring(r, n, field);
-  if (static_cast<int>(s.size()) > max) fail(r, n, field, "'" + s + "' is longer than " + std::to_string(max) + " characters");
+  if (static_cast<int>(s.size()) > max)
+    fail(r, n, field, "'" + s + "' is longer than " + std::to_string(max) + " characters");
   writewordstring(rec, word, s, max);
 }
 
@@ -192,8 +229,23 @@ int songvalue(const Reader& r, const YAML::Node& n, const std::string& field, in
 
 // ----- Record fields described by tables -----
 
-enum FType { F_INT, F_REF, F_REF1, F_CHARS, F_WORDS, F_TAG, F_ENUM, F_BIT, F_BITS, F_ELEMS, F_STATS, F_REFS1, F_PAL,
-             F_HEROBITS, F_SONG };
+enum FType {
+  F_INT,
+  F_REF,
+  F_REF1,
+  F_CHARS,
+  F_WORDS,
+  F_TAG,
+  F_ENUM,
+  F_BIT,
+  F_BITS,
+  F_ELEMS,
+  F_STATS,
+  F_REFS1,
+  F_PAL,
+  F_HEROBITS,
+  F_SONG
+};
 struct Field {
   const char* key;
   FType type;
@@ -206,15 +258,33 @@ struct Field {
 void readfield(const Reader& r, const Field& f, const YAML::Node& v, IntArray& rec) {
   std::string key = f.key;
   switch (f.type) {
-    case F_INT: rec[f.word] = asint(r, v, key); break;
-    case F_REF: rec[f.word] = ref(r, v, static_cast<Kind>(f.arg), key); break;
-    case F_REF1: rec[f.word] = ref1(r, v, static_cast<Kind>(f.arg), key); break;
-    case F_CHARS: putchars(r, v, rec, f.word, f.arg, key); break;
-    case F_WORDS: putwords(r, v, rec, f.word, f.arg, key); break;
-    case F_TAG: rec[f.word] = tagvalue(r, v, key); break;
-    case F_ENUM: rec[f.word] = enumval(r, v, f.names, key); break;
-    case F_BIT: setrecbit(rec, f.word, f.arg, asbool(r, v, key)); break;
-    case F_SONG: rec[f.word] = songvalue(r, v, key, -1); break;
+    case F_INT:
+      rec[f.word] = asint(r, v, key);
+      break;
+    case F_REF:
+      rec[f.word] = ref(r, v, static_cast<Kind>(f.arg), key);
+      break;
+    case F_REF1:
+      rec[f.word] = ref1(r, v, static_cast<Kind>(f.arg), key);
+      break;
+    case F_CHARS:
+      putchars(r, v, rec, f.word, f.arg, key);
+      break;
+    case F_WORDS:
+      putwords(r, v, rec, f.word, f.arg, key);
+      break;
+    case F_TAG:
+      rec[f.word] = tagvalue(r, v, key);
+      break;
+    case F_ENUM:
+      rec[f.word] = enumval(r, v, f.names, key);
+      break;
+    case F_BIT:
+      setrecbit(rec, f.word, f.arg, asbool(r, v, key));
+      break;
+    case F_SONG:
+      rec[f.word] = songvalue(r, v, key, -1);
+      break;
     case F_PAL:
       rec[f.word] = (v.IsScalar() && v.Scalar() == "default") ? -1 : asint(r, v, key, -1, 32767);
       break;
@@ -289,104 +359,184 @@ auto nocustom = [](const std::string&, const YAML::Node&) { return false; };
 const Field NOFIELDS[] = {{nullptr, F_INT, 0}};
 const char* const SIZES[] = {"small", "medium", "large", nullptr};
 const char* const FRAMEORDERS[] = {"forward", "backward", "bounce", "random", nullptr};
-const char* const TARGETCLASSES[] = {"enemy", "ally", "self", "all", "allyordead", "allybutself", "lasthurt",
-                                     "allhurt", "attacked", "stored", "deadally", nullptr};
+const char* const TARGETCLASSES[] = {"enemy",    "ally",    "self",     "all",    "allyordead", "allybutself",
+                                     "lasthurt", "allhurt", "attacked", "stored", "deadally",   nullptr};
 const char* const TARGETSETTINGS[] = {"one", "all", "spread", "random", "first", nullptr};
-const char* const DAMAGEFORMULAS[] = {"normal", "weak", "strong", "nodefence", "none", "percentmax",
-                                      "percentcurrent", nullptr};
+const char* const DAMAGEFORMULAS[] = {"normal", "weak",       "strong",         "nodefence",
+                                      "none",   "percentmax", "percentcurrent", nullptr};
 const char* const AIMFORMULAS[] = {"normal", "poor", "bad", "sure", "magic", nullptr};
 const char* const BASEVALUES[] = {"attack", "magic", "hp", "hplost", "random", "hundred", nullptr};
 const char* const SLOTS[] = {"none", "weapon", nullptr};
 const char* const USEKINDS[] = {"normal", "consumed", "kept", nullptr};
 const char* const SPELLKINDS[] = {"mp", "levelmp", "random", nullptr};
-const char* const MOVES[] = {"still", "wander", "pace", "rightturns", "leftturns", "randomturns", "chase",
-                             "avoid", "inplace", nullptr};
+const char* const MOVES[] = {"still",       "wander", "pace",  "rightturns", "leftturns",
+                             "randomturns", "chase",  "avoid", "inplace",    nullptr};
 const char* const FACINGS[] = {"face", "faceandback", "none", nullptr};
 const char* const PUSHES[] = {"none", "any", "vertical", "horizontal", "up", "right", "down", "left", nullptr};
 const char* const ACTIVATIONS[] = {"use", "touch", "step", nullptr};
 const char* const DIRECTIONS[] = {"north", "east", "south", "west", nullptr};
-const char* const VEHICLETESTS[] = {"default", "A", "B", "AB", "AorB", "notA", "notB", "neither", "always",
-                                    nullptr};
+const char* const VEHICLETESTS[] = {"default", "A", "B", "AB", "AorB", "notA", "notB", "neither", "always", nullptr};
 const char* const SELLTYPES[] = {"normal", "unlimited", "grow", "refuse", nullptr};
 const char* const SERVICES[] = {"buy", "sell", "hire", "inn", "equip", "save", "map", "team", nullptr};
 const char* const EDGES[] = {"crop", "wrap", "tile", nullptr};
 const char* const STATEMODES[] = {"forget", "remember", "reload", nullptr};
 const char* const ANIMOPS[] = {"end", "up", "down", "right", "left", "wait", "iftag", nullptr};
-const char* const OPTIONBITS[] = {"pausebattlemenus", "caravan", "levelupkeepshp", "levelupkeepsmp",
-                                  "innskipsdead", "teammode", "noreadymeters", "nohpbars", "nodebugkeys",
-                                  "levelupbonuses", "rerunscripts", "skiptitle", "skipload", "pauseheromenus",
-                                  "nobattlepointer", nullptr};
+const char* const OPTIONBITS[] = {"pausebattlemenus", "caravan",        "levelupkeepshp",  "levelupkeepsmp",
+                                  "innskipsdead",     "teammode",       "noreadymeters",   "nohpbars",
+                                  "nodebugkeys",      "levelupbonuses", "rerunscripts",    "skiptitle",
+                                  "skipload",         "pauseheromenus", "nobattlepointer", nullptr};
 
-const Field HEROFIELDS[] = {
-    {"name", F_CHARS, 0, 16},          {"battlepicture", F_REF, 17, PT0}, {"battlepalette", F_PAL, 18},
-    {"picture", F_REF, 19, PT0 + 4},   {"palette", F_PAL, 20},            {"level", F_INT, 21},
-    {"weapon", F_REF, 22, ITEM},       {"weak", F_ELEMS, 240, 0},         {"strong", F_ELEMS, 240, 8},
-    {"absorb", F_ELEMS, 240, 16},      {"askname", F_BIT, 240, 24},       {"rename", F_BIT, 240, 25},
-    {"havetag", F_TAG, 292},           {"alivetag", F_TAG, 293},          {"leadertag", F_TAG, 294},
-    {"partytag", F_TAG, 295},          {"maxname", F_INT, 296},           {nullptr, F_INT, 0}};
+const Field HEROFIELDS[] = {{"name", F_CHARS, 0, 16},     {"battlepicture", F_REF, 17, PT0},
+                            {"battlepalette", F_PAL, 18}, {"picture", F_REF, 19, PT0 + 4},
+                            {"palette", F_PAL, 20},       {"level", F_INT, 21},
+                            {"weapon", F_REF, 22, ITEM},  {"weak", F_ELEMS, 240, 0},
+                            {"strong", F_ELEMS, 240, 8},  {"absorb", F_ELEMS, 240, 16},
+                            {"askname", F_BIT, 240, 24},  {"rename", F_BIT, 240, 25},
+                            {"havetag", F_TAG, 292},      {"alivetag", F_TAG, 293},
+                            {"leadertag", F_TAG, 294},    {"partytag", F_TAG, 295},
+                            {"maxname", F_INT, 296},      {nullptr, F_INT, 0}};
 
-const Field ENEMYFIELDS[] = {
-    {"name", F_CHARS, 0, 16},         {"palette", F_PAL, 54},           {"size", F_ENUM, 55, 0, 0, SIZES},
-    {"gold", F_INT, 56},              {"exp", F_INT, 57},               {"item", F_REF, 58, ITEM},
-    {"itemchance", F_INT, 59},        {"rareitem", F_REF, 60, ITEM},    {"rarechance", F_INT, 61},
-    {"stats", F_STATS, 62},           {"weak", F_ELEMS, 74, 0},         {"strong", F_ELEMS, 74, 8},
-    {"absorb", F_ELEMS, 74, 16},      {"bits", F_BITS, 74, 0, 80},      {"harmedbycures", F_BIT, 74, 54},
-    {"loseturn", F_BIT, 74, 55},      {"anchor", F_BIT, 74, 56},        {"norun", F_BIT, 74, 57},
-    {"diesalone", F_BIT, 74, 58},     {"slides", F_BIT, 74, 59},        {"ignored", F_BIT, 74, 60},
-    {"untargetable", F_BIT, 74, 61},  {"ondeath", F_REF1, 79, ENEMY},   {"onspawncount", F_INT, 91},
-    {"whenalone", F_REF1, 81, ENEMY}, {"attacks", F_REFS1, 92, ATTACK, 5}, {"desperate", F_REFS1, 97, ATTACK, 5},
-    {"aloneattacks", F_REFS1, 102, ATTACK, 5}, {nullptr, F_INT, 0}};
+const Field ENEMYFIELDS[] = {{"name", F_CHARS, 0, 16},
+                             {"palette", F_PAL, 54},
+                             {"size", F_ENUM, 55, 0, 0, SIZES},
+                             {"gold", F_INT, 56},
+                             {"exp", F_INT, 57},
+                             {"item", F_REF, 58, ITEM},
+                             {"itemchance", F_INT, 59},
+                             {"rareitem", F_REF, 60, ITEM},
+                             {"rarechance", F_INT, 61},
+                             {"stats", F_STATS, 62},
+                             {"weak", F_ELEMS, 74, 0},
+                             {"strong", F_ELEMS, 74, 8},
+                             {"absorb", F_ELEMS, 74, 16},
+                             {"bits", F_BITS, 74, 0, 80},
+                             {"harmedbycures", F_BIT, 74, 54},
+                             {"loseturn", F_BIT, 74, 55},
+                             {"anchor", F_BIT, 74, 56},
+                             {"norun", F_BIT, 74, 57},
+                             {"diesalone", F_BIT, 74, 58},
+                             {"slides", F_BIT, 74, 59},
+                             {"ignored", F_BIT, 74, 60},
+                             {"untargetable", F_BIT, 74, 61},
+                             {"ondeath", F_REF1, 79, ENEMY},
+                             {"onspawncount", F_INT, 91},
+                             {"whenalone", F_REF1, 81, ENEMY},
+                             {"attacks", F_REFS1, 92, ATTACK, 5},
+                             {"desperate", F_REFS1, 97, ATTACK, 5},
+                             {"aloneattacks", F_REFS1, 102, ATTACK, 5},
+                             {nullptr, F_INT, 0}};
 
-const Field ATTACKFIELDS[] = {
-    {"picture", F_REF, 0, PT0 + 6},   {"palette", F_PAL, 1},            {"frames", F_ENUM, 2, 0, 0, FRAMEORDERS},
-    {"target", F_ENUM, 3, 0, 0, TARGETCLASSES}, {"targets", F_ENUM, 4, 0, 0, TARGETSETTINGS},
-    {"damage", F_ENUM, 5, 0, 0, DAMAGEFORMULAS}, {"aim", F_ENUM, 6, 0, 0, AIMFORMULAS},
-    {"base", F_ENUM, 7, 0, 0, BASEVALUES}, {"mp", F_INT, 8},            {"hp", F_INT, 9},
-    {"money", F_INT, 10},             {"extra", F_INT, 11},             {"chain", F_REF1, 12, ATTACK},
-    {"chainchance", F_INT, 13},       {"attackermotion", F_INT, 14},    {"spritemotion", F_INT, 15},
-    {"delay", F_INT, 16},             {"hits", F_INT, 17},              {"targetstat", F_ENUM, 18, 0, 0, STATNAMES},
-    {"bits", F_BITS, 20, 0, 64},      {"elements", F_ELEMS, 20, 5},     {"cure", F_BIT, 20, 0},
-    {"divided", F_BIT, 20, 1},        {"absorbs", F_BIT, 20, 2},        {"steal", F_BIT, 20, 4},
-    {"exacthits", F_BIT, 20, 49},     {"autotarget", F_BIT, 20, 54},    {"showname", F_BIT, 20, 55},
-    {"nonumber", F_BIT, 20, 56},      {"fieldusable", F_BIT, 20, 59},   {"novariation", F_BIT, 20, 61},
-    {"escape", F_BIT, 20, 63},        {"name", F_CHARS, 24, 10},        {"captiontime", F_INT, 36},
-    {"caption", F_WORDS, 37, 38},     {"captiondelay", F_INT, 57},      {"defencestat", F_INT, 58},
-    {"bits2", F_BITS, 65, 0, 16},     {"description", F_WORDS, 73, 38}, {"sound", F_REF1, 99, SFX},
-    {nullptr, F_INT, 0}};
+const Field ATTACKFIELDS[] = {{"picture", F_REF, 0, PT0 + 6},
+                              {"palette", F_PAL, 1},
+                              {"frames", F_ENUM, 2, 0, 0, FRAMEORDERS},
+                              {"target", F_ENUM, 3, 0, 0, TARGETCLASSES},
+                              {"targets", F_ENUM, 4, 0, 0, TARGETSETTINGS},
+                              {"damage", F_ENUM, 5, 0, 0, DAMAGEFORMULAS},
+                              {"aim", F_ENUM, 6, 0, 0, AIMFORMULAS},
+                              {"base", F_ENUM, 7, 0, 0, BASEVALUES},
+                              {"mp", F_INT, 8},
+                              {"hp", F_INT, 9},
+                              {"money", F_INT, 10},
+                              {"extra", F_INT, 11},
+                              {"chain", F_REF1, 12, ATTACK},
+                              {"chainchance", F_INT, 13},
+                              {"attackermotion", F_INT, 14},
+                              {"spritemotion", F_INT, 15},
+                              {"delay", F_INT, 16},
+                              {"hits", F_INT, 17},
+                              {"targetstat", F_ENUM, 18, 0, 0, STATNAMES},
+                              {"bits", F_BITS, 20, 0, 64},
+                              {"elements", F_ELEMS, 20, 5},
+                              {"cure", F_BIT, 20, 0},
+                              {"divided", F_BIT, 20, 1},
+                              {"absorbs", F_BIT, 20, 2},
+                              {"steal", F_BIT, 20, 4},
+                              {"exacthits", F_BIT, 20, 49},
+                              {"autotarget", F_BIT, 20, 54},
+                              {"showname", F_BIT, 20, 55},
+                              {"nonumber", F_BIT, 20, 56},
+                              {"fieldusable", F_BIT, 20, 59},
+                              {"novariation", F_BIT, 20, 61},
+                              {"escape", F_BIT, 20, 63},
+                              {"name", F_CHARS, 24, 10},
+                              {"captiontime", F_INT, 36},
+                              {"caption", F_WORDS, 37, 38},
+                              {"captiondelay", F_INT, 57},
+                              {"defencestat", F_INT, 58},
+                              {"bits2", F_BITS, 65, 0, 16},
+                              {"description", F_WORDS, 73, 38},
+                              {"sound", F_REF1, 99, SFX},
+                              {nullptr, F_INT, 0}};
 
-const Field ITEMFIELDS[] = {
-    {"name", F_CHARS, 0, 8},          {"description", F_CHARS, 9, 36},  {"price", F_INT, 46},
-    {"battleuse", F_REF1, 47, ATTACK}, {"weaponattack", F_REF1, 48, ATTACK}, {"slot", F_ENUM, 49, 0, 0, SLOTS},
-    {"teaches", F_REF1, 50, ATTACK},  {"weaponpicture", F_REF, 52, PT0 + 5}, {"weaponpalette", F_PAL, 53},
-    {"bonus", F_STATS, 54},           {"equipby", F_HEROBITS, 66},      {"bits", F_BITS, 70, 0, 80},
-    {"weak", F_ELEMS, 70, 0},         {"strong", F_ELEMS, 70, 8},       {"absorb", F_ELEMS, 70, 16},
-    {"usekind", F_ENUM, 73, 0, 0, USEKINDS}, {"havetag", F_TAG, 74},     {"invtag", F_TAG, 75},
-    {"equiptag", F_TAG, 76},          {"activetag", F_TAG, 77},         {nullptr, F_INT, 0}};
+const Field ITEMFIELDS[] = {{"name", F_CHARS, 0, 8},
+                            {"description", F_CHARS, 9, 36},
+                            {"price", F_INT, 46},
+                            {"battleuse", F_REF1, 47, ATTACK},
+                            {"weaponattack", F_REF1, 48, ATTACK},
+                            {"slot", F_ENUM, 49, 0, 0, SLOTS},
+                            {"teaches", F_REF1, 50, ATTACK},
+                            {"weaponpicture", F_REF, 52, PT0 + 5},
+                            {"weaponpalette", F_PAL, 53},
+                            {"bonus", F_STATS, 54},
+                            {"equipby", F_HEROBITS, 66},
+                            {"bits", F_BITS, 70, 0, 80},
+                            {"weak", F_ELEMS, 70, 0},
+                            {"strong", F_ELEMS, 70, 8},
+                            {"absorb", F_ELEMS, 70, 16},
+                            {"usekind", F_ENUM, 73, 0, 0, USEKINDS},
+                            {"havetag", F_TAG, 74},
+                            {"invtag", F_TAG, 75},
+                            {"equiptag", F_TAG, 76},
+                            {"activetag", F_TAG, 77},
+                            {nullptr, F_INT, 0}};
 
-const Field FORMATIONFIELDS[] = {{"backdrop", F_REF, 32, BACKDROP}, {"music", F_SONG, 33},
-                                 {"backdropframes", F_INT, 34},     {"backdropticks", F_INT, 35},
+const Field FORMATIONFIELDS[] = {{"backdrop", F_REF, 32, BACKDROP},
+                                 {"music", F_SONG, 33},
+                                 {"backdropframes", F_INT, 34},
+                                 {"backdropticks", F_INT, 35},
                                  {nullptr, F_INT, 0}};
 const Field FSETFIELDS[] = {{"rate", F_INT, 0}, {"formations", F_REFS1, 1, FORMATION, 20}, {nullptr, F_INT, 0}};
-const Field SHOPFIELDS[] = {{"name", F_CHARS, 0, 15}, {"innprice", F_INT, 18}, {"innscript", F_REF, 19, SCRIPT},
-                            {nullptr, F_INT, 0}};
-const Field STOCKFIELDS[] = {{"name", F_CHARS, 0, 16},     {"stock", F_INT, 19},         {"showif", F_TAG, 20},
-                             {"sellif", F_TAG, 21},       {"buytag", F_TAG, 22},        {"selltag", F_TAG, 23},
-                             {"price", F_INT, 24},        {"selltype", F_ENUM, 26, 0, 0, SELLTYPES},
-                             {"sellprice", F_INT, 27},    {"sellgives", F_REF1, 28, ITEM}, {nullptr, F_INT, 0}};
-const Field VEHICLEFIELDS[] = {
-    {"name", F_CHARS, 0, 7},             {"speed", F_INT, 8},                {"passwalls", F_BIT, 9, 0},
-    {"steponnpcs", F_BIT, 9, 2},         {"doors", F_BIT, 9, 3},             {"drawleader", F_BIT, 9, 4},
-    {"drawparty", F_BIT, 9, 5},          {"walkoff", F_BIT, 9, 6},           {"walkahead", F_BIT, 9, 7},
-    {"noshadow", F_BIT, 9, 8},           {"tag", F_TAG, 14},                 {"walltest", F_ENUM, 17, 0, 0, VEHICLETESTS},
-    {"blocktest", F_ENUM, 18, 0, 0, VEHICLETESTS}, {"boardtest", F_ENUM, 19, 0, 0, VEHICLETESTS},
-    {"dismounttest", F_ENUM, 20, 0, 0, VEHICLETESTS}, {"height", F_INT, 21}, {nullptr, F_INT, 0}};
-const Field NPCFIELDS[] = {
-    {"picture", F_REF, 0, PT0 + 4},   {"palette", F_PAL, 1},            {"move", F_ENUM, 2, 0, 0, MOVES},
-    {"speed", F_INT, 3},              {"textbox", F_REF, 4, TEXTBOX},   {"facing", F_ENUM, 5, 0, 0, FACINGS},
-    {"item", F_REF1, 6, ITEM},        {"push", F_ENUM, 7, 0, 0, PUSHES}, {"activation", F_ENUM, 8, 0, 0, ACTIVATIONS},
-    {"tag1", F_TAG, 9},               {"tag2", F_TAG, 10},              {"onetime", F_INT, 11},
-    {"script", F_REF, 12, SCRIPT},    {"scriptarg", F_INT, 13},         {"vehicle", F_REF1, 14, VEHICLE},
-    {nullptr, F_INT, 0}};
+const Field SHOPFIELDS[] = {
+    {"name", F_CHARS, 0, 15}, {"innprice", F_INT, 18}, {"innscript", F_REF, 19, SCRIPT}, {nullptr, F_INT, 0}};
+const Field STOCKFIELDS[] = {{"name", F_CHARS, 0, 16}, {"stock", F_INT, 19},
+                             {"showif", F_TAG, 20},    {"sellif", F_TAG, 21},
+                             {"buytag", F_TAG, 22},    {"selltag", F_TAG, 23},
+                             {"price", F_INT, 24},     {"selltype", F_ENUM, 26, 0, 0, SELLTYPES},
+                             {"sellprice", F_INT, 27}, {"sellgives", F_REF1, 28, ITEM},
+                             {nullptr, F_INT, 0}};
+const Field VEHICLEFIELDS[] = {{"name", F_CHARS, 0, 7},
+                               {"speed", F_INT, 8},
+                               {"passwalls", F_BIT, 9, 0},
+                               {"steponnpcs", F_BIT, 9, 2},
+                               {"doors", F_BIT, 9, 3},
+                               {"drawleader", F_BIT, 9, 4},
+                               {"drawparty", F_BIT, 9, 5},
+                               {"walkoff", F_BIT, 9, 6},
+                               {"walkahead", F_BIT, 9, 7},
+                               {"noshadow", F_BIT, 9, 8},
+                               {"tag", F_TAG, 14},
+                               {"walltest", F_ENUM, 17, 0, 0, VEHICLETESTS},
+                               {"blocktest", F_ENUM, 18, 0, 0, VEHICLETESTS},
+                               {"boardtest", F_ENUM, 19, 0, 0, VEHICLETESTS},
+                               {"dismounttest", F_ENUM, 20, 0, 0, VEHICLETESTS},
+                               {"height", F_INT, 21},
+                               {nullptr, F_INT, 0}};
+const Field NPCFIELDS[] = {{"picture", F_REF, 0, PT0 + 4},
+                           {"palette", F_PAL, 1},
+                           {"move", F_ENUM, 2, 0, 0, MOVES},
+                           {"speed", F_INT, 3},
+                           {"textbox", F_REF, 4, TEXTBOX},
+                           {"facing", F_ENUM, 5, 0, 0, FACINGS},
+                           {"item", F_REF1, 6, ITEM},
+                           {"push", F_ENUM, 7, 0, 0, PUSHES},
+                           {"activation", F_ENUM, 8, 0, 0, ACTIVATIONS},
+                           {"tag1", F_TAG, 9},
+                           {"tag2", F_TAG, 10},
+                           {"onetime", F_INT, 11},
+                           {"script", F_REF, 12, SCRIPT},
+                           {"scriptarg", F_INT, 13},
+                           {"vehicle", F_REF1, 14, VEHICLE},
+                           {nullptr, F_INT, 0}};
 
 // ----- Sections: a list given inline in game.yaml or as a file name -----
 
@@ -463,7 +613,7 @@ void readpictures(Reader& r, const YAML::Node& game) {
     std::string error;
     if (!picturetopage(p, m, page, error)) fail(r, t["picture"], "picture", error);
     g.tilesets.push_back(page);
-    IntArray tap(TAPWORDS, 0);
+    IntArray tap(TAPLUMPWORDS, 0);
     if (t["animations"]) {
       const YAML::Node a = t["animations"];
       if (!a.IsSequence() || a.size() > 2) fail(r, a, "animations", "a list of at most two patterns is needed");
@@ -478,7 +628,8 @@ void readpictures(Reader& r, const YAML::Node& game) {
           if (!ops.IsSequence() || ops.size() > 9) fail(r, ops, "ops", "a list of at most nine operations is needed");
           for (size_t k = 0; k < ops.size(); ++k) {
             const YAML::Node op = ops[k];
-            if (!op.IsSequence() || op.size() < 1 || op.size() > 2) fail(r, op, "ops", "each operation is [name, argument]");
+            if (!op.IsSequence() || op.size() < 1 || op.size() > 2)
+              fail(r, op, "ops", "each operation is [name, argument]");
             tap[w + 2 + k] = enumval(r, op[0], ANIMOPS, "ops");
             if (op.size() == 2)
               tap[w + 11 + k] = tap[w + 2 + k] == 6 ? tagvalue(r, op[1], "ops") : asint(r, op[1], "ops");
@@ -495,9 +646,10 @@ void readpictures(Reader& r, const YAML::Node& game) {
     std::vector<uint8_t> page(64000, 0);
     for (int t = 0; t < 160; ++t)
       for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) page[static_cast<size_t>(((t / 16) * 20 + y) * 320 + (t % 16) * 20 + x)] = static_cast<uint8_t>(t);
+        for (int x = 0; x < 20; ++x)
+          page[static_cast<size_t>(((t / 16) * 20 + y) * 320 + (t % 16) * 20 + x)] = static_cast<uint8_t>(t);
     g.tilesets.push_back(page);
-    g.tileanims.push_back(IntArray(TAPWORDS, 0));
+    g.tileanims.push_back(IntArray(TAPLUMPWORDS, 0));
   }
 
   Section backdrops = section(r, game, "backdrops");
@@ -562,8 +714,7 @@ void readpictures(Reader& r, const YAML::Node& game) {
 // ----- Records -----
 
 template <typename Fill>
-void readlist(Reader& r, const Section& s, std::vector<IntArray>& out, int words, const std::string& what,
-              Fill fill) {
+void readlist(Reader& r, const Section& s, std::vector<IntArray>& out, int words, const std::string& what, Fill fill) {
   r.file = s.file;
   if (!s.list.IsSequence()) return;
   for (const YAML::Node& e : s.list) {
@@ -584,11 +735,11 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
                  const Section& attacks, const Section& items, const Section& formations, const Section& fsets,
                  const Section& vehicles, const Section& shops) {
   GameData& g = *r.g;
-  readlist(r, attacks, g.attacks, ATTACKWORDS, "attack", [&](const YAML::Node& e, IntArray& rec) {
+  readlist(r, attacks, g.attacks, ATTACKLUMPWORDS, "attack", [&](const YAML::Node& e, IntArray& rec) {
     rec[1] = -1;
     readrecord(r, e, rec, ATTACKFIELDS, "attack", nocustom);
   });
-  readlist(r, items, g.items, ITEMWORDS, "item", [&](const YAML::Node& e, IntArray& rec) {
+  readlist(r, items, g.items, ITEMLUMPWORDS, "item", [&](const YAML::Node& e, IntArray& rec) {
     rec[53] = -1;
     readrecord(r, e, rec, ITEMFIELDS, "item", [&](const std::string& key, const YAML::Node& v) {
       if (key != "use") return false;
@@ -599,7 +750,7 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
       return true;
     });
   });
-  readlist(r, heroes, g.heroes, HEROWORDS, "hero", [&](const YAML::Node& e, IntArray& rec) {
+  readlist(r, heroes, g.heroes, HEROLUMPWORDS, "hero", [&](const YAML::Node& e, IntArray& rec) {
     rec[18] = rec[20] = -1;
     readrecord(r, e, rec, HEROFIELDS, "hero", [&](const std::string& key, const YAML::Node& v) {
       if (key == "stats") {
@@ -622,32 +773,31 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
         for (size_t L = 0; L < v.size(); ++L) {
           const YAML::Node list = v[L];
           int base = 47 + 48 * static_cast<int>(L);
-          readrecord(r, list, rec, NOFIELDS, "spells",
-                     [&](const std::string& k, const YAML::Node& x) {
-                       if (k == "name") {
-                         putchars(r, x, rec, 243 + 11 * static_cast<int>(L), 10, "spells.name");
-                       } else if (k == "kind") {
-                         rec[288 + L] = enumval(r, x, SPELLKINDS, "spells.kind");
-                       } else if (k == "list") {
-                         if (!x.IsSequence() || x.size() > 24) fail(r, x, "spells.list", "at most 24 spells");
-                         for (size_t q = 0; q < x.size(); ++q) {
-                           const YAML::Node sp = x[q];
-                           const YAML::Node at = sp.IsMap() ? sp["attack"] : sp;
-                           rec[base + 2 * q] = ref1(r, at, ATTACK, "spells.list");
-                           if (sp.IsMap() && sp["level"]) rec[base + 2 * q + 1] = asint(r, sp["level"], "level", 0, 99) + 1;
-                         }
-                       } else {
-                         return false;
-                       }
-                       return true;
-                     });
+          readrecord(r, list, rec, NOFIELDS, "spells", [&](const std::string& k, const YAML::Node& x) {
+            if (k == "name") {
+              putchars(r, x, rec, 243 + 11 * static_cast<int>(L), 10, "spells.name");
+            } else if (k == "kind") {
+              rec[288 + L] = enumval(r, x, SPELLKINDS, "spells.kind");
+            } else if (k == "list") {
+              if (!x.IsSequence() || x.size() > 24) fail(r, x, "spells.list", "at most 24 spells");
+              for (size_t q = 0; q < x.size(); ++q) {
+                const YAML::Node sp = x[q];
+                const YAML::Node at = sp.IsMap() ? sp["attack"] : sp;
+                rec[base + 2 * q] = ref1(r, at, ATTACK, "spells.list");
+                if (sp.IsMap() && sp["level"]) rec[base + 2 * q + 1] = asint(r, sp["level"], "level", 0, 99) + 1;
+              }
+            } else {
+              return false;
+            }
+            return true;
+          });
         }
         return true;
       }
       return false;
     });
   });
-  readlist(r, enemies, g.enemies, ENEMYWORDS, "enemy", [&](const YAML::Node& e, IntArray& rec) {
+  readlist(r, enemies, g.enemies, ENEMYLUMPWORDS, "enemy", [&](const YAML::Node& e, IntArray& rec) {
     rec[54] = -1;
     readrecord(r, e, rec, ENEMYFIELDS, "enemy", [&](const std::string& key, const YAML::Node& v) {
       if (key == "picture") {
@@ -681,7 +831,7 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
       return false;
     });
   });
-  readlist(r, formations, g.formations, FORMATIONWORDS, "formation", [&](const YAML::Node& e, IntArray& rec) {
+  readlist(r, formations, g.formations, FORMATIONLUMPWORDS, "formation", [&](const YAML::Node& e, IntArray& rec) {
     readrecord(r, e, rec, FORMATIONFIELDS, "formation", [&](const std::string& key, const YAML::Node& v) {
       if (key != "enemies") return false;
       if (!v.IsSequence() || v.size() > 8) fail(r, v, "enemies", "a list of at most eight enemies is needed");
@@ -697,9 +847,8 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
       return true;
     });
   });
-  readlist(r, fsets, g.formationsets, FORMATIONSETWORDS, "formation set", [&](const YAML::Node& e, IntArray& rec) {
-    readrecord(r, e, rec, FSETFIELDS, "formation set", nocustom);
-  });
+  readlist(r, fsets, g.formationsets, FORMATIONSETLUMPWORDS, "formation set",
+           [&](const YAML::Node& e, IntArray& rec) { readrecord(r, e, rec, FSETFIELDS, "formation set", nocustom); });
   auto action = [&](const YAML::Node& v, const std::string& field, bool keys) {
     // Vehicle key actions: nothing, menu, dismount or a script.
     if (keys && v.IsScalar()) {
@@ -710,10 +859,11 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
     if (!keys && v.IsScalar() && v.Scalar() == "nothing") return 0;
     if (v.IsMap() && v["script"]) return keys ? scriptref(r, v["script"], field) : -scriptref(r, v["script"], field);
     if (!keys && v.IsMap() && v["textbox"]) return ref(r, v["textbox"], TEXTBOX, field);
-    fail(r, v, field, keys ? "nothing, menu, dismount or {script: name} is needed"
-                           : "nothing, {script: name} or {textbox: name} is needed");
+    fail(r, v, field,
+         keys ? "nothing, menu, dismount or {script: name} is needed"
+              : "nothing, {script: name} or {textbox: name} is needed");
   };
-  readlist(r, vehicles, g.vehicles, VEHICLEWORDS, "vehicle", [&](const YAML::Node& e, IntArray& rec) {
+  readlist(r, vehicles, g.vehicles, VEHICLELUMPWORDS, "vehicle", [&](const YAML::Node& e, IntArray& rec) {
     rec[8] = 4;
     rec[12] = 0;
     rec[13] = -1;
@@ -743,8 +893,8 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
   r.file = shops.file;
   if (shops.list.IsSequence()) {
     for (const YAML::Node& e : shops.list) {
-      IntArray rec(SHOPWORDS, 0);
-      IntArray stock(STOCKENTRIES * STOCKWORDS, 0);
+      IntArray rec(SHOPLUMPWORDS, 0);
+      IntArray stock(STOCKLUMPENTRIES * STOCKLUMPWORDS, 0);
       int entries = 0;
       readrecord(r, e, rec, SHOPFIELDS, "shop", [&](const std::string& key, const YAML::Node& v) {
         if (key == "services") {
@@ -755,7 +905,7 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
         if (key != "stock") return false;
         if (!v.IsSequence() || v.size() > 50) fail(r, v, "stock", "a list of at most 50 entries is needed");
         for (size_t i = 0; i < v.size(); ++i) {
-          IntArray ent(STOCKWORDS, 0);
+          IntArray ent(STOCKLUMPWORDS, 0);
           const YAML::Node se = v[i];
           if (!se.IsMap() || (!se["item"] && !se["hero"])) fail(r, se, "stock", "each entry names an item or a hero");
           ent[19] = -1;
@@ -772,7 +922,8 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
             int h = ref(r, se["hero"], HERO, "stock.hero");
             ent[17] = 1;
             ent[18] = h;
-            if (h < static_cast<int>(g.heroes.size())) writecharstring(ent, 0, readcharstring(g.heroes[h], 0, 16, 0), 16, 0);
+            if (h < static_cast<int>(g.heroes.size()))
+              writecharstring(ent, 0, readcharstring(g.heroes[h], 0, 16, 0), 16, 0);
           }
           readrecord(r, se, ent, STOCKFIELDS, "stock", [&](const std::string& k, const YAML::Node& x) {
             if (k == "item" || k == "hero") return true;
@@ -792,7 +943,7 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
             }
             return false;
           });
-          std::copy(ent.begin(), ent.end(), stock.begin() + static_cast<long>(i) * STOCKWORDS);
+          std::copy(ent.begin(), ent.end(), stock.begin() + static_cast<long>(i) * STOCKLUMPWORDS);
         }
         entries = static_cast<int>(v.size());
         return true;
@@ -820,7 +971,7 @@ int blockcondition(const Reader& r, const YAML::Node& v) {
 }
 
 std::vector<uint8_t> readtextbox(Reader& r, const YAML::Node& e) {
-  std::vector<uint8_t> rec(TEXTBOXBYTES, 0);
+  std::vector<uint8_t> rec(TEXTBOXLUMPBYTES, 0);
   int cond[21] = {};
   int bits = 0;
   int look[7] = {};
@@ -897,13 +1048,20 @@ std::vector<uint8_t> readtextbox(Reader& r, const YAML::Node& e) {
         std::string k = h->first.Scalar();
         if (k == "if") continue;
         int hero = ref(r, h->second, HERO, "hero." + k) + 1;
-        if (k == "add") cond[10] = hero;
-        else if (k == "remove") cond[10] = -hero;
-        else if (k == "swapin") cond[19] = hero;
-        else if (k == "swapout") cond[19] = -hero;
-        else if (k == "unlock") cond[20] = hero;
-        else if (k == "lock") cond[20] = -hero;
-        else fail(r, h->first, "hero", "unknown field '" + k + "'");
+        if (k == "add")
+          cond[10] = hero;
+        else if (k == "remove")
+          cond[10] = -hero;
+        else if (k == "swapin")
+          cond[19] = hero;
+        else if (k == "swapout")
+          cond[19] = -hero;
+        else if (k == "unlock")
+          cond[20] = hero;
+        else if (k == "lock")
+          cond[20] = -hero;
+        else
+          fail(r, h->first, "hero", "unknown field '" + k + "'");
       }
     } else if (key == "money") {
       const YAML::Node a = v.IsMap() ? v["amount"] : v;
@@ -993,15 +1151,18 @@ void readgrid(const Reader& r, const YAML::Node& grid, const std::map<char, int>
     start = nl + 1;
   }
   if (static_cast<int>(rows.size()) != height)
-    fail(r, grid, field, "has " + std::to_string(rows.size()) + " rows; the map is " + std::to_string(height) + " tall");
+    fail(r, grid, field,
+         "has " + std::to_string(rows.size()) + " rows; the map is " + std::to_string(height) + " tall");
   for (int y = 0; y < height; ++y) {
     if (static_cast<int>(rows[y].size()) != width)
-      gridfail(r, grid, y, 0, field, "row " + std::to_string(y + 1) + " has " + std::to_string(rows[y].size()) +
-                               " characters; the map is " + std::to_string(width) + " wide");
+      gridfail(r, grid, y, 0, field,
+               "row " + std::to_string(y + 1) + " has " + std::to_string(rows[y].size()) + " characters; the map is " +
+                   std::to_string(width) + " wide");
     for (int x = 0; x < width; ++x) {
       auto it = legend.find(rows[y][x]);
       if (it == legend.end())
-        gridfail(r, grid, y, x, field, std::string("row ") + std::to_string(y + 1) + ": '" + rows[y][x] + "' is not in the legend");
+        gridfail(r, grid, y, x, field,
+                 std::string("row ") + std::to_string(y + 1) + ": '" + rows[y][x] + "' is not in the legend");
       out[y * width + x] = static_cast<uint8_t>(it->second);
     }
   }
@@ -1015,7 +1176,7 @@ std::map<char, int> readlegend(const Reader& r, const YAML::Node& n, const std::
   for (auto it = n.begin(); it != n.end(); ++it) {
     std::string k = it->first.Scalar();
     if (k.size() != 1) fail(r, it->first, field, "legend keys are single characters; '" + k + "' is not");
-    int v = what == 0 ? asint(r, it->second, field, 0, 255)
+    int v = what == 0   ? asint(r, it->second, field, 0, 255)
             : what == 1 ? passflags(r, it->second, field)
                         : ref1(r, it->second, FSET, field);
     legend[k[0]] = v;
@@ -1053,8 +1214,8 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
   for (int l = 1; l <= 2; ++l) {
     std::string key = "layer" + std::to_string(l);
     if (!m[key]) continue;
-    std::map<char, int> lg = m["legend" + std::to_string(l)] ? readlegend(r, m["legend" + std::to_string(l)], "legend", 0)
-                                                             : legend;
+    std::map<char, int> lg =
+        m["legend" + std::to_string(l)] ? readlegend(r, m["legend" + std::to_string(l)], "legend", 0) : legend;
     readgrid(r, m[key], lg, md.width, md.height, md.tiles.data() + l * cells, key);
   }
   int tileset = m["tileset"] ? ref(r, m["tileset"], TILESET, "tileset") : 0;
@@ -1071,9 +1232,9 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
   if (m["foemap"])
     readgrid(r, m["foemap"], readlegend(r, m["foes"], "foes", 2), md.width, md.height, md.foe.data(), "foemap");
 
-  static const char* const HANDLED[] = {"id", "tiles", "legend", "layer1", "layer2", "legend1", "legend2",
-                                        "tileset", "passability", "walls", "foemap", "foes", "doors", "links",
-                                        "npcdefs", "npcs", nullptr};
+  static const char* const HANDLED[] = {"id",      "tiles",   "legend",      "layer1", "layer2", "legend1",
+                                        "legend2", "tileset", "passability", "walls",  "foemap", "foes",
+                                        "doors",   "links",   "npcdefs",     "npcs",   nullptr};
   for (auto it = m.begin(); it != m.end(); ++it) {
     std::string key = it->first.Scalar();
     const YAML::Node v = it->second;
@@ -1083,24 +1244,42 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
     if (key == "name") {
       md.name = asstring(r, v, key);
       if (md.name.size() > 39) fail(r, v, key, "a map name has at most 39 characters");
-    } else if (key == "music") gm[1] = songvalue(r, v, key, -1);
-    else if (key == "minimap") gm[2] = asbool(r, v, key) ? 1 : 0;
-    else if (key == "save") gm[3] = asbool(r, v, key) ? 1 : 0;
-    else if (key == "nameframes") gm[4] = asint(r, v, key, 0, 32767);
-    else if (key == "edge") gm[5] = enumval(r, v, EDGES, key);
-    else if (key == "edgetile") gm[6] = asint(r, v, key, 0, 255);
-    else if (key == "autorun") gm[7] = scriptref(r, v, key);
-    else if (key == "autorunarg") gm[8] = asint(r, v, key);
-    else if (key == "harmdamage") gm[9] = asint(r, v, key);
-    else if (key == "harmflash") gm[10] = asint(r, v, key, 0, 255);
-    else if (key == "footoffset") gm[11] = asint(r, v, key);
-    else if (key == "afterbattle") gm[12] = scriptref(r, v, key);
-    else if (key == "insteadbattle") gm[13] = scriptref(r, v, key);
-    else if (key == "eachstep") gm[14] = scriptref(r, v, key);
-    else if (key == "onkey") gm[15] = scriptref(r, v, key);
-    else if (key == "heroesfirst") gm[16] = asbool(r, v, key) ? 1 : 0;
-    else if (key == "npcstate") gm[17] = enumval(r, v, STATEMODES, key);
-    else if (key == "tilestate") gm[18] = enumval(r, v, STATEMODES, key);
+    } else if (key == "music")
+      gm[1] = songvalue(r, v, key, -1);
+    else if (key == "minimap")
+      gm[2] = asbool(r, v, key) ? 1 : 0;
+    else if (key == "save")
+      gm[3] = asbool(r, v, key) ? 1 : 0;
+    else if (key == "nameframes")
+      gm[4] = asint(r, v, key, 0, 32767);
+    else if (key == "edge")
+      gm[5] = enumval(r, v, EDGES, key);
+    else if (key == "edgetile")
+      gm[6] = asint(r, v, key, 0, 255);
+    else if (key == "autorun")
+      gm[7] = scriptref(r, v, key);
+    else if (key == "autorunarg")
+      gm[8] = asint(r, v, key);
+    else if (key == "harmdamage")
+      gm[9] = asint(r, v, key);
+    else if (key == "harmflash")
+      gm[10] = asint(r, v, key, 0, 255);
+    else if (key == "footoffset")
+      gm[11] = asint(r, v, key);
+    else if (key == "afterbattle")
+      gm[12] = scriptref(r, v, key);
+    else if (key == "insteadbattle")
+      gm[13] = scriptref(r, v, key);
+    else if (key == "eachstep")
+      gm[14] = scriptref(r, v, key);
+    else if (key == "onkey")
+      gm[15] = scriptref(r, v, key);
+    else if (key == "heroesfirst")
+      gm[16] = asbool(r, v, key) ? 1 : 0;
+    else if (key == "npcstate")
+      gm[17] = enumval(r, v, STATEMODES, key);
+    else if (key == "tilestate")
+      gm[18] = enumval(r, v, STATEMODES, key);
     else if (key == "drawlayers") {
       if (!v.IsSequence()) fail(r, v, key, "a list of the layers 1 and 2 to draw is needed");
       gm[19] = 0;
@@ -1163,12 +1342,12 @@ void readmap(Reader& r, const YAML::Node& m, int number, const std::vector<std::
     const YAML::Node d = m["npcdefs"];
     if (!d.IsSequence() || d.size() > 36) fail(r, d, "npcdefs", "a list of at most 36 NPC definitions is needed");
     for (size_t i = 0; i < d.size(); ++i) {
-      IntArray def(NPCDEFWORDS, 0);
+      IntArray def(NPCDEFLUMPWORDS, 0);
       def[1] = -1;
       def[3] = 4;
       readrecord(r, d[i], def, NPCFIELDS, "npcdefs", nocustom);
       if (d[i]["id"]) defnames[d[i]["id"].Scalar()] = static_cast<int>(i);
-      std::copy(def.begin(), def.end(), md.npcdefs.begin() + static_cast<long>(i) * NPCDEFWORDS);
+      std::copy(def.begin(), def.end(), md.npcdefs.begin() + static_cast<long>(i) * NPCDEFLUMPWORDS);
     }
   }
   if (m["npcs"]) {
@@ -1210,7 +1389,8 @@ void readfiles(Reader& r, const Section& s, std::vector<FileData>& out, bool son
     if (f.name.size() > 30) fail(r, e["name"], "name", "a song name has at most 30 characters");
     f.bytes = readsourcefile(r, e["file"], "file");
     std::string ext = extensionof(e["file"].Scalar());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     f.ext = ext;
     static const char* const SONGEXTS[] = {"zuv", "mid", "mp3", "ogg", "mod", "xm", "s3m", nullptr};
     static const char* const SFXEXTS[] = {"ogg", "mp3", "wav", nullptr};
@@ -1236,11 +1416,11 @@ void readgame(Reader& r) {
   YAML::Node game = loadyaml(r, "game.yaml");
   if (!game.IsMap()) fail(r, game, "game.yaml", "the top of game.yaml is a map of fields");
   static const char* const TOPKEYS[] = {
-      "title", "caption", "base", "palette", "font", "tilesets", "backdrops", "sprites", "heroes", "enemies",
-      "attacks", "items", "formations", "formationsets", "textboxes", "shops", "vehicles", "maps", "songs",
-      "sounds", "scripts", "tags", "elements", "texts", "start", "money", "titlescreen", "titlemusic",
-      "victorymusic", "newgame", "death", "loadgame", "options", "menusounds", "damagecap", "statcaps", "gen",
-      nullptr};
+      "title",    "caption",    "base",        "palette",    "font",         "tilesets",      "backdrops", "sprites",
+      "heroes",   "enemies",    "attacks",     "items",      "formations",   "formationsets", "textboxes", "shops",
+      "vehicles", "maps",       "songs",       "sounds",     "scripts",      "tags",          "elements",  "texts",
+      "start",    "money",      "titlescreen", "titlemusic", "victorymusic", "newgame",       "death",     "loadgame",
+      "options",  "menusounds", "damagecap",   "statcaps",   "gen",          nullptr};
   for (auto it = game.begin(); it != game.end(); ++it) {
     bool known = false;
     for (int i = 0; TOPKEYS[i]; ++i) known = known || it->first.Scalar() == TOPKEYS[i];
@@ -1258,7 +1438,8 @@ void readgame(Reader& r) {
   }
   std::string b;
   for (char c : g.base)
-    if (std::isalnum(static_cast<unsigned char>(c))) b += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      b += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (b.empty()) b = "game";
   if (b.size() > 8) b.resize(8);
   if (game["base"] && b != g.base) fail(r, game["base"], "base", "1 to 8 lower-case letters and digits are needed");
@@ -1337,14 +1518,18 @@ void readgame(Reader& r) {
     // The numbers of the game's named records, as constants the scripts can
     // use: textbox_greeting, tag_metelder, formation_boss, song_town...
     std::string consts;
-    const std::pair<Kind, const char*> prefixes[] = {
-        {HERO, "hero"}, {ENEMY, "enemy"}, {ATTACK, "attack"}, {ITEM, "item"}, {FORMATION, "formation"},
-        {FSET, "formationset"}, {TEXTBOX, "textbox"}, {SHOP, "shop"}, {VEHICLE, "vehicle"}, {MAP, "map"},
-        {BACKDROP, "backdrop"}, {SONG, "song"}, {SFX, "sound"}, {TAG, "tag"}};
+    const std::pair<Kind, const char*> prefixes[] = {{HERO, "hero"},           {ENEMY, "enemy"},
+                                                     {ATTACK, "attack"},       {ITEM, "item"},
+                                                     {FORMATION, "formation"}, {FSET, "formationset"},
+                                                     {TEXTBOX, "textbox"},     {SHOP, "shop"},
+                                                     {VEHICLE, "vehicle"},     {MAP, "map"},
+                                                     {BACKDROP, "backdrop"},   {SONG, "song"},
+                                                     {SFX, "sound"},           {TAG, "tag"}};
     for (const auto& [kind, prefix] : prefixes)
       for (const auto& [name, number] : r.names[kind]) {
         std::string id = std::string(prefix) + "_";
-        for (char c : name) id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+        for (char c : name)
+          id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
         if (id.size() <= 36) consts += "const " + id + " = " + std::to_string(number) + "\n";
       }
     sources.push_back(ScriptSource{"(names of game.yaml)", consts});
@@ -1380,7 +1565,7 @@ void readgame(Reader& r) {
     }
 
   readrecords(r, game, heroes, enemies, attacks, items, formations, fsets, vehicles, shops);
-  g.textboxes.push_back(std::vector<uint8_t>(TEXTBOXBYTES, 0));
+  g.textboxes.push_back(std::vector<uint8_t>(TEXTBOXLUMPBYTES, 0));
   r.file = textboxes.file;
   if (textboxes.list.IsSequence())
     for (const YAML::Node& t : textboxes.list) {
@@ -1452,7 +1637,7 @@ void readgame(Reader& r) {
     const YAML::Node raw = game["gen"];
     if (!raw.IsMap()) fail(r, raw, "gen", "a map of index: value is needed");
     for (auto it = raw.begin(); it != raw.end(); ++it)
-      gen[asint(r, it->first, "gen", 0, GENWORDS - 1)] = asint(r, it->second, "gen." + it->first.Scalar());
+      gen[asint(r, it->first, "gen", 0, GENLUMPWORDS - 1)] = asint(r, it->second, "gen." + it->first.Scalar());
   }
   std::string error;
   std::vector<uint8_t> stt;
@@ -1460,15 +1645,14 @@ void readgame(Reader& r) {
 
   // Padding the tables the player reads by every number: items 0..254, the
   // formation sets 0..254 and the heroes 0..59 (hero and item tags).
-  g.items.resize(std::max<size_t>(g.items.size(), 255), IntArray(ITEMWORDS, 0));
-  g.formationsets.resize(std::max<size_t>(g.formationsets.size(), 255), IntArray(FORMATIONSETWORDS, 0));
-  g.heroes.resize(std::max<size_t>(g.heroes.size(), 60), IntArray(HEROWORDS, 0));
+  g.items.resize(std::max<size_t>(g.items.size(), 255), IntArray(ITEMLUMPWORDS, 0));
+  g.formationsets.resize(std::max<size_t>(g.formationsets.size(), 255), IntArray(FORMATIONSETLUMPWORDS, 0));
+  g.heroes.resize(std::max<size_t>(g.heroes.size(), 60), IntArray(HEROLUMPWORDS, 0));
 }
 
 }  // namespace
 
-bool readgamesource(const std::string& folder, GameData& game, std::vector<std::string>& warnings,
-                    std::string& error) {
+bool readgamesource(const std::string& folder, GameData& game, std::vector<std::string>& warnings, std::string& error) {
   Reader r;
   r.folder = folder.empty() ? "./" : (folder.back() == '/' ? folder : folder + "/");
   r.g = &game;

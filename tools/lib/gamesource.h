@@ -11,8 +11,7 @@
 // Fills game from the source folder. Errors name the file, the line, the
 // column and the field ("maps/town.yaml:12:5: npcs: no NPC definition named
 // 'gaurd'"); warnings (colours not in the palette...) do not stop the build.
-bool readgamesource(const std::string& folder, GameData& game, std::vector<std::string>& warnings,
-                    std::string& error);
+bool readgamesource(const std::string& folder, GameData& game, std::vector<std::string>& warnings, std::string& error);
 // readgamesource, then writegame to output (".rpg" archive or ".rpgdir").
 bool buildgame(const std::string& folder, const std::string& output, std::vector<std::string>& warnings,
                std::string& error);

@@ -20,31 +20,118 @@ struct DefaultText {
   int slot;
   const char* text;
 };
-const DefaultText DEFAULTTEXTS[] = {
-    {0, "HP"},           {1, "MP"},           {2, "Attack"},       {3, "Accuracy"},    {4, "Hits"},
-    {5, "Defense"},      {6, "Dodge"},        {7, "Counter"},      {8, "Speed"},       {17, "Element 0"},
-    {18, "Element 1"},   {19, "Element 2"},   {20, "Element 3"},   {21, "Element 4"},  {22, "Element 5"},
-    {23, "Element 6"},   {24, "Element 7"},   {29, "Magic"},       {30, "Will"},       {31, "Focus"},
-    {32, "Gold"},        {33, "Exp"},        {34, "Item"},
-    {35, "DONE"},        {36, "AUTOSORT"},    {37, "TRASH"},       {38, "Weapon"},     {39, "-REMOVE-"},
-    {40, "-EXIT-"},      {41, "Discard"},     {42, "Cannot"},      {43, "Level"},      {44, "Yes"},
-    {45, "No"},          {46, "Exit"},        {47, "for next"},    {48, "-REMOVE-"},   {49, "Pay"},
-    {50, "Cancel"},      {51, "(CANCEL)"},    {52, "New Game"},    {53, "Exit"},       {54, "PAUSE"},
-    {55, "Quit Playing?"}, {57, "Yes"},       {58, "No"},          {59, "CANCEL"},     {60, "Items"},
-    {61, "Spells"},      {62, "Status"},      {63, "Equip"},       {64, "Order"},      {65, "Team"},
-    {66, "Save"},        {67, "Quit"},        {68, "Map"},         {69, "Volume"},     {70, "Buy"},
-    {71, "Sell"},        {72, "Inn"},         {73, "Hire"},        {74, "Exit"},       {75, "CANNOT SELL"},
-    {77, "Worth"},       {79, "Trade for"},   {81, "and a"},       {82, "Worth Nothing"}, {84, "Sold"},
-    {85, "Trade for"},   {87, "Joins for"},   {89, "Cannot Afford"}, {91, "Cannot Hire"}, {93, "Purchased"},
-    {95, "Joined!"},     {97, "in stock"},    {99, "Equip:"},      {100, "No Room in Party"},
-    {102, "Replace Old Data?"}, {104, "Whose Status?"}, {106, "Whose Spells?"}, {108, "Equip Whom?"},
-    {110, "Nothing"},    {111, "Has Nothing"}, {114, "Cannot Steal"}, {117, "Stole"},   {120, "miss"},
-    {121, "fail"},       {122, "fail"},       {124, "learned"},    {125, "Found"},     {126, "Gained"},
-    {127, "Weak to"},    {128, "Strong to"},  {129, "Absorbs"},    {130, "No Elemental Effects"},
-    {133, "has no spells"}, {135, "Which Hero?"}, {137, "Name the Hero"}, {139, "Found a"}, {141, "Found"},
-    {143, "THE INN COSTS"}, {145, "You have"}, {147, "CANNOT RUN!"}, {149, "Level up for"},
-    {151, "levels for"}, {153, "and"},        {154, "day"},        {155, "days"},      {156, "hour"},
-    {157, "hours"},      {158, "minute"},     {159, "minutes"}};
+const DefaultText DEFAULTTEXTS[] = {{0, "HP"},
+                                    {1, "MP"},
+                                    {2, "Attack"},
+                                    {3, "Accuracy"},
+                                    {4, "Hits"},
+                                    {5, "Defense"},
+                                    {6, "Dodge"},
+                                    {7, "Counter"},
+                                    {8, "Speed"},
+                                    {17, "Element 0"},
+                                    {18, "Element 1"},
+                                    {19, "Element 2"},
+                                    {20, "Element 3"},
+                                    {21, "Element 4"},
+                                    {22, "Element 5"},
+                                    {23, "Element 6"},
+                                    {24, "Element 7"},
+                                    {29, "Magic"},
+                                    {30, "Will"},
+                                    {31, "Focus"},
+                                    {32, "Gold"},
+                                    {33, "Exp"},
+                                    {34, "Item"},
+                                    {35, "DONE"},
+                                    {36, "AUTOSORT"},
+                                    {37, "TRASH"},
+                                    {38, "Weapon"},
+                                    {39, "-REMOVE-"},
+                                    {40, "-EXIT-"},
+                                    {41, "Discard"},
+                                    {42, "Cannot"},
+                                    {43, "Level"},
+                                    {44, "Yes"},
+                                    {45, "No"},
+                                    {46, "Exit"},
+                                    {47, "for next"},
+                                    {48, "-REMOVE-"},
+                                    {49, "Pay"},
+                                    {50, "Cancel"},
+                                    {51, "(CANCEL)"},
+                                    {52, "New Game"},
+                                    {53, "Exit"},
+                                    {54, "PAUSE"},
+                                    {55, "Quit Playing?"},
+                                    {57, "Yes"},
+                                    {58, "No"},
+                                    {59, "CANCEL"},
+                                    {60, "Items"},
+                                    {61, "Spells"},
+                                    {62, "Status"},
+                                    {63, "Equip"},
+                                    {64, "Order"},
+                                    {65, "Team"},
+                                    {66, "Save"},
+                                    {67, "Quit"},
+                                    {68, "Map"},
+                                    {69, "Volume"},
+                                    {70, "Buy"},
+                                    {71, "Sell"},
+                                    {72, "Inn"},
+                                    {73, "Hire"},
+                                    {74, "Exit"},
+                                    {75, "CANNOT SELL"},
+                                    {77, "Worth"},
+                                    {79, "Trade for"},
+                                    {81, "and a"},
+                                    {82, "Worth Nothing"},
+                                    {84, "Sold"},
+                                    {85, "Trade for"},
+                                    {87, "Joins for"},
+                                    {89, "Cannot Afford"},
+                                    {91, "Cannot Hire"},
+                                    {93, "Purchased"},
+                                    {95, "Joined!"},
+                                    {97, "in stock"},
+                                    {99, "Equip:"},
+                                    {100, "No Room in Party"},
+                                    {102, "Replace Old Data?"},
+                                    {104, "Whose Status?"},
+                                    {106, "Whose Spells?"},
+                                    {108, "Equip Whom?"},
+                                    {110, "Nothing"},
+                                    {111, "Has Nothing"},
+                                    {114, "Cannot Steal"},
+                                    {117, "Stole"},
+                                    {120, "miss"},
+                                    {121, "fail"},
+                                    {122, "fail"},
+                                    {124, "learned"},
+                                    {125, "Found"},
+                                    {126, "Gained"},
+                                    {127, "Weak to"},
+                                    {128, "Strong to"},
+                                    {129, "Absorbs"},
+                                    {130, "No Elemental Effects"},
+                                    {133, "has no spells"},
+                                    {135, "Which Hero?"},
+                                    {137, "Name the Hero"},
+                                    {139, "Found a"},
+                                    {141, "Found"},
+                                    {143, "THE INN COSTS"},
+                                    {145, "You have"},
+                                    {147, "CANNOT RUN!"},
+                                    {149, "Level up for"},
+                                    {151, "levels for"},
+                                    {153, "and"},
+                                    {154, "day"},
+                                    {155, "days"},
+                                    {156, "hour"},
+                                    {157, "hours"},
+                                    {158, "minute"},
+                                    {159, "minutes"}};
 
 std::vector<uint8_t> bytesofstring(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -171,9 +258,9 @@ bool writegamelumps(const GameData& g, std::vector<LumpEntry>& out, std::string&
     }
     addlump(out, "browse.txt", browse);
   }
-  addlump(out, "binsize.bin", wordbytes(IntArray(BINSIZES, BINSIZES + 5)));
+  addlump(out, "binsize.bin", wordbytes(IntArray(LUMPBINSIZES, LUMPBINSIZES + 5)));
   IntArray gen(g.gen);
-  gen.resize(GENWORDS, 0);
+  gen.resize(GENLUMPWORDS, 0);
   addlump(out, b + ".gen", memoryimagewords(gen));
   addlump(out, "palettes.bin", palettesbinlump({g.master}));
   addlump(out, b + ".mas", maslump(g.master));
@@ -197,7 +284,7 @@ bool writegamelumps(const GameData& g, std::vector<LumpEntry>& out, std::string&
     mxs.insert(mxs.end(), p.begin(), p.end());
   }
   addlump(out, b + ".til", til);
-  addlump(out, b + ".tap", recordbytes(g.tileanims, TAPWORDS));
+  addlump(out, b + ".tap", recordbytes(g.tileanims, TAPLUMPWORDS));
   addlump(out, b + ".mxs", mxs);
   for (int k = 0; k < 7; ++k) {
     std::vector<uint8_t> pt;
@@ -215,11 +302,10 @@ bool writegamelumps(const GameData& g, std::vector<LumpEntry>& out, std::string&
     gmaps.push_back(m.gmap);
     doors.push_back(m.doors);
     IntArray mn(40, 0);
-    bytestowords(std::string(1, static_cast<char>(std::min<size_t>(m.name.size(), 39))) + m.name.substr(0, 39),
-                 mn, 0);
+    bytestowords(std::string(1, static_cast<char>(std::min<size_t>(m.name.size(), 39))) + m.name.substr(0, 39), mn, 0);
     names.push_back(mn);
   }
-  addlump(out, b + ".map", recordbytes(gmaps, BINSIZES[4] / 2));
+  addlump(out, b + ".map", recordbytes(gmaps, LUMPBINSIZES[4] / 2));
   addlump(out, b + ".dox", recordbytes(doors, 300));
   addlump(out, b + ".mn", recordbytes(names, 40));
   for (size_t i = 0; i < g.maps.size(); ++i) {
@@ -243,7 +329,7 @@ bool writegamelumps(const GameData& g, std::vector<LumpEntry>& out, std::string&
   std::vector<uint8_t> say;
   for (const std::vector<uint8_t>& t : g.textboxes) {
     std::vector<uint8_t> rec(t);
-    rec.resize(TEXTBOXBYTES, 0);
+    rec.resize(TEXTBOXLUMPBYTES, 0);
     say.insert(say.end(), rec.begin(), rec.end());
   }
   addlump(out, b + ".say", say);
@@ -253,25 +339,25 @@ bool writegamelumps(const GameData& g, std::vector<LumpEntry>& out, std::string&
     for (const auto& [tag, name] : g.tagnames) writecharstring(tmn[static_cast<size_t>(tag)], 0, name, 20, 0);
     addlump(out, b + ".tmn", recordbytes(tmn, 21));
   }
-  addlump(out, b + ".veh", recordbytes(g.vehicles, VEHICLEWORDS));
+  addlump(out, b + ".veh", recordbytes(g.vehicles, VEHICLELUMPWORDS));
 
   // Battle records.
-  addlump(out, b + ".dt0", recordbytes(g.heroes, HEROWORDS));
-  addlump(out, b + ".dt1", recordbytes(g.enemies, ENEMYWORDS));
+  addlump(out, b + ".dt0", recordbytes(g.heroes, HEROLUMPWORDS));
+  addlump(out, b + ".dt1", recordbytes(g.enemies, ENEMYLUMPWORDS));
   std::vector<IntArray> dt6, ext;
   for (const IntArray& a : g.attacks) {
     IntArray w(a);
-    w.resize(ATTACKWORDS, 0);
+    w.resize(ATTACKLUMPWORDS, 0);
     dt6.push_back(IntArray(w.begin(), w.begin() + 40));
     ext.push_back(IntArray(w.begin() + 40, w.end()));
   }
   addlump(out, b + ".dt6", recordbytes(dt6, 40));
-  addlump(out, "attack.bin", recordbytes(ext, BINSIZES[0] / 2));
-  addlump(out, b + ".itm", recordbytes(g.items, ITEMWORDS));
-  addlump(out, b + ".for", recordbytes(g.formations, FORMATIONWORDS));
-  addlump(out, b + ".efs", recordbytes(g.formationsets, FORMATIONSETWORDS));
-  addlump(out, b + ".sho", recordbytes(g.shops, SHOPWORDS));
-  addlump(out, b + ".stf", recordbytes(g.stock, STOCKENTRIES * STOCKWORDS));
+  addlump(out, "attack.bin", recordbytes(ext, LUMPBINSIZES[0] / 2));
+  addlump(out, b + ".itm", recordbytes(g.items, ITEMLUMPWORDS));
+  addlump(out, b + ".for", recordbytes(g.formations, FORMATIONLUMPWORDS));
+  addlump(out, b + ".efs", recordbytes(g.formationsets, FORMATIONSETLUMPWORDS));
+  addlump(out, b + ".sho", recordbytes(g.shops, SHOPLUMPWORDS));
+  addlump(out, b + ".stf", recordbytes(g.stock, STOCKLUMPENTRIES * STOCKLUMPWORDS));
 
   // Songs: a ZUV song is the numbered lump, other songs are "song<n>.<ext>".
   addlump(out, "songdata.bin", songnames(g.songs));

@@ -12,23 +12,24 @@
 #include "engine/video.h"    // Palette
 
 // Record sizes in words of the record lumps.
-constexpr int HEROWORDS = 318, ENEMYWORDS = 160, ATTACKWORDS = 100, ITEMWORDS = 100, FORMATIONWORDS = 40,
-              FORMATIONSETWORDS = 25, SHOPWORDS = 20, STOCKWORDS = 42, STOCKENTRIES = 50, VEHICLEWORDS = 40,
-              GMAPWORDS = 22, NPCDEFWORDS = 15, GENWORDS = 199, TEXTBOXBYTES = 400, TAPWORDS = 40;
+constexpr int HEROLUMPWORDS = 318, ENEMYLUMPWORDS = 160, ATTACKLUMPWORDS = 100, ITEMLUMPWORDS = 100,
+              FORMATIONLUMPWORDS = 40, FORMATIONSETLUMPWORDS = 25, SHOPLUMPWORDS = 20, STOCKLUMPWORDS = 42,
+              STOCKLUMPENTRIES = 50, VEHICLELUMPWORDS = 40, GMAPLUMPWORDS = 22, NPCDEFLUMPWORDS = 15,
+              GENLUMPWORDS = 199, TEXTBOXLUMPBYTES = 400, TAPLUMPWORDS = 40;
 // The record lengths in bytes that "binsize.bin" states for lump kinds 0..4.
-constexpr int BINSIZES[5] = {120, 84, 32, 34, 44};
+constexpr int LUMPBINSIZES[5] = {120, 84, 32, 34, 44};
 
 struct MapData {
-  IntArray gmap = IntArray(GMAPWORDS, 0);
+  IntArray gmap = IntArray(GMAPLUMPWORDS, 0);
   std::string name;
   int width = 0, height = 0;
-  std::vector<uint8_t> tiles;   // 3 layers of width*height bytes
-  std::vector<uint8_t> pass;    // width*height
-  std::vector<uint8_t> foe;     // width*height
-  IntArray doors = IntArray(300, 0);     // x[100], y + 1 [100], present[100]
-  IntArray links = IntArray(1000, 0);    // five arrays of 200
-  IntArray npcdefs = IntArray(36 * NPCDEFWORDS, 0);
-  IntArray npcs = IntArray(1500, 0);     // x, y + 1, def + 1, dir, frame: five arrays of 300
+  std::vector<uint8_t> tiles;          // 3 layers of width*height bytes
+  std::vector<uint8_t> pass;           // width*height
+  std::vector<uint8_t> foe;            // width*height
+  IntArray doors = IntArray(300, 0);   // x[100], y + 1 [100], present[100]
+  IntArray links = IntArray(1000, 0);  // five arrays of 200
+  IntArray npcdefs = IntArray(36 * NPCDEFLUMPWORDS, 0);
+  IntArray npcs = IntArray(1500, 0);  // x, y + 1, def + 1, dir, frame: five arrays of 300
 };
 
 struct FileData {
@@ -40,23 +41,23 @@ struct FileData {
 struct GameData {
   std::string base = "game";  // the lump base name, at most 8 characters
   std::string title, caption;
-  IntArray gen = IntArray(GENWORDS, 0);
+  IntArray gen = IntArray(GENLUMPWORDS, 0);
   Palette master = {};
-  std::vector<std::vector<uint8_t>> palettes16;   // 16 master indices each
-  std::vector<int32_t> font;                      // 1024 words
-  std::map<int, std::string> texts;               // global-text slot -> text
-  std::vector<std::vector<uint8_t>> tilesets;     // row-major 320x200 pages
-  std::vector<IntArray> tileanims;                // 40 words per tileset
-  std::vector<std::vector<uint8_t>> backdrops;    // row-major 320x200 pages
-  std::vector<std::vector<uint8_t>> sprites[7];   // records of .pt0 .. .pt6
-  std::vector<int> defpal[7];                     // default 16-colour palette per sprite
+  std::vector<std::vector<uint8_t>> palettes16;  // 16 master indices each
+  std::vector<int32_t> font;                     // 1024 words
+  std::map<int, std::string> texts;              // global-text slot -> text
+  std::vector<std::vector<uint8_t>> tilesets;    // row-major 320x200 pages
+  std::vector<IntArray> tileanims;               // 40 words per tileset
+  std::vector<std::vector<uint8_t>> backdrops;   // row-major 320x200 pages
+  std::vector<std::vector<uint8_t>> sprites[7];  // records of .pt0 .. .pt6
+  std::vector<int> defpal[7];                    // default 16-colour palette per sprite
   std::vector<IntArray> heroes, enemies, attacks, items, formations, formationsets, shops, vehicles;
-  std::vector<IntArray> stock;                    // per shop: 50 entries of 42 words
-  std::vector<std::vector<uint8_t>> textboxes;    // 400 bytes each
+  std::vector<IntArray> stock;                  // per shop: 50 entries of 42 words
+  std::vector<std::vector<uint8_t>> textboxes;  // 400 bytes each
   std::map<int, std::string> tagnames;
   std::vector<MapData> maps;
   std::vector<FileData> songs, sfx;
-  std::vector<LumpEntry> scriptmembers;           // members of the ".vkp" archive
+  std::vector<LumpEntry> scriptmembers;  // members of the ".vkp" archive
 };
 
 // Little-endian stored words of the low 16 bits of each element.

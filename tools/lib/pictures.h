@@ -41,8 +41,8 @@ bool picturetopalette(const Picture& picture, Palette& out, std::string& error);
 // is taken only when no other entry holds the colour exactly.
 struct ColourMatcher {
   const Palette* palette = nullptr;
-  std::string what;                 // the picture's name, for warnings
-  std::vector<uint32_t> warned;     // colours already warned about
+  std::string what;              // the picture's name, for warnings
+  std::vector<uint32_t> warned;  // colours already warned about
   std::vector<std::string>* warnings = nullptr;
 };
 int matchcolour(ColourMatcher& m, uint32_t rgb);
@@ -85,7 +85,7 @@ bool picturetofont(const Picture& picture, std::vector<int32_t>& font, std::stri
 std::vector<int32_t> builtinfont();
 
 // Lump bytes.
-std::vector<uint8_t> palettesbinlump(const std::vector<Palette>& palettes);  // "palettes.bin"
-std::vector<uint8_t> maslump(const Palette& palette);                        // ".mas"
+std::vector<uint8_t> palettesbinlump(const std::vector<Palette>& palettes);         // "palettes.bin"
+std::vector<uint8_t> maslump(const Palette& palette);                               // ".mas"
 std::vector<uint8_t> pallump(const std::vector<std::vector<uint8_t>>& palettes16);  // ".pal", new layout
-std::vector<uint8_t> fontlump(const std::vector<int32_t>& font);             // ".fnt"
+std::vector<uint8_t> fontlump(const std::vector<int32_t>& font);                    // ".fnt"
