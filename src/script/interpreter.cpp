@@ -146,6 +146,46 @@ int directflowargs(int id) {
   }
 }
 
+// How a direct node is evaluated: the leaves, the frequent math functions
+// of two arguments each in place, any other math node, the statements.
+enum DirectOp : uint8_t {
+  DOP_NUMBER, DOP_GLOBAL, DOP_LOCAL, DOP_MATH, DOP_ADD, DOP_SUBTRACT, DOP_EQUAL, DOP_NOTEQUAL, DOP_LESS,
+  DOP_GREATER, DOP_LESSEQUAL, DOP_GREATEREQUAL, DOP_SETVAR, DOP_INC, DOP_DEC, DOP_BLOCK, DOP_IF, DOP_WHILE,
+  DOP_FOR, DOP_RETURN,
+};
+
+DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
+  switch (kind) {
+    case NODE_NUMBER: return DOP_NUMBER;
+    case NODE_GLOBAL: return DOP_GLOBAL;
+    case NODE_LOCAL: return DOP_LOCAL;
+    case NODE_MATH:
+      if (argc != 2) return DOP_MATH;
+      switch (value) {
+        case MATH_ADD: return DOP_ADD;
+        case MATH_SUBTRACT: return DOP_SUBTRACT;
+        case MATH_EQUAL: return DOP_EQUAL;
+        case MATH_NOTEQUAL: return DOP_NOTEQUAL;
+        case MATH_LESS: return DOP_LESS;
+        case MATH_GREATER: return DOP_GREATER;
+        case MATH_LESSEQUAL: return DOP_LESSEQUAL;
+        case MATH_GREATEREQUAL: return DOP_GREATEREQUAL;
+        case MATH_SETVAR: return DOP_SETVAR;
+        case MATH_INC: return DOP_INC;
+        case MATH_DEC: return DOP_DEC;
+        default: return DOP_MATH;
+      }
+    default:
+      switch (value) {
+        case FLOW_IF: return DOP_IF;
+        case FLOW_WHILE: return DOP_WHILE;
+        case FLOW_FOR: return DOP_FOR;
+        case FLOW_RETURN: return DOP_RETURN;
+        default: return DOP_BLOCK;
+      }
+  }
+}
+
 // The mark of node p (see ScriptCode::direct), analysing its subtree as far
 // as `levels` more levels; deeper nodes are left for a later analysis.
 uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
@@ -156,7 +196,10 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
   if (levels <= 0) return STEPWISE;
   const int32_t* n = c.code.data() + p;
   int32_t kind = n[0], value = n[1], argc = n[2];
-  if (kind == NODE_NUMBER || kind == NODE_GLOBAL || kind == NODE_LOCAL) return mark = 2;
+  if (kind == NODE_NUMBER || kind == NODE_GLOBAL || kind == NODE_LOCAL) {
+    c.directop[p] = directopof(kind, value, argc);
+    return mark = 2;
+  }
   if (kind != NODE_FLOW && kind != NODE_MATH && kind != NODE_COMMAND && kind != NODE_SCRIPT) return mark = STEPWISE;
   if (argc < 0 || int64_t(p) + 3 + argc > c.size) return mark = STEPWISE;
   // A short circuit with more than two arguments leaves the values before
@@ -178,11 +221,13 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
     }
   }
   if (height > DIRECTMAXHEIGHT) direct = false;
+  if (direct) c.directop[p] = directopof(kind, value, argc);
   return mark = direct ? static_cast<uint16_t>(height + 2) : STEPWISE;
 }
 
 struct Direct {
   const int32_t* code;
+  const uint8_t* ops;  // DirectOp by node offset
   ScriptSlot* slot;
   int32_t* locals;     // the slot's first variable on the heap
   int64_t localroom;   // heap entries from there to the end of the heap
@@ -193,7 +238,7 @@ int32_t directnode(Direct& d, int32_t p);
 
 // The variable a reference names, when it is inside its table; nullptr
 // sends the access to getscriptvar/setscriptvar for their messages.
-inline int32_t* directvar(const Direct& d, int32_t ref) {
+[[gnu::always_inline]] inline int32_t* directvar(const Direct& d, int32_t ref) {
   if (ref < 0) {
     int64_t local = -int64_t(ref) - 1;
     return local < d.localroom ? d.locals + local : nullptr;
@@ -202,7 +247,7 @@ inline int32_t* directvar(const Direct& d, int32_t ref) {
 }
 
 // An argument: numbers and locals in place, anything else by directnode.
-inline int32_t directarg(Direct& d, int32_t p) {
+[[gnu::always_inline]] inline int32_t directarg(Direct& d, int32_t p) {
   const int32_t* n = d.code + p;
   if (n[0] == NODE_NUMBER) return n[1];
   if (n[0] == NODE_LOCAL && n[1] >= 0 && n[1] < d.localroom) return d.locals[n[1]];
@@ -210,7 +255,7 @@ inline int32_t directarg(Direct& d, int32_t p) {
 }
 
 // mathop with the frequent functions in place.
-inline int32_t directop(const Direct& d, int32_t id, int32_t a, int32_t b) {
+[[gnu::always_inline]] inline int32_t directop(const Direct& d, int32_t id, int32_t a, int32_t b) {
   switch (id) {
     case MATH_ADD: return wrapadd(a, b);
     case MATH_SUBTRACT: return wrapsub(a, b);
@@ -267,24 +312,140 @@ bool steplimitreached(Direct& d) {
   return d.stopped;
 }
 
-int32_t directflow(Direct& d, const int32_t* n) {
+// The value assigned by setvar, inc and dec: leaves and the sum or
+// difference of two of them in place.
+[[gnu::always_inline]] inline int32_t directhereleaf(Direct& d, int32_t p) {
+  const int32_t* n = d.code + p;
+  uint8_t op = d.ops[p];
+  if (op == DOP_ADD || op == DOP_SUBTRACT) {
+    int32_t x = directarg(d, n[3]);
+    int32_t y = directarg(d, n[4]);
+    scripts.scriptargs[0] = x;
+    scripts.scriptargs[1] = y;
+    return op == DOP_ADD ? wrapadd(x, y) : wrapsub(x, y);
+  }
+  return directarg(d, p);
+}
+
+// setvar, inc or dec (id) in place.
+[[gnu::always_inline]] inline int32_t directassign(Direct& d, const int32_t* n, int32_t id) {
+  int32_t ref = directarg(d, n[3]);
+  int32_t v = directhereleaf(d, n[4]);
+  scripts.scriptargs[0] = ref;
+  scripts.scriptargs[1] = v;
+  return directop(d, id, ref, v);
+}
+
+// A math function of two arguments in place: both arguments evaluated in
+// order, stored as scriptargs as the walk would leave them, then f.
+template <typename F>
+[[gnu::always_inline]] inline int32_t directbinary(Direct& d, const int32_t* n, F f) {
+  int32_t a = directarg(d, n[3]);
+  int32_t b = directarg(d, n[4]);
+  scripts.scriptargs[0] = a;
+  scripts.scriptargs[1] = b;
+  return f(a, b);
+}
+
+// The frequent nodes once more, in place at the sites that evaluate the
+// conditions, blocks and assigned values of loops: each site then has a
+// dispatch of its own, which the processor predicts far better than the one
+// shared by every node.
+[[gnu::always_inline]] inline int32_t directhere(Direct& d, int32_t p) {
+  const int32_t* n = d.code + p;
+  switch (static_cast<DirectOp>(d.ops[p])) {
+    case DOP_NUMBER:
+      return n[1];
+    case DOP_ADD:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return wrapadd(x, y); });
+    case DOP_SUBTRACT:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return wrapsub(x, y); });
+    case DOP_LESS:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x < y); });
+    case DOP_GREATER:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x > y); });
+    case DOP_LESSEQUAL:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x <= y); });
+    case DOP_GREATEREQUAL:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x >= y); });
+    case DOP_SETVAR:
+      return directassign(d, n, MATH_SETVAR);
+    case DOP_INC:
+      return directassign(d, n, MATH_INC);
+    case DOP_DEC:
+      return directassign(d, n, MATH_DEC);
+    default:
+      return directnode(d, p);
+  }
+}
+
+// A block's statements in place, or any other node.
+[[gnu::always_inline]] inline void directbody(Direct& d, int32_t p) {
+  if (d.ops[p] != DOP_BLOCK) {
+    directnode(d, p);
+    return;
+  }
+  const int32_t* n = d.code + p;
+  int32_t argc = n[2];
+  for (int k = 0; k < argc && !d.stopped; k++) directhere(d, n[3 + k]);
+}
+
+int32_t directnode(Direct& d, int32_t p) {
+  const int32_t* n = d.code + p;
   const int32_t* a = n + 3;
-  switch (n[1]) {
-    case FLOW_RETURN: {
-      int32_t v = directnode(d, a[0]);
-      d.slot->retval = v;
-      return v;
+  switch (static_cast<DirectOp>(d.ops[p])) {
+    case DOP_NUMBER:
+      return n[1];
+    case DOP_GLOBAL:
+      return scripts.globals[n[1] < 0 ? 0 : (n[1] > GLOBALCOUNT - 1 ? GLOBALCOUNT - 1 : n[1])];
+    case DOP_LOCAL:
+      if (n[1] < 0 || n[1] >= d.localroom) {
+        showscripterror("Cannot read local" + blanknumber(n[1]) + ". out of range");
+        return 0;
+      }
+      return d.locals[n[1]];
+    case DOP_MATH:
+      return directmath(d, n);
+    case DOP_ADD:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return wrapadd(x, y); });
+    case DOP_SUBTRACT:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return wrapsub(x, y); });
+    case DOP_EQUAL:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x == y); });
+    case DOP_NOTEQUAL:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x != y); });
+    case DOP_LESS:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x < y); });
+    case DOP_GREATER:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x > y); });
+    case DOP_LESSEQUAL:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x <= y); });
+    case DOP_GREATEREQUAL:
+      return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x >= y); });
+    case DOP_SETVAR:
+    case DOP_INC:
+    case DOP_DEC: {
+      int32_t ref = directarg(d, a[0]);
+      int32_t v = directarg(d, a[1]);
+      scripts.scriptargs[0] = ref;
+      scripts.scriptargs[1] = v;
+      return directop(d, n[1], ref, v);
     }
-    case FLOW_IF:
-      if (directnode(d, a[0]) != 0)
-        directnode(d, a[1]);
+    case DOP_BLOCK: {
+      int32_t argc = n[2];
+      for (int k = 0; k < argc && !d.stopped; k++) directhere(d, a[k]);
+      return 0;
+    }
+    case DOP_IF:
+      if (directhere(d, a[0]) != 0)
+        directbody(d, a[1]);
       else
-        directnode(d, a[2]);
+        directbody(d, a[2]);
       return 0;
-    case FLOW_WHILE:
-      while (!steplimitreached(d) && directnode(d, a[0]) != 0) directnode(d, a[1]);
+    case DOP_WHILE:
+      while (!steplimitreached(d) && directhere(d, a[0]) != 0) directbody(d, a[1]);
       return 0;
-    case FLOW_FOR: {
+    case DOP_FOR: {
       int32_t ref = directnode(d, a[0]);
       setscriptvar(ref, directnode(d, a[1]));
       int32_t end = directnode(d, a[2]);
@@ -292,48 +453,29 @@ int32_t directflow(Direct& d, const int32_t* n) {
       while (!steplimitreached(d)) {
         int32_t var = getscriptvar(ref);
         if ((var > end && step > 0) || (var < end && step < 0)) break;
-        directnode(d, a[4]);
+        directbody(d, a[4]);
         setscriptvar(ref, wrapadd(getscriptvar(ref), step));
       }
       return 0;
     }
-    default:  // do, then, else
-      for (int k = 0; k < n[2] && !d.stopped; k++) directnode(d, a[k]);
-      return 0;
-  }
-}
-
-int32_t directnode(Direct& d, int32_t p) {
-  const int32_t* n = d.code + p;
-  switch (n[0]) {
-    case NODE_NUMBER:
-      return n[1];
-    case NODE_GLOBAL:
-      return scripts.globals[n[1] < 0 ? 0 : (n[1] > GLOBALCOUNT - 1 ? GLOBALCOUNT - 1 : n[1])];
-    case NODE_LOCAL: {
-      int64_t at = int64_t(d.slot->heapbase) + n[1];
-      if (n[1] < 0 || at >= SCRIPTHEAPSIZE) {
-        showscripterror("Cannot read local" + blanknumber(n[1]) + ". out of range");
-        return 0;
-      }
-      return scripts.heap[at];
+    case DOP_RETURN: {
+      int32_t v = directnode(d, a[0]);
+      d.slot->retval = v;
+      return v;
     }
-    case NODE_MATH:
-      return directmath(d, n);
-    default:
-      return directflow(d, n);
   }
+  return 0;
 }
 
 // Evaluates the top slot's node at ptr in one go when its subtree allows it
 // and fits below the nesting limit; false when it must be walked.
 bool evaldirect(ScriptSlot& s) {
   ScriptCode& c = scripts.cache[s.codeslot];
-  if (c.direct.size() != c.code.size()) analysescriptcode(c);
+  if (c.direct.size() != c.code.size() || c.directop.size() != c.code.size()) analysescriptcode(c);
   uint16_t mark = c.direct[s.ptr];
   if (mark == DIRECTUNKNOWN) mark = analysenode(c, s.ptr, DIRECTMAXHEIGHT + 1);
   if (mark < 2 || s.depth + (mark - 2) > MAXNODEDEPTH) return false;
-  Direct d{c.code.data(), &s, scripts.heap + s.heapbase, SCRIPTHEAPSIZE - int64_t(s.heapbase), false};
+  Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase, SCRIPTHEAPSIZE - int64_t(s.heapbase), false};
   int32_t v = directnode(d, s.ptr);
   if (d.stopped) {
     fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
@@ -704,6 +846,7 @@ void endscript() {
 
 void analysescriptcode(ScriptCode& code) {
   code.direct.assign(code.code.size(), DIRECTUNKNOWN);
+  code.directop.assign(code.code.size(), DOP_BLOCK);
   if (code.size > 0 && static_cast<size_t>(code.size) <= code.code.size()) analysenode(code, 0, DIRECTMAXHEIGHT + 1);
 }
 

@@ -52,6 +52,7 @@ struct ScriptCode {
   // call, jump out of blocks nor fault, and is evaluated in one go. Filled
   // from the code by analysescriptcode; empty until then.
   std::vector<uint16_t> direct;
+  std::vector<uint8_t> directop;  // by node offset: how a direct node is evaluated
 };
 
 struct ScriptSlot {
