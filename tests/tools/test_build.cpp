@@ -473,7 +473,9 @@ TEST_F(BuildTest, SourceErrorsNameFileLineAndField) {
       {"maps: [home.yaml\n", HOME, "game.yaml:"},
       {"maps: [home.yaml]\n", "legend: {'.': 0}\ntiles: |\n  ..\nnpcs: [{def: 0, x: 0, y: 0, facing: 1}]\n",
        "home.yaml:4:29: npcs: unknown field 'facing'"},
-      {"maps: [gone.yaml]\n", HOME, "gone.yaml: cannot read the file"},
+      {"maps: [gone.yaml]\n", HOME, "game.yaml:1:8: maps: cannot read gone.yaml"},
+      {"maps: [home.yaml]\nheroes: heroes.yaml\n", HOME, "game.yaml:2:9: heroes: cannot read heroes.yaml"},
+      {"maps: [home.yaml]\nsprites: [a.png]\n", HOME, "game.yaml:2:10: sprites: a map of pt0 .. pt6"},
   };
   for (const Case& c : cases) {
     source("game.yaml", c.game);

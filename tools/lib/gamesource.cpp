@@ -552,6 +552,7 @@ Section section(Reader& r, const YAML::Node& game, const std::string& key) {
   r.file = "game.yaml";
   if (n.IsScalar()) {
     s.file = n.Scalar();
+    if (!fileexists(r.folder + s.file)) fail(r, n, key, "cannot read " + s.file);
     s.list = loadyaml(r, s.file);
     r.file = "game.yaml";
   } else {
@@ -669,6 +670,7 @@ void readpictures(Reader& r, const YAML::Node& game) {
   if (game["sprites"]) {
     static const char* const KEYS[] = {"pt0", "pt1", "pt2", "pt3", "pt4", "pt5", "pt6", nullptr};
     r.file = "game.yaml";
+    if (!game["sprites"].IsMap()) fail(r, game["sprites"], "sprites", "a map of pt0 .. pt6: sheets is needed");
     checkkeys(r, game["sprites"], KEYS, "sprites");
   }
   for (int k = 0; k < 7; ++k) {
@@ -1497,6 +1499,7 @@ void readgame(Reader& r) {
   for (const YAML::Node& f : game["maps"]) {
     r.file = "game.yaml";
     std::string rel = asstring(r, f, "maps");
+    if (!fileexists(r.folder + rel)) fail(r, f, "maps", "cannot read " + rel);
     YAML::Node m = loadyaml(r, rel);
     std::string id = m.IsMap() && m["id"] ? m["id"].Scalar() : namewithoutextension(namewithoutfolder(rel));
     r.names[MAP][id] = static_cast<int>(mapnodes.size());
