@@ -437,6 +437,11 @@ TEST_F(BuildTest, SongsAndFontLumps) {
   IntArray rec(16, 0);
   ASSERT_TRUE(loadrecord(rec, work("songdata.bin"), 16, 1));
   EXPECT_EQ(readwordstring(rec, 0, 30), "Beta");
+  // A word string: the length word, then two characters a word, low byte first.
+  std::vector<uint8_t> names = lump("songdata.bin");
+  ASSERT_EQ(names.size(), 64u);
+  EXPECT_EQ(std::vector<uint8_t>(names.begin() + 32, names.begin() + 38),
+            (std::vector<uint8_t>{4, 0, 'B', 'e', 't', 'a'}));
   IntArray gen(GENLUMPWORDS, 0);
   bsaveload(work("tiny.gen"), gen, "gen");
   EXPECT_EQ(gen[2], 2);  // song 1 + 1
