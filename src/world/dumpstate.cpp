@@ -16,6 +16,7 @@ nlohmann::json dumpstate() {
   j["volume"] = getvolume();
   j["textbox"] = world.loop.textboxshown;
   j["choice"] = world.loop.choicecursor;
+  j["showbox"] = world.loop.showbox;
   nlohmann::json globals = nlohmann::json::object();
   for (int g = 0; g < GLOBALCOUNT; g++)
     if (scripts.globals[g] != 0) globals[std::to_string(g)] = scripts.globals[g];
