@@ -75,7 +75,9 @@ TEST(FadeStep, EveryComponentArrivesWithinThirtyTwoSteps) {
       EXPECT_TRUE(same(current[1], target[1]));
       EXPECT_EQ(current[0].r, 8);
     }
-    if (step == 31) EXPECT_EQ(current[0].r, 248);
+    if (step == 31) {
+      EXPECT_EQ(current[0].r, 248);
+    }
   }
   for (int i = 0; i < 256; i++) EXPECT_TRUE(same(current[i], target[i])) << i;
   EXPECT_FALSE(fadepalettestep(current, target));

@@ -153,9 +153,10 @@ TEST_P(SpriteClip, NothingOutsideTheClipRectangle) {
       spritedraw(a, 0, palettes, 0, c.x, c.y, 0, true);
     int expected = c.x1 < c.x0 ? 0 : (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1);
     EXPECT_EQ(count(11), expected) << c.name;
-    if (expected)
+    if (expected) {
       for (int y = c.y0; y <= c.y1; y++)
         for (int x = c.x0; x <= c.x1; x++) ASSERT_EQ(pixelget(x, y, 0), 11) << c.name << " " << x << "," << y;
+    }
   }
 }
 
