@@ -2,8 +2,41 @@
 #include "engine/text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "engine/engine.h"
+
+namespace {
+
+// BYTEMASKS[b] has byte j set to 0xFF where bit j of b is set (bytes in
+// memory order on this little-endian target).
+constexpr std::array<uint64_t, 256> makebytemasks() {
+  std::array<uint64_t, 256> m = {};
+  for (int b = 0; b < 256; b++)
+    for (int j = 0; j < 8; j++)
+      if (b & (1 << j)) m[size_t(b)] |= 0xFFull << (8 * j);
+  return m;
+}
+constexpr std::array<uint64_t, 256> BYTEMASKS = makebytemasks();
+static_assert(std::endian::native == std::endian::little, "BYTEMASKS assumes little-endian rows");
+
+// The glyph's eight column bytes turned into eight row bytes: byte r of the
+// result holds row r, bit j being column j (an 8x8 bit transpose).
+uint64_t glyphrows(const int32_t* font, int c) {
+  uint64_t x = 0;
+  for (int j = 0; j < 8; j++) x |= uint64_t(glyphcolumn(font, c, j)) << (8 * j);
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+}  // namespace
 
 void resettext() { eng.text = TextState{}; }
 
@@ -34,8 +67,29 @@ void drawtext(const std::string& text, int x, int y, int page) {
     start = static_cast<size_t>(skip);
     x += static_cast<int>(skip * 8);
   }
+  const uint64_t fg8 = 0x0101010101010101ull * fg, bg8 = 0x0101010101010101ull * uint8_t(bg);
   for (size_t i = start; i < text.size(); i++) {
     const int c = static_cast<uint8_t>(text[i]);
+    if (x >= 0 && x + 8 <= PAGEW) {
+      // A whole glyph on the page: eight pixels of a row at a time.
+      const uint64_t rows = glyphrows(font, c);
+      uint8_t* line = px + int64_t(y) * PAGEW + x;
+      for (int r = firstrow; r <= lastrow; r++) {
+        const uint64_t ink = BYTEMASKS[(rows >> (8 * r)) & 0xFF];
+        uint64_t cell;
+        if (bg > 0) {
+          cell = (fg8 & ink) | (bg8 & ~ink);
+        } else {
+          if (!ink) continue;
+          std::memcpy(&cell, line + r * PAGEW, 8);
+          cell = (fg8 & ink) | (cell & ~ink);
+        }
+        std::memcpy(line + r * PAGEW, &cell, 8);
+      }
+      x += 8;
+      if (x >= PAGEW) return;
+      continue;
+    }
     for (int j = 0; j < 8; j++) {
       if (x >= 0) {
         const unsigned bits = unsigned(glyphcolumn(font, c, j)) & rowmask;
