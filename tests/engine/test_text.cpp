@@ -1,5 +1,6 @@
 // The built-in font's layout and coverage, drawtext's page-edge rules,
 // outlined text, centring and the font lump.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,6 +142,31 @@ TEST_F(TextTest, BackgroundFillsTheWholeCell) {
   settextcolors(9, 0);
   drawtext("a ", 8, 8, 0);
   EXPECT_EQ(count(3), PAGESIZE - 24);
+}
+
+TEST_F(TextTest, EveryPositionMatchesThePixelRule) {
+  // Against a plain model of the rule, at positions where whole glyphs fit
+  // and where they are cut by an edge, with and without a background.
+  setfontdata(defaultfont.data());
+  const std::string text = "Ag~\x01";
+  for (int bg : {0, 5})
+    for (int y : {-7, -1, 0, 3, 192, 196, 199})
+      for (int x : {-20, -9, -1, 0, 1, 7, 287, 288, 289, 300, 311, 312, 313, 319}) {
+        std::memset(pagepixels(0), 3, PAGESIZE);
+        settextcolors(9, bg);
+        drawtext(text, x, y, 0);
+        std::vector<uint8_t> expected(PAGESIZE, 3);
+        for (int k = 0; k < 32 && x + k < PAGEW; k++)
+          for (int r = 0; r < 8; r++) {
+            const int px = x + k, py = y + r;
+            if (px < 0 || py < 0 || py >= PAGEH) continue;
+            const int column = glyphcolumn(defaultfont.data(), uint8_t(text[size_t(k / 8)]), k % 8);
+            expected[size_t(py * PAGEW + px)] = uint8_t(column & (1 << r) ? 9 : bg > 0 ? bg : 3);
+          }
+        for (int o = 0; o < PAGESIZE; o++)
+          ASSERT_EQ(pagepixels(0)[o], expected[size_t(o)]) << "text at " << x << "," << y << " bg " << bg
+                                                           << ": pixel " << o % PAGEW << "," << o / PAGEW;
+      }
 }
 
 TEST_F(TextTest, EdgedTextIsOutlinedAndOffsetByOne) {
