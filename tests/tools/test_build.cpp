@@ -218,7 +218,7 @@ TEST_F(BuildTest, GlobalTextSlotsHoldDefaultsAndOverrides) {
   std::vector<uint8_t> out;
   std::string err;
   EXPECT_FALSE(globaltextlump({{70, "This is far too long"}}, out, err));
-  EXPECT_NE(err.find("global text 71"), std::string::npos) << err;
+  EXPECT_NE(err.find("global text 70 (20 characters) runs into the slot of global text 71"), std::string::npos) << err;
 }
 
 TEST_F(BuildTest, MapLumpsFollowTheLayeredLayout) {
@@ -481,6 +481,7 @@ TEST_F(BuildTest, SourceErrorsNameFileLineAndField) {
       {"maps: [gone.yaml]\n", HOME, "game.yaml:1:8: maps: cannot read gone.yaml"},
       {"maps: [home.yaml]\nheroes: heroes.yaml\n", HOME, "game.yaml:2:9: heroes: cannot read heroes.yaml"},
       {"maps: [home.yaml]\nsprites: [a.png]\n", HOME, "game.yaml:2:10: sprites: a map of pt0 .. pt6"},
+      {"maps: [home.yaml, home.yaml]\n", HOME, "game.yaml:1:19: maps: a second map named 'home'"},
   };
   for (const Case& c : cases) {
     source("game.yaml", c.game);

@@ -1501,7 +1501,9 @@ void readgame(Reader& r) {
     std::string rel = asstring(r, f, "maps");
     if (!fileexists(r.folder + rel)) fail(r, f, "maps", "cannot read " + rel);
     YAML::Node m = loadyaml(r, rel);
+    r.file = "game.yaml";
     std::string id = m.IsMap() && m["id"] ? m["id"].Scalar() : namewithoutextension(namewithoutfolder(rel));
+    if (r.names[MAP].count(id)) fail(r, f, "maps", "a second map named '" + id + "'");
     r.names[MAP][id] = static_cast<int>(mapnodes.size());
     std::map<std::string, int> doors;
     if (m.IsMap() && m["doors"] && m["doors"].IsSequence())

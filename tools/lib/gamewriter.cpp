@@ -201,14 +201,16 @@ bool globaltextlump(const std::map<int, std::string>& texts, std::vector<uint8_t
     }
     all[slot] = text;
   }
-  int end = 0;
+  int end = 0, previous = -1;
   for (const auto& [slot, text] : all) {
     if (slot * 11 < end) {
-      error = "global text " + std::to_string(slot) + " is overlapped by the text before it (" +
-              std::to_string(text.size()) + " characters); an entry of n characters fills (n + 11) / 11 slots";
+      error = "global text " + std::to_string(previous) + " (" + std::to_string(all[previous].size()) +
+              " characters) runs into the slot of global text " + std::to_string(slot) +
+              "; an entry of n characters fills (n + 11) / 11 slots";
       return false;
     }
     end = slot * 11 + 1 + static_cast<int>(text.size());
+    previous = slot;
   }
   out.assign(static_cast<size_t>((end + 10) / 11 * 11), 0);
   for (const auto& [slot, text] : all) {
