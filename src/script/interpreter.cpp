@@ -230,7 +230,7 @@ struct Direct {
   const uint8_t* ops;  // DirectOp by node offset
   ScriptSlot* slot;
   int32_t* locals;     // the slot's first variable on the heap
-  int64_t localroom;   // heap entries from there to the end of the heap
+  uint32_t localroom;  // heap entries from there to the end of the heap
   bool stopped;        // the step limit ran out
 };
 
@@ -240,7 +240,7 @@ int32_t directnode(Direct& d, int32_t p);
 // sends the access to getscriptvar/setscriptvar for their messages.
 [[gnu::always_inline]] inline int32_t* directvar(const Direct& d, int32_t ref) {
   if (ref < 0) {
-    int64_t local = -int64_t(ref) - 1;
+    uint32_t local = static_cast<uint32_t>(-(ref + 1));  // no overflow for any negative ref
     return local < d.localroom ? d.locals + local : nullptr;
   }
   return ref < GLOBALCOUNT ? &scripts.globals[ref] : nullptr;
@@ -248,9 +248,12 @@ int32_t directnode(Direct& d, int32_t p);
 
 // An argument: numbers and locals in place, anything else by directnode.
 [[gnu::always_inline]] inline int32_t directarg(Direct& d, int32_t p) {
-  const int32_t* n = d.code + p;
-  if (n[0] == NODE_NUMBER) return n[1];
-  if (n[0] == NODE_LOCAL && n[1] >= 0 && n[1] < d.localroom) return d.locals[n[1]];
+  uint8_t op = d.ops[p];
+  if (op == DOP_NUMBER) return d.code[p + 1];
+  if (op == DOP_LOCAL) {
+    uint32_t local = static_cast<uint32_t>(d.code[p + 1]);  // a negative one fails the test
+    if (local < d.localroom) return d.locals[local];
+  }
   return directnode(d, p);
 }
 
@@ -399,7 +402,7 @@ int32_t directnode(Direct& d, int32_t p) {
     case DOP_GLOBAL:
       return scripts.globals[n[1] < 0 ? 0 : (n[1] > GLOBALCOUNT - 1 ? GLOBALCOUNT - 1 : n[1])];
     case DOP_LOCAL:
-      if (n[1] < 0 || n[1] >= d.localroom) {
+      if (static_cast<uint32_t>(n[1]) >= d.localroom) {
         showscripterror("Cannot read local" + blanknumber(n[1]) + ". out of range");
         return 0;
       }
@@ -475,7 +478,8 @@ bool evaldirect(ScriptSlot& s) {
   uint16_t mark = c.direct[s.ptr];
   if (mark == DIRECTUNKNOWN) mark = analysenode(c, s.ptr, DIRECTMAXHEIGHT + 1);
   if (mark < 2 || s.depth + (mark - 2) > MAXNODEDEPTH) return false;
-  Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase, SCRIPTHEAPSIZE - int64_t(s.heapbase), false};
+  Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
+           static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), false};
   int32_t v = directnode(d, s.ptr);
   if (d.stopped) {
     fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
