@@ -224,6 +224,59 @@ TEST_F(TileMapTest, ANewTilesetIsNeverHiddenByTheCache) {
   EXPECT_EQ(pixelget(0, 0, 0), 66);
 }
 
+TEST_F(TileMapTest, WholePagesMatchThePixelRule) {
+  // Every pixel of the page against a plain model of the drawing rule, for
+  // scrolls on and off tile boundaries, both edge modes, the overhead modes,
+  // margins and transparency.
+  setmap(7, 5, 2);
+  for (int y = 0; y < 5; y++)
+    for (int x = 0; x < 7; x++) {
+      writemaptile(x, y, 0, (x * 37 + y * 11) % 256);
+      writemaptile(x, y, 1, (x + y) % 3 ? 0 : 7 + x);
+      if ((x + 2 * y) % 3 == 0) setpass(x, y, OVERHEADBIT);
+    }
+  settileanimation(17, -3);
+  auto floordiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  auto wrapped = [](int v, int n) { return ((v % n) + n) % n; };
+  for (int edge : {MAPEDGEWRAP, 4})
+    for (int layer : {0, 1})
+      for (int mode : {0, 1, 2})
+        for (auto [sx, sy] : {std::pair{0, 0}, {13, 7}, {-31, -45}, {140, 100}, {-1, 219}})
+          for (bool transparent : {false, true}) {
+            mapsetup(map, pass, 12, 7);
+            setmapedge(edge);
+            for (int i = 0; i < PAGESIZE; i++) pagepixels(0)[i] = uint8_t(200 + i % 7);
+            std::vector<uint8_t> expected(pagepixels(0), pagepixels(0) + PAGESIZE);
+            drawmaplayer(sx, sy, layer, mode, 0, transparent);
+            for (int py = 12; py <= 192; py++)
+              for (int px = 0; px < 320; px++) {
+                int tx = floordiv(sx + px, 20), ty = floordiv(sy + py, 20), t;
+                if (edge == MAPEDGEWRAP) {
+                  tx = wrapped(tx, 7);
+                  ty = wrapped(ty, 5);
+                }
+                if (tx < 0 || ty < 0 || tx >= 7 || ty >= 5) {
+                  if (layer != 0 || mode == 2) continue;
+                  t = edge;
+                } else {
+                  t = readmaptile(tx, ty, layer);
+                  if (layer > 0 && t == 0) continue;
+                  const bool overhead = readpassability(tx, ty) & OVERHEADBIT;
+                  if ((mode == 1 && overhead) || (mode == 2 && !overhead)) continue;
+                }
+                if (t >= 160 && t < 208) t = wrapped(t - 160 + 17, 160);
+                else if (t >= 208) t = wrapped(t - 208 - 3, 160);
+                const int c = wrapped(sx + px, 20), r = wrapped(sy + py, 20);
+                const int colour = pixelget((t % 16) * 20 + c, (t / 16) * 20 + r, TILESETPAGE);
+                if (!(transparent && colour == 0)) expected[size_t(py * PAGEW + px)] = uint8_t(colour);
+              }
+            for (int o = 0; o < PAGESIZE; o++)
+              ASSERT_EQ(pagepixels(0)[o], expected[size_t(o)])
+                  << "edge " << edge << " layer " << layer << " mode " << mode << " scroll " << sx << "," << sy
+                  << (transparent ? " transparent" : "") << ": pixel " << o % PAGEW << "," << o / PAGEW;
+          }
+}
+
 TEST_F(TileMapTest, WithoutAMapNothingIsDrawn) {
   resetsprites();  // no map, no cache
   drawmaplayer(0, 0, 0, 0, 0, false);
