@@ -457,6 +457,12 @@ void restorestatelayer(int slot, const char* suffix, char letter, IntArray& dest
     loadlayeredmap(file, dest, layers);
 }
 
+// The map reader keeps pointers into the tile and passability arrays, which
+// a reload replaces.
+void layersreloaded(int parts) {
+  if (parts & (MAPPART_TILES | MAPPART_PASS)) mapreaderon();
+}
+
 void cmdmapstaterestore(int) {
   int parts = arg(0), slot = arg(1);
   if (slot >= 0 && slot <= 31) {
@@ -465,15 +471,18 @@ void cmdmapstaterestore(int) {
     restoremapstate(slot, parts & (MAPPART_GMAP | MAPPART_NPCS | MAPPART_NPCDEFS), "state", 1);
     if (parts & MAPPART_TILES) restorestatelayer(slot, "_t.tmp", 't', world.map.tilemap, 3);
     if (parts & MAPPART_PASS) restorestatelayer(slot, "_p.tmp", 'p', world.map.passmap, 1);
-  } else if (slot == -1)
+  } else if (slot == -1) {
     restoremapstate(world.loop.curmap, parts, "map", 0);
-  else
+  } else {
     return;
+  }
+  layersreloaded(parts);
   if (parts & MAPPART_NPCDEFS) loadnpcwalkabouts();
 }
 
 void cmdmapstatereload(int) {
   loadmapparts(world.loop.curmap, arg(0));
+  layersreloaded(arg(0));
   if (arg(0) & MAPPART_NPCDEFS) loadnpcwalkabouts();
 }
 

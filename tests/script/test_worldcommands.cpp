@@ -438,6 +438,38 @@ TEST_F(WorldCommands, TileAnimation) {
                 {"tileanimbase(256)", 0}});
 }
 
+TEST_F(WorldCommands, TilesetSwapReloadsTheAnimationPatterns) {
+  // Two ".tap" records of 40 words; record 1 starts its patterns at 33 and 66.
+  std::vector<uint8_t> tap(160, 0);
+  tap[80] = 33;
+  tap[80 + 40] = 66;
+  dir.write("game.tap", tap);
+  world.map.anim[0].offset = 12;
+  world.map.anim[1].op = 3;
+  run("tilesetswap(1)");
+  EXPECT_EQ(world.map.tap[0], 33);
+  EXPECT_EQ(world.map.tap[20], 66);
+  EXPECT_EQ(world.map.anim[0].offset, 0);
+  EXPECT_EQ(world.map.anim[1].op, 0);
+  run("tilesetswap(-1)");  // the map's own tileset, gmap(0) = 0
+  EXPECT_EQ(world.map.tap[0], 0);
+  world.map.tap[0] = 5;
+  run("tilesetswap(-2)");
+  EXPECT_EQ(world.map.tap[0], 5);
+}
+
+TEST_F(WorldCommands, BackdropNumberIsClampedToTheGamesBackdrops) {
+  world.gen[100] = 3;
+  run("backdropshow(1)");
+  EXPECT_EQ(world.gen[50], 2);
+  run("backdropshow(7)");
+  EXPECT_EQ(world.gen[50], 3);
+  run("backdropshow(-4)");
+  EXPECT_EQ(world.gen[50], 0);
+  run("backdropshow(0)\nbackdrophide()");
+  EXPECT_EQ(world.gen[50], 0);
+}
+
 // ---- Kept map states ----
 
 TEST_F(WorldCommands, NumberedMapStatesKeepNPCsAndTiles) {
