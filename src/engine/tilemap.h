@@ -37,6 +37,9 @@ struct TileMapState {
   int cachedtile = -1;         // tileset tile now in the cache, -1 none
 };
 
+// Remembers the map and passability arrays (they must stay where they are
+// until the next mapsetup) and the margins: the view is rows topmargin ..
+// 199 - bottommargin. Allocates the tile cache the first time.
 void mapsetup(int32_t* map, size_t mapsize, const int32_t* passability, size_t passsize, int topmargin,
               int bottommargin);
 void mapsetup(IntArray& map, const IntArray& passability, int topmargin, int bottommargin);
