@@ -508,6 +508,15 @@ TEST_F(BuildTest, ScriptsAreCompiledIntoTheScriptArchive) {
   ASSERT_GT(gen[41], 0);
   EXPECT_TRUE(fileexists(dir.file("vkp/" + std::to_string(gen[41]) + ".vkx")));
 
+  // Names that give the same constant: the later in name order gets none.
+  source("game.yaml", std::string(MINIMAL) + "tags: [done]\ntextboxes: [{id: hi, text: Hi}, {id: h_i, text: Ha}, {id: h-i, text: Ho}]\n"
+                                             "scripts: [plot.vsc]\nnewgame: start\n");
+  ASSERT_TRUE(build()) << error;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("textbox 'h_i' has no script constant: textbox_h_i already names another"),
+            std::string::npos)
+      << warnings[0];
+
   source("plot.vsc", "script start {\n  nosuchcommand(1)\n}\n");
   EXPECT_FALSE(build());
   EXPECT_NE(error.find("plot.vsc:2:"), std::string::npos) << error;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "engine/archive.h"
 #include "pictures.h"
@@ -1523,6 +1524,7 @@ void readgame(Reader& r) {
     // The numbers of the game's named records, as constants the scripts can
     // use: textbox_greeting, tag_metelder, formation_boss, song_town...
     std::string consts;
+    std::set<std::string> constnames;
     const std::pair<Kind, const char*> prefixes[] = {{HERO, "hero"},           {ENEMY, "enemy"},
                                                      {ATTACK, "attack"},       {ITEM, "item"},
                                                      {FORMATION, "formation"}, {FSET, "formationset"},
@@ -1535,7 +1537,15 @@ void readgame(Reader& r) {
         std::string id = std::string(prefix) + "_";
         for (char c : name)
           id += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
-        if (id.size() <= 36) consts += "const " + id + " = " + std::to_string(number) + "\n";
+        if (id.size() > 36) {
+          r.warnings->push_back(std::string(KINDNAMES[kind]) + " '" + name + "' has no script constant: " + id +
+                                " is longer than 36 characters");
+        } else if (!constnames.insert(id).second) {
+          r.warnings->push_back(std::string(KINDNAMES[kind]) + " '" + name + "' has no script constant: " + id +
+                                " already names another");
+        } else {
+          consts += "const " + id + " = " + std::to_string(number) + "\n";
+        }
       }
     sources.push_back(ScriptSource{"(names of game.yaml)", consts});
     for (const YAML::Node& f : s) {
