@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/records.h"
 #include "engine/sprites.h"
 #include "engine/video.h"
 #include "testutil.h"
@@ -45,6 +46,23 @@ TEST(SpriteSets, RecordsHoldAllFrames) {
   EXPECT_EQ(SPRITESETS[4].recordsize, 1600);
   EXPECT_EQ(spriteframeoffset(4, 3), 600);
   EXPECT_EQ(spriteframeoffset(0, 7), 4480);
+}
+
+TEST_F(SpriteTest, FramesOfAWalkaboutSetLoadedThroughPageTwo) {
+  // Two sets of a ".pt4" lump; set 1 goes onto page 2 at row 7 through the
+  // record buffer, and frame 3 is grabbed from byte 600 of the record.
+  std::vector<uint8_t> lump(2 * 1600);
+  for (size_t k = 0; k < lump.size(); k++) lump[k] = uint8_t(k * 13 + k / 256);
+  dir.write("game.pt4", lump);
+  const SpriteSetInfo& set = SPRITESETS[4];
+  selectrecordbuffer(nullptr, 0, set.recordsize, 2);
+  readbufferrecord(dir.file("game.pt4"), 1, 7);
+  IntArray frame(2 + 100, 0);
+  grabsprite(frame, 0, spriteframeoffset(4, 3), 7, set.w, set.h, 2);
+  for (int k = 0; k < 200; k++) {
+    const int e = frame[size_t(2 + k / 2)];
+    ASSERT_EQ(k % 2 ? e & 0xFF : e >> 8, lump[size_t(1600 + 600 + k)]) << k;
+  }
 }
 
 TEST_F(SpriteTest, PixelsAreStoredByColumnsHighNibbleFirst) {
