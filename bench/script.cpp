@@ -38,6 +38,7 @@ const char* const LUASOURCE =
 
 std::string folder;
 double oursseconds = 0;
+double stepwiseseconds = 0;
 double luaseconds = -1;
 
 bool preparescripts() {
@@ -72,6 +73,28 @@ void BM_ScriptLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * ITERATIONS);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same loop walked node by node, as the interpreter does for code that
+// can wait (and the step debugger for all code).
+void BM_ScriptLoopStepwise(benchmark::State& state) {
+  setdebuglogpath("/dev/null");
+  clearscriptstate();
+  if (!preparescripts()) {
+    state.SkipWithError("the loop script does not compile");
+    return;
+  }
+  scripts.folder = folder;
+  scripts.directeval = false;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    runloop();
+    stepwiseseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(scripts.globals[1]);
+  }
+  scripts.directeval = true;
+  state.SetItemsProcessed(state.iterations() * ITERATIONS);
+}
+BENCHMARK(BM_ScriptLoopStepwise)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LuaLoop(benchmark::State& state) {
   if (std::system("command -v lua5.4 >/dev/null 2>&1") != 0) {
@@ -113,5 +136,8 @@ int main(int argc, char** argv) {
                 luaseconds, oursseconds / luaseconds);
   else if (oursseconds > 0)
     std::printf("script loop: %.3f s; no Lua comparison (lua5.4 missing)\n", oursseconds);
+  if (stepwiseseconds > 0 && luaseconds > 0)
+    std::printf("walked node by node: %.3f s, ratio (walked / Lua): %.2f\n", stepwiseseconds,
+                stepwiseseconds / luaseconds);
   return 0;
 }
