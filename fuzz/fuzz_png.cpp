@@ -3,9 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The picture code lives in the tools library; it is compiled in here so
-// that the target needs only the engine library and libpng.
-#include "../tools/lib/pictures.cpp"
+#include "pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Picture p;
