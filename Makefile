@@ -18,7 +18,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/veltamor $(if $(wildcard $(BUILD)/demo.rpg),$(BUILD)/demo.rpg,)
+	$(BUILD)/veltamor $(BUILD)/demo.rpg
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
