@@ -14,40 +14,21 @@
 #include "engine/debuglog.h"
 #include "engine/records.h"
 #include "platform/platform.h"
+#include "scratch.h"
 
-namespace {
-
-struct FuzzAttack {
-  std::string folder;  // private scratch folder, ends in "/"
-};
-
-FuzzAttack fuzz;
-
-void cleanup() {
-  for (const char* name : {"game.dt6", "attack.bin", "binsize.bin"}) plat::removefile(fuzz.folder + name);
-  plat::removedir(fuzz.folder.substr(0, fuzz.folder.size() - 1));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (fuzz.folder.empty()) {
-    std::string made = plat::makeprivatedir(tempfolder() + "veltamor-fuzz-");
-    if (made.empty()) std::abort();
-    fuzz.folder = made + "/";
-    setdebuglogpath("/dev/null");
-    std::atexit(cleanup);
-  }
-  battle.paths.gamebase = fuzz.folder + "game";
-  battle.paths.workingfolder = fuzz.folder;
-  setbinsizefile(fuzz.folder + "binsize.bin");
+  const std::string& folder = scratchfolder();
+  battle.paths.gamebase = folder + "game";
+  battle.paths.workingfolder = folder;
+  setbinsizefile(folder + "binsize.bin");
   std::vector<uint8_t> binsize(data, data + (size < 2 ? size : 2));
-  writewholefile(fuzz.folder + "binsize.bin", binsize);
+  writewholefile(folder + "binsize.bin", binsize);
   int record = size > 2 ? data[2] % 8 : 0;
   size_t buffersize = size > 3 ? data[3] : 101;
   std::vector<uint8_t> extension(size > 4 ? data + 4 : data + size, data + size);
-  writewholefile(fuzz.folder + "attack.bin", extension);
-  writewholefile(fuzz.folder + "game.dt6", std::vector<uint8_t>(4 * 80, 0x5A));
+  writewholefile(folder + "attack.bin", extension);
+  writewholefile(folder + "game.dt6", std::vector<uint8_t>(4 * 80, 0x5A));
 
   IntArray a(buffersize, 7);
   loadattack(a, record);

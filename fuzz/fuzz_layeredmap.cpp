@@ -11,38 +11,22 @@
 #include "engine/debuglog.h"
 #include "engine/workfolder.h"
 #include "platform/platform.h"
+#include "scratch.h"
 #include "world/maps.h"
 #include "world/world.h"
 
-namespace {
-
-struct FuzzLayered {
-  std::string folder;  // a private scratch folder, ending in "/"
-};
-
-FuzzLayered fuzz;
-
-void cleanup() { removetree(fuzz.folder.substr(0, fuzz.folder.size() - 1)); }
-
-}  // namespace
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (fuzz.folder.empty()) {
-    std::string made = plat::makeprivatedir(tempfolder() + "veltamor-fuzz-");
-    if (made.empty()) std::abort();
-    fuzz.folder = made + "/";
-    setdebuglogpath("/dev/null");
-    std::atexit(cleanup);
-  }
+  const std::string& folder = scratchfolder();
   std::vector<uint8_t> bytes(data, data + size);
-  writewholefile(fuzz.folder + "map0_t.tmp", bytes);
-  writewholefile(fuzz.folder + "game.t00", bytes);
-  world.session.workingfolder = fuzz.folder;
-  world.session.gamebase = fuzz.folder + "game";
+  writewholefile(folder + "map0_t.tmp", bytes);
+  writewholefile(folder + "game.t00", bytes);
+  world.session.workingfolder = folder;
+  world.session.gamebase = folder + "game";
   for (int layers : {3, 1}) {
     IntArray m;
-    if (!loadlayeredmap(fuzz.folder + "game.t00", m, layers)) continue;
+    if (!loadlayeredmap(folder + "game.t00", m, layers)) continue;
     int w = mapwidth(m), h = mapheight(m);
     for (int l = 0; l < layers; l++) {
       volatile int sum = maptileat(m, 0, 0, l) + maptileat(m, w - 1, h - 1, l) + maptileat(m, w, h, l);

@@ -11,37 +11,18 @@
 #include "engine/debuglog.h"
 #include "engine/records.h"
 #include "platform/platform.h"
+#include "scratch.h"
 
-namespace {
-
-struct FuzzMemImage {
-  std::string file;  // in a private scratch folder
-};
-
-FuzzMemImage fuzz;
-
-void cleanup() {
-  plat::removefile(fuzz.file);
-  plat::removedir(fuzz.file.substr(0, fuzz.file.rfind('/')));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (fuzz.file.empty()) {
-    std::string made = plat::makeprivatedir(tempfolder() + "veltamor-fuzz-");
-    if (made.empty()) std::abort();
-    fuzz.file = made + "/image.bin";
-    setdebuglogpath("/dev/null");
-    std::atexit(cleanup);
-  }
+  const std::string file = scratchfolder() + "image.bin";
   std::vector<uint8_t> bytes(data, data + size);
   if (bytes.empty()) bytes.push_back(0xFD);
   bytes[0] = 0xFD;
-  writewholefile(fuzz.file, bytes);
+  writewholefile(file, bytes);
   for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(1024), size_t(40000)}) {
     IntArray a(n, 7);
-    bsaveload(fuzz.file, a, "fuzz image");
+    bsaveload(file, a, "fuzz image");
     if (a.size() != n) std::abort();
     for (int32_t v : a)
       if (v < -32768 || v > 32767) std::abort();
