@@ -133,6 +133,18 @@ void closedisplay() {
   eng.display.opened = 0;
 }
 
+namespace {
+
+// Each page pixel becomes Z output bytes, stored directly: a memset a pixel
+// costs many times the copy itself.
+template <int Z>
+void widenrow(uint8_t* line, const uint8_t* in) {
+  for (int x = 0; x < PAGEW; x++)
+    for (int k = 0; k < Z; k++) line[x * Z + k] = in[x];
+}
+
+}  // namespace
+
 void presentpage(int page) {
   const DisplayState& d = eng.display;
   const uint8_t* src = pagepixels(page);
@@ -145,11 +157,14 @@ void presentpage(int page) {
     uint8_t* line = out + static_cast<size_t>(d.borderoffset + row * z) * pitch;
     const uint8_t* in = src + row * PAGEW;
     if (d.depth == 8) {
-      if (z == 1) {
+      if (z == 1)
         std::memcpy(line, in, PAGEW);
-      } else {
+      else if (z == 2)
+        widenrow<2>(line, in);
+      else if (z == 3)
+        widenrow<3>(line, in);
+      else
         for (int x = 0; x < PAGEW; x++) std::memset(line + x * z, in[x], z);
-      }
     } else {
       uint32_t* l32 = reinterpret_cast<uint32_t*>(line);
       for (int x = 0; x < PAGEW; x++) {
