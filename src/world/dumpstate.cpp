@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "battle/battle.h"
 #include "engine/engine.h"
+#include "items/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/tags.h"
@@ -56,5 +57,9 @@ nlohmann::json dumpstate() {
   }
   j["npcs"] = npcs;
   j["vehicle"] = std::vector<int>(std::begin(w.ridestate), std::end(w.ridestate));
+  nlohmann::json items = nlohmann::json::array();
+  for (const InventorySlot& s : inventory.slots)
+    if (s.used & 1) items.push_back({s.item, s.count});
+  j["inventory"] = items;
   return j;
 }

@@ -1,6 +1,7 @@
 // NPC instances: movement by type, blocking, pushing, activation and drawing.
 #include "world/npcs.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -24,6 +25,13 @@ bool wrapmode() { return gmapword(5) == 1; }
 int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
 int randomdir() { return static_cast<int>(plat::randomreal() * 4); }
+
+// The definition an instance id names (id = definition + 1, negative when
+// hidden); -1 for ids that name none of the 36, which read as all zeros.
+int defof(int id) {
+  if (id == 0 || id < -NPCDEFCOUNT || id > NPCDEFCOUNT) return -1;
+  return std::abs(id) - 1;
+}
 
 void startstep(NPCInst& n, int dir) {
   n.dir = dir & 3;
@@ -104,8 +112,8 @@ void pushnpc(int npc, int dir) {
 
 void refreshnpcvisibility() {
   for (NPCInst& n : world.map.npcs) {
-    if (n.id == 0) continue;
-    int d = std::abs(n.id) - 1;
+    if (n.id == 0 || n.id == INT_MIN) continue;  // INT_MIN has no positive twin
+    int d = defof(n.id);
     bool present = tagcondition(readnpcdef(d, 9), true) && tagcondition(readnpcdef(d, 10), true);
     int once = readnpcdef(d, 11);
     if (once > 0 && istag(1000 + once)) present = false;
@@ -119,20 +127,19 @@ void updatenpcs() {
   for (int i = 0; i < NPCCOUNT; i++) {
     NPCInst& n = w.map.npcs[i];
     if (n.id <= 0) continue;
-    int d = n.id - 1;
+    int d = defof(n.id);
     int type = readnpcdef(d, 2), speed = readnpcdef(d, 3);
-    // 1. The ridden vehicle goes with the leader.
-    if (riding() && i == w.ridestate[5]) {
-      if ((ridephase() & (1 | 16 | 32)) == 0) {
-        n.x = c.trailx[0];
-        n.y = c.traily[0];
-        n.dir = c.traildir[0];
-        n.frame = c.herowalk[0];
-      }
-      continue;
+    // 1. The ridden vehicle goes with the leader and chooses no steps; a
+    // step it had when boarded is still walked out (boarding waits for it).
+    bool ridden = riding() && i == w.ridestate[5];
+    if (ridden && (ridephase() & (1 | 16 | 32)) == 0) {
+      n.x = c.trailx[0];
+      n.y = c.traily[0];
+      n.dir = c.traildir[0];
+      n.frame = c.herowalk[0];
     }
     // 2. Choosing a step.
-    if (type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !genbit(44, 0) && n.xleft == 0 &&
+    if (!ridden && type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !genbit(44, 0) && n.xleft == 0 &&
         n.yleft == 0) {
       switch (type) {
         case 1: {
@@ -212,8 +219,9 @@ void updatenpcs() {
       }
       if (clampmove(n.x, n.y, n.xleft, n.yleft)) turn(n, type);
     }
-    // 6. Touch.
-    if (readnpcdef(d, 8) == 1 && w.loop.showbox == 0 && nearleader(n.x, n.y)) {
+    // 6. Touch (not the vehicle being ridden: boarding it again would lose
+    // the leader's own speed).
+    if (!ridden && readnpcdef(d, 8) == 1 && w.loop.showbox == 0 && nearleader(n.x, n.y)) {
       w.loop.talknpc = i;
       activatenpc(1);
     }
@@ -255,14 +263,18 @@ void activatenpc(int kind) {
     }
     if (l.talknpc < 0) return;
   }
-  if (l.talknpc < 0 || l.talknpc >= NPCCOUNT) return;
+  if (l.talknpc < 0) return;
+  if (l.talknpc >= NPCCOUNT) {
+    l.talknpc = -1;
+    return;
+  }
   int i = l.talknpc;
   NPCInst& n = w.map.npcs[i];
   if (n.id == 0) {
     l.talknpc = -1;
     return;
   }
-  int d = std::abs(n.id) - 1;
+  int d = defof(n.id);
   if (kind == 0 && readnpcdef(d, 8) == 2) {
     l.talknpc = -1;
     return;
@@ -292,8 +304,8 @@ void drawnpcs(int page) {
   const Caravan& c = w.caravan;
   for (int i = 0; i < NPCCOUNT; i++) {
     const NPCInst& n = w.map.npcs[i];
-    if (n.id <= 0) continue;
-    int d = n.id - 1;
+    int d = defof(n.id);
+    if (n.id <= 0 || d < 0) continue;
     int sx, sy;
     if (!onscreencopy(n.x, n.y + gmapword(11), sx, sy)) continue;
     int z = riding() && i == w.ridestate[5] ? c.trailz[0] : 0;

@@ -47,12 +47,11 @@ bool walktopoint(int tx, int ty, bool wrapped) {
       c.traily[e] = ty;
       c.yleft[h] = 0;
     }
-    if (c.trailx[e] != tx && c.xleft[h] == 0) c.xleft[h] = c.trailx[e] > tx ? 20 : -20;
-    if (c.traily[e] != ty && c.yleft[h] == 0) c.yleft[h] = c.traily[e] > ty ? 20 : -20;
-    if (wrapped) {
-      c.xleft[h] = -c.xleft[h];
-      c.yleft[h] = -c.yleft[h];
-    }
+    // A point across the map edge is reached the other way round. Only a
+    // step started here is turned: one already under way keeps its sign.
+    int away = wrapped ? -20 : 20;
+    if (c.trailx[e] != tx && c.xleft[h] == 0) c.xleft[h] = c.trailx[e] > tx ? away : -away;
+    if (c.traily[e] != ty && c.yleft[h] == 0) c.yleft[h] = c.traily[e] > ty ? away : -away;
     if (c.trailx[e] != tx || c.traily[e] != ty) all = false;
   }
   return all;
