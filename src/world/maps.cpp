@@ -161,6 +161,13 @@ bool loadlayeredmap(const std::string& file, IntArray& dest, int layers) {
   if (w < 0 || h < 0) w = h = 0;
   size_t layer = static_cast<size_t>(w) * static_cast<size_t>(h);
   size_t avail = bytes.size() - 11;
+  // A file that does not hold even one whole layer is damaged: its size
+  // words cannot be trusted (a claimed 32767 x 32767 map would take
+  // gigabytes), so it is refused and the map stays as it was.
+  if (avail < layer) {
+    logdebug(file + ": " + std::to_string(w) + "x" + std::to_string(h) + " map is cut short (ignored)");
+    return false;
+  }
   // A file without all layers gives one layer; the others stay zero.
   int readlayers = avail >= layer * static_cast<size_t>(layers) ? layers : 1;
   size_t take = std::min(avail, layer * static_cast<size_t>(readlayers));

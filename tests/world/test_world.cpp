@@ -233,4 +233,15 @@ TEST_F(WorldTest, LayeredMapWithOneLayerOfBytes) {
   EXPECT_EQ(maptileat(m, 1, 1, 2), 0);
 }
 
+TEST_F(WorldTest, LayeredMapShorterThanOneLayerIsRefused) {
+  // Claims 32767 x 32767 tiles but holds four bytes: the map stays as it was.
+  std::vector<uint8_t> bytes = {0xFD, 0, 0, 0, 0, 8, 0, 0xFF, 0x7F, 0xFF, 0x7F, 1, 2, 3, 4};
+  dir.write("huge.t", bytes);
+  IntArray m = {2, 1, 0x0201};
+  EXPECT_FALSE(loadlayeredmap(dir.file("huge.t"), m, 3));
+  EXPECT_EQ(mapwidth(m), 2);
+  EXPECT_EQ(maptileat(m, 1, 0, 0), 2);
+  EXPECT_NE(logtext().find("huge.t: 32767x32767 map is cut short (ignored)"), std::string::npos);
+}
+
 }  // namespace
