@@ -32,11 +32,12 @@ int argcount() { return scripts.currentscript >= 0 ? scripts.slots[scripts.curre
 int32_t arg(int i) { return scripts.scriptargs[i]; }
 void result(int32_t v) { scripts.scriptresult = v; }
 
-int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int floordiv(int a, int b) { return static_cast<int>(a >= 0 ? a / b : -((-int64_t(a) + b - 1) / b)); }
 int truthof(bool b) { return b ? 1 : 0; }
 // Pixels of a tile count; script values wrap around like the script's own
 // arithmetic instead of overflowing.
 int32_t pixels(int32_t tiles) { return static_cast<int32_t>(static_cast<uint32_t>(tiles) * 20u); }
+int32_t negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
 // ---- NPC references ----
 
@@ -65,8 +66,8 @@ void setstep(int dir, int tiles, int& xleft, int& yleft) {
   int d = pixels(tiles);
   switch (dir) {
     case 0: yleft = d; break;
-    case 1: xleft = -d; break;
-    case 2: yleft = -d; break;
+    case 1: xleft = negated(d); break;
+    case 2: yleft = negated(d); break;
     case 3: xleft = d; break;
   }
 }
