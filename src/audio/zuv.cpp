@@ -297,9 +297,10 @@ namespace {
 
 // Nested repeats unroll multiplicatively, so a hostile or broken song could
 // run for ever: the conversion stops (as at an end command) after this many
-// commands or this many track bytes.
-constexpr uint64_t ZUVMAXSTEPS = 16u * 1000 * 1000;
-constexpr size_t ZUVMAXTRACK = 32u * 1024 * 1024;
+// commands or this many track bytes. A million commands take a fraction of
+// a second; 4 MB of track is hours of music.
+constexpr uint64_t ZUVMAXSTEPS = 1000u * 1000;
+constexpr size_t ZUVMAXTRACK = 4u * 1024 * 1024;
 // The largest delta a four-byte variable-length quantity holds.
 constexpr uint64_t MAXDELTA = 0x0FFFFFFF;
 
