@@ -85,7 +85,7 @@ std::vector<MidiMessage> readmidilog(const std::string& text) {
   return out;
 }
 
-class MusicTest : public ::testing::Test {
+class MusicRunTest : public ::testing::Test {
  protected:
   ScratchDir dir;
 
@@ -104,7 +104,7 @@ class MusicTest : public ::testing::Test {
 // Two and a half passes through the town song: every note-on of the song in
 // order, each at its own tick at 73 ticks a second from the first one (no
 // drift over the passes), and the song starting again at its loop point.
-TEST_F(MusicTest, TitleSongNotesFollowTheZuvAtItsTempo) {
+TEST_F(MusicRunTest, TitleSongNotesFollowTheZuvAtItsTempo) {
   std::vector<uint8_t> zuv;
   {
     std::FILE* f = std::fopen(sourcepath("demo/music/town.zuv").c_str(), "rb");
@@ -141,7 +141,7 @@ TEST_F(MusicTest, TitleSongNotesFollowTheZuvAtItsTempo) {
 
 // The virtual clock drives the sequencer, the volume fade and the mixer: the
 // same run gives the same log and the same WAV to the byte.
-TEST_F(MusicTest, SameRunGivesTheSameMidiLogAndWav) {
+TEST_F(MusicRunTest, SameRunGivesTheSameMidiLogAndWav) {
   play(6000, {"--midi-log", dir.file("a.txt"), "--audio-out", dir.file("a.wav")});
   play(6000, {"--midi-log", dir.file("b.txt"), "--audio-out", dir.file("b.wav")});
   const std::string a = readtext(dir.file("a.txt")), b = readtext(dir.file("b.txt"));
@@ -154,7 +154,7 @@ TEST_F(MusicTest, SameRunGivesTheSameMidiLogAndWav) {
 
 // --audio-out: a 44100 Hz stereo 16-bit WAV as long as the run, silent before
 // the title's song starts and sounding in every half second after it.
-TEST_F(MusicTest, AudioOutWritesTheSongAsAWav) {
+TEST_F(MusicRunTest, AudioOutWritesTheSongAsAWav) {
   constexpr int RUNMS = 4000;
   play(RUNMS, {"--audio-out", dir.file("out.wav"), "--midi-log", dir.file("midi.txt")});
   const std::vector<uint8_t> wav = dir.read("out.wav");
