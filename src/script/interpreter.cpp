@@ -14,7 +14,11 @@ namespace {
 // back to an ancestor would otherwise descend until memory runs out.
 constexpr int MAXNODEDEPTH = 16384;
 
-std::string blanknumber(int64_t n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+std::string blanknumber(int64_t n) {
+  std::string text = std::to_string(n);
+  if (n >= 0) text.insert(text.begin(), ' ');
+  return text;
+}
 
 void fault(const std::string& message) {
   showscripterror(message);
