@@ -196,8 +196,7 @@ TEST_F(NpcTest, VisibilityFollowsBothTagConditions) {
     settag(20, c.tag20);
     def(0, {{9, c.cond1}, {10, c.cond2}});
     NPCInst& n = place(0, 0, 0, 0);
-    if (!c.present) n.id = 1;
-    else n.id = -1;  // starts the other way round
+    n.id = c.present ? -1 : 1;  // starts the other way round
     refreshnpcvisibility();
     EXPECT_EQ(n.id, c.present ? 1 : -1) << c.cond1 << " " << c.cond2 << " tag " << c.tag20;
   }
@@ -290,7 +289,9 @@ TEST_F(NpcTest, ChaserGoesTheShortWayRoundAWrappingMap) {
       if (n.xleft < 0) east++;
       if (n.xleft > 0) west++;
       // The vertical choice is north (south for the avoider).
-      if (n.yleft != 0) EXPECT_EQ(n.yleft > 0, type == 6);
+      if (n.yleft != 0) {
+        EXPECT_EQ(n.yleft > 0, type == 6);
+      }
     }
     // The chaser crosses the east edge (40 pixels) instead of walking 160
     // west; the avoider runs the other way.
