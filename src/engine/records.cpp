@@ -405,10 +405,16 @@ int wrapint(int v, int lo, int hi, int step) {
   return static_cast<int>(r);
 }
 
-std::string spacednumber(int n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+std::string spacednumber(int n) {
+  std::string s = std::to_string(n);
+  return n >= 0 ? " " + s : s;
+}
 
 std::string formatduration(int64_t seconds, const std::string& format) {
-  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  auto two = [](int64_t v) {
+    std::string s = std::to_string(v);
+    return v < 10 ? "0" + s : s;
+  };
   std::string out;
   for (size_t i = 0; i < format.size(); i++) {
     char c = format[i];

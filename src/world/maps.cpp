@@ -24,7 +24,10 @@
 
 namespace {
 
-std::string twodigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twodigits(int n) {
+  std::string s = std::to_string(n);
+  return n < 10 ? "0" + s : s;
+}
 
 std::string statefile(const std::string& prefixnumber, const char* suffix) {
   return world.session.workingfolder + prefixnumber + suffix;

@@ -144,7 +144,7 @@ TEST_F(WalkingTest, EncounterCountdownReachesZeroOnAFoemapTile) {
           "formationsets: [{id: grass, rate: 200, formations: [one]}]\n"},
          {"f.yaml",
           "legend: {'.': 0}\ntiles: |\n  ........\n"
-          "foes: {'.': 0, g: grass}\nfoemap: |\n  .ggggggg\n"}});
+          "foes: {'.': none, g: grass}\nfoemap: |\n  .ggggggg\n"}});
   // One step onto the grass is enough with a rate of 200: the count-down
   // hits 0 and the roll asks for a battle on the next frame.
   auto state = play(hold("right", READY, 100), READY + 1200);
