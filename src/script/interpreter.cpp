@@ -156,6 +156,9 @@ enum DirectOp : uint8_t {
   DOP_NUMBER, DOP_GLOBAL, DOP_LOCAL, DOP_MATH, DOP_ADD, DOP_SUBTRACT, DOP_EQUAL, DOP_NOTEQUAL, DOP_LESS,
   DOP_GREATER, DOP_LESSEQUAL, DOP_GREATEREQUAL, DOP_SETVAR, DOP_INC, DOP_DEC, DOP_BLOCK, DOP_IF, DOP_WHILE,
   DOP_FOR, DOP_RETURN,
+  // setvar, inc and dec whose variable is a number naming a local (the form
+  // the compiler gives every assignment to a local).
+  DOP_SETLOCAL, DOP_INCLOCAL, DOP_DECLOCAL,
 };
 
 DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
@@ -225,7 +228,12 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
     }
   }
   if (height > DIRECTMAXHEIGHT) direct = false;
-  if (direct) c.directop[p] = directopof(kind, value, argc);
+  if (direct) {
+    DirectOp op = directopof(kind, value, argc);
+    if ((op == DOP_SETVAR || op == DOP_INC || op == DOP_DEC) && c.code[n[3]] == NODE_NUMBER && c.code[n[3] + 1] < 0)
+      op = static_cast<DirectOp>(DOP_SETLOCAL + (op - DOP_SETVAR));
+    c.directop[p] = op;
+  }
   return mark = direct ? static_cast<uint16_t>(height + 2) : STEPWISE;
 }
 
@@ -343,6 +351,21 @@ bool steplimitreached(Direct& d) {
   return directop(d, id, ref, v);
 }
 
+// setvar, inc or dec (id) of the local that the number argument names, in
+// place; outside the heap the access goes to mathop for its message.
+template <int ID>
+[[gnu::always_inline]] inline int32_t directlocalassign(Direct& d, const int32_t* n) {
+  int32_t ref = d.code[n[3] + 1];
+  int32_t v = directhereleaf(d, n[4]);
+  scripts.scriptargs[0] = ref;
+  scripts.scriptargs[1] = v;
+  uint32_t local = static_cast<uint32_t>(-(ref + 1));
+  if (local >= d.localroom) return mathop(ID, ref, v);
+  int32_t& x = d.locals[local];
+  x = ID == MATH_SETVAR ? v : (ID == MATH_INC ? wrapadd(x, v) : wrapsub(x, v));
+  return 0;
+}
+
 // A math function of two arguments in place: both arguments evaluated in
 // order, stored as scriptargs as the walk would leave them, then f.
 template <typename F>
@@ -381,6 +404,12 @@ template <typename F>
       return directassign(d, n, MATH_INC);
     case DOP_DEC:
       return directassign(d, n, MATH_DEC);
+    case DOP_SETLOCAL:
+      return directlocalassign<MATH_SETVAR>(d, n);
+    case DOP_INCLOCAL:
+      return directlocalassign<MATH_INC>(d, n);
+    case DOP_DECLOCAL:
+      return directlocalassign<MATH_DEC>(d, n);
     default:
       return directnode(d, p);
   }
@@ -465,6 +494,12 @@ int32_t directnode(Direct& d, int32_t p) {
       }
       return 0;
     }
+    case DOP_SETLOCAL:
+      return directlocalassign<MATH_SETVAR>(d, n);
+    case DOP_INCLOCAL:
+      return directlocalassign<MATH_INC>(d, n);
+    case DOP_DECLOCAL:
+      return directlocalassign<MATH_DEC>(d, n);
     case DOP_RETURN: {
       int32_t v = directnode(d, a[0]);
       d.slot->retval = v;
