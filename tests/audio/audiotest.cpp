@@ -62,11 +62,10 @@ std::vector<uint8_t> midifile(int format, int division, const std::vector<std::v
 
 std::vector<uint8_t> wavfile(int ms, int rate) {
   int frames = rate * ms / 1000;
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
   auto le = [&](uint32_t v, int n) {
     for (int i = 0; i < n; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
   le(36 + frames * 2, 4);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   le(16, 4);
