@@ -19,8 +19,6 @@ constexpr int MAINLOOPCOMMANDS[] = {11,  15,  16,  23,  24,  32,  33,  34,  35, 
                                     77,  78,  79,  80,  86,  97,  98,  99,  100, 144, 151, 153, 155, 166, 167,
                                     169, 170, 174, 210, 234, 245, 246, 247, 248, 253, 254, 255, 258, 259, 267};
 
-std::string blanknumber(int n) { return (n >= 0 ? " " : "") + std::to_string(n); }
-
 int argcount() { return scripts.currentscript >= 0 ? scripts.slots[scripts.currentscript].argc : 0; }
 int32_t arg(int i) { return scripts.scriptargs[i]; }
 
@@ -115,13 +113,13 @@ void cmdglobalget(int) {
   if (arg(0) >= 0 && arg(0) < GLOBALCOUNT)
     scripts.scriptresult = scripts.globals[arg(0)];
   else
-    showscripterror("Cannot read global" + blanknumber(arg(0)) + ". out of range");
+    showscripterror("Cannot read global" + spacednumber(arg(0)) + ". out of range");
 }
 void cmdglobalset(int) {
   if (arg(0) >= 0 && arg(0) < GLOBALCOUNT)
     scripts.globals[arg(0)] = arg(1);
   else
-    showscripterror("Cannot write global" + blanknumber(arg(0)) + ". out of range");
+    showscripterror("Cannot write global" + spacednumber(arg(0)) + ". out of range");
 }
 void cmdgeneralget(int) {
   if (arg(0) >= 0 && arg(0) <= 104) scripts.scriptresult = genword(arg(0));
@@ -222,7 +220,7 @@ bool waitconditionmet(ScriptSlot& s) {
     }
     case 3:
       if (s.waitarg < 0 || s.waitarg > 3) {
-        showscripterror("waiting for nonexistant hero" + blanknumber(s.waitarg));
+        showscripterror("waiting for nonexistant hero" + spacednumber(s.waitarg));
         return true;
       }
       return !heromoving(s.waitarg);
@@ -260,7 +258,7 @@ bool waitconditionmet(ScriptSlot& s) {
     case 234:
       return false;
     default:
-      showscripterror("illegal wait substate" + blanknumber(s.value));
+      showscripterror("illegal wait substate" + spacednumber(s.value));
       return true;
   }
 }

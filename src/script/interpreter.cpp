@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "engine/records.h"
 #include "script/script.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 // Deeper nesting than any real script has: a node tree whose arguments lead
 // back to an ancestor would otherwise descend until memory runs out.
 constexpr int MAXNODEDEPTH = 16384;
-
-std::string blanknumber(int64_t n) {
-  std::string text = std::to_string(n);
-  if (n >= 0) text.insert(text.begin(), ' ');
-  return text;
-}
 
 void fault(const std::string& message) {
   showscripterror(message);
@@ -436,7 +431,7 @@ int32_t directnode(Direct& d, int32_t p) {
       return scripts.globals[n[1] < 0 ? 0 : (n[1] > GLOBALCOUNT - 1 ? GLOBALCOUNT - 1 : n[1])];
     case DOP_LOCAL:
       if (static_cast<uint32_t>(n[1]) >= d.localroom) {
-        showscripterror("Cannot read local" + blanknumber(n[1]) + ". out of range");
+        showscripterror("Cannot read local" + spacednumber(n[1]) + ". out of range");
         return 0;
       }
       return d.locals[n[1]];
@@ -552,7 +547,7 @@ void readnode(ScriptSlot& s) {
     case NODE_LOCAL: {
       int64_t at = int64_t(s.heapbase) + s.value;
       if (s.value < 0 || at >= SCRIPTHEAPSIZE)
-        showscripterror("Cannot read local" + blanknumber(s.value) + ". out of range");
+        showscripterror("Cannot read local" + spacednumber(s.value) + ". out of range");
       else
         scripts.scriptresult = scripts.heap[at];
       s.state = STATE_RETURN;
@@ -576,7 +571,7 @@ void readnode(ScriptSlot& s) {
       fault("interpretloop encountered noop");
       break;
     default:
-      fault("Illegal statement type" + blanknumber(s.kind));
+      fault("Illegal statement type" + spacednumber(s.kind));
       break;
   }
 }
@@ -903,13 +898,13 @@ int32_t getscriptvar(int32_t ref) {
     int64_t local = -int64_t(ref) - 1;
     int64_t at = scripts.currentscript >= 0 ? top().heapbase + local : -1;
     if (at < 0 || at >= SCRIPTHEAPSIZE) {
-      showscripterror("Cannot read local" + blanknumber(local) + ". out of range");
+      showscripterror("Cannot read local" + spacednumber(local) + ". out of range");
       return 0;
     }
     return scripts.heap[at];
   }
   if (ref < GLOBALCOUNT) return scripts.globals[ref];
-  showscripterror("Cannot read global" + blanknumber(ref) + ". out of range");
+  showscripterror("Cannot read global" + spacednumber(ref) + ". out of range");
   return 0;
 }
 
@@ -918,7 +913,7 @@ void setscriptvar(int32_t ref, int32_t value) {
     int64_t local = -int64_t(ref) - 1;
     int64_t at = scripts.currentscript >= 0 ? top().heapbase + local : -1;
     if (at < 0 || at >= SCRIPTHEAPSIZE) {
-      showscripterror("Cannot write local" + blanknumber(local) + ". out of range");
+      showscripterror("Cannot write local" + spacednumber(local) + ". out of range");
       return;
     }
     scripts.heap[at] = value;
@@ -928,7 +923,7 @@ void setscriptvar(int32_t ref, int32_t value) {
     scripts.globals[ref] = value;
     return;
   }
-  showscripterror("Cannot write global" + blanknumber(ref) + ". out of range");
+  showscripterror("Cannot write global" + spacednumber(ref) + ". out of range");
 }
 
 void evalmath() { scripts.scriptresult = mathop(top().value, scripts.scriptargs[0], scripts.scriptargs[1]); }
@@ -983,7 +978,7 @@ void scripttick() {
       return;
     }
     if (s.state == STATE_NONE) {
-      showscripterror("script" + blanknumber(scripts.currentscript) + " became stateless");
+      showscripterror("script" + spacednumber(scripts.currentscript) + " became stateless");
       return;
     }
     if (s.state == STATE_WAIT) {

@@ -23,8 +23,6 @@ namespace {
 
 std::string plainnumber(int n) { return std::to_string(n); }
 // A number with a blank before it unless it is negative.
-std::string blanknumber(int n) { return (n >= 0 ? " " : "") + std::to_string(n); }
-
 int readu16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
 void freeentry(int e) {
@@ -69,7 +67,7 @@ bool decodescriptfile(int id, const std::vector<uint8_t>& bytes, ScriptCode& ent
                (static_cast<int64_t>(bytes[10]) << 16) | (static_cast<int64_t>(bytes[11]) << 24);
   }
   if (version >= 3) {
-    showscripterror("script" + blanknumber(id) + " is in an unsupported format");
+    showscripterror("script" + spacednumber(id) + " is in an unsupported format");
     return false;
   }
   int wordsize = version == 0 ? 2 : 4;

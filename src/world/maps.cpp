@@ -257,12 +257,15 @@ void storemapstate(int number, int flags, const std::string& prefix) {
 void restoremapstate(int number, int flags, const std::string& prefix, int noreload) {
   MapState& m = world.map;
   std::string base = prefix + std::to_string(number);
+  // A state kept by number ("state" prefix) belongs to whatever map is
+  // current: the size check and the reload use the current map's lumps.
+  int map = world.loop.curmap;
   std::vector<int32_t> v;
   if (flags & MAPPART_GMAP) {
     if (read32file(statefile(base, "_map.tmp"), v, GMAPWORDS))
       std::copy(v.begin(), v.end(), m.gmap.begin());
     else if (!noreload)
-      loadmapparts(number, MAPPART_GMAP);
+      loadmapparts(map, MAPPART_GMAP);
   }
   if (flags & MAPPART_NPCS) {
     if (read32file(statefile(base, "_l.tmp"), v, NPCCOUNT * 9)) {
@@ -272,7 +275,7 @@ void restoremapstate(int number, int flags, const std::string& prefix, int norel
       }
       refreshnpcvisibility();
     } else if (!noreload) {
-      loadmapparts(number, MAPPART_NPCS);
+      loadmapparts(map, MAPPART_NPCS);
     }
   }
   if (flags & MAPPART_NPCDEFS) {
@@ -281,7 +284,7 @@ void restoremapstate(int number, int flags, const std::string& prefix, int norel
         for (int w = 0; w < NPCDEFWORDS; w++) m.npcdefs[d][w] = v[static_cast<size_t>(d) * NPCDEFWORDS + w];
       refreshnpcvisibility();
     } else if (!noreload) {
-      loadmapparts(number, MAPPART_NPCDEFS);
+      loadmapparts(map, MAPPART_NPCDEFS);
     }
   }
   // A tile state is used only when its size matches the map's own lump.
@@ -289,9 +292,9 @@ void restoremapstate(int number, int flags, const std::string& prefix, int norel
     if (!(flags & flag)) return;
     std::string file = statefile(base, suffix);
     int sw, sh, lw, lh;
-    bool fits = layeredsize(file, sw, sh) && layeredsize(maplump(number, letter), lw, lh) && sw == lw && sh == lh;
+    bool fits = layeredsize(file, sw, sh) && layeredsize(maplump(map, letter), lw, lh) && sw == lw && sh == lh;
     if (fits && loadlayeredmap(file, dest, layers)) return;
-    if (!noreload) loadmapparts(number, flag);
+    if (!noreload) loadmapparts(map, flag);
   };
   restorelayered(MAPPART_TILES, "_t.tmp", 't', m.tilemap, 3);
   restorelayered(MAPPART_PASS, "_p.tmp", 'p', m.passmap, 1);

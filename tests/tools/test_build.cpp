@@ -550,7 +550,7 @@ TEST_F(BuildTest, DemoBuildsCleanAndUnpacksWithTheLumpTool) {
 // money, the NPCs and the door it reports come from the builder's lumps.
 TEST_F(BuildTest, DemoPlaysInThePlayer) {
   ASSERT_TRUE(buildgame(sourcepath("demo"), dir.file("demo.rpg"), warnings, error)) << error;
-  dir.write("keys.txt", "1500 enter\n3000 enter\n");
+  dir.write("keys.txt", "1500 enter\n");  // past the title; the greeting stays up
   std::string out;
   ASSERT_EQ(runbuilt("veltamor",
                      {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "6000", "--dump-state",
@@ -570,8 +570,10 @@ TEST_F(BuildTest, DemoPlaysInThePlayer) {
   EXPECT_EQ(state["npcs"][0]["y"], 6 * 20);
   EXPECT_EQ(state["npcs"][6]["id"], 7);  // the crystal: definition 6 + 1
 
-  // Through the town's south door to the field's north door.
-  dir.write("keys.txt", "1500 enter\n3000 enter\n5000 right\n6000 down\n7000 down\n");
+  // Past the greeting and the opening cut-scene (which walks the hero two
+  // tiles north), then through the town's south door to the field's north
+  // door: one tile east, four south.
+  dir.write("keys.txt", "1500 enter\n3500 enter\n6000 right\n6500 down down\n7650 down up\n");
   ASSERT_EQ(runbuilt("veltamor",
                      {"--headless", "--seed", "1", "--input", dir.file("keys.txt"), "--run-for", "10000",
                       "--dump-state", dir.file("state.json"), dir.file("demo.rpg")},
