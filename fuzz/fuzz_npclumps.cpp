@@ -1,7 +1,7 @@
 // Fuzzes the NPC lump readers: each input is written as the placements ("l")
 // and definitions ("n") memory images of map 0 and loaded by loadmapparts;
-// then, repeated to the full size, as the two NPC state files, restored by
-// restoremapstate. After each load the NPCs live a few frames (movement,
+// then, as 32-bit words repeated to the full size, as the two NPC state
+// files restored by restoremapstate. After each load the NPCs live a few frames (movement,
 // pushing, activation, visibility, drawing) on a small map.
 #include <algorithm>
 #include <cstdint>
@@ -83,10 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writewholefile(fuzz.folder + "game.n00", bytes);
   loadmapparts(0, MAPPART_NPCS | MAPPART_NPCDEFS);
   live();
-  // The state files hold 32-bit words; a short input is repeated to fill
-  // them, so that every input reaches the restore.
-  std::vector<uint8_t> state(size ? NPCCOUNT * 9 * 4 : 0);
-  for (size_t i = 0; i < state.size(); i++) state[i] = data[i % size];
+  // The state files hold 32-bit words, here the input's 16-bit words widened
+  // with their sign (the range of what the world itself writes there); a
+  // short input is repeated to fill them, so that every input reaches the
+  // restore.
+  std::vector<uint8_t> state;
+  if (size >= 2) {
+    state.resize(NPCCOUNT * 9 * 4);
+    for (size_t w = 0; w < state.size() / 4; w++) {
+      size_t at = (2 * w) % (size - 1);
+      int32_t v = static_cast<int16_t>(data[at] | (data[at + 1] << 8));
+      for (int b = 0; b < 4; b++) state[4 * w + b] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b));
+    }
+  }
   writewholefile(fuzz.folder + "map0_l.tmp", state);
   size_t defbytes = std::min<size_t>(state.size(), NPCDEFCOUNT * NPCDEFWORDS * 4);
   writewholefile(fuzz.folder + "map0_n.tmp", std::vector<uint8_t>(state.begin(), state.begin() + defbytes));

@@ -314,6 +314,6 @@ void drawnpcs(int page) {
       boxfill(shx + 6, shy + 13, 8, 5, eng.video.uicolors[17], page);
       boxfill(shx + 5, shy + 14, 10, 3, eng.video.uicolors[17], page);
     }
-    drawwalkabout(4 + d, n.dir * 2 + n.frame / 2, 4 + d, sx, sy - z, page);
+    drawwalkabout(4 + d, (n.dir & 3) * 2 + (n.frame & 3) / 2, 4 + d, sx, sy - z, page);
   }
 }
