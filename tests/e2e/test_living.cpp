@@ -163,6 +163,21 @@ TEST_F(LivingTest, TextboxChainWithInsteadAndChoice) {
   EXPECT_TRUE(hastag(yes, 3));
 }
 
+TEST_F(LivingTest, TextboxAboveTheLastOneShowsInvalidTextboxAndDoesNothing) {
+  build({{"game.yaml", game("a.yaml", "tags: [seen]\ntextboxes: [{id: one, text: One., settags: {tags: [seen]}}]\n")},
+         {"a.yaml", std::string(OPEN) + "npcdefs: [{id: ghost, words: {4: 50}}]\nnpcs: [{def: ghost, x: 2, y: 1}]\n"}});
+  std::string talk = hold("right", READY, 40) + tap("space", 2000);
+  auto shown = play(talk, 2600);
+  EXPECT_EQ(shown["textbox"], 50);
+  EXPECT_EQ(shown["showbox"], 1);
+  auto closed = play(talk + tap("space", 2700), 3200);
+  EXPECT_EQ(closed["textbox"], -1);
+  EXPECT_EQ(closed["tags"], nlohmann::json::array());
+  EXPECT_EQ(closed["money"], shown["money"]);
+  EXPECT_EQ(closed["map"], 0);
+  EXPECT_EQ(closed["x"], 20);
+}
+
 TEST_F(LivingTest, BoatBoardsRisesRefusesADismountAloftAndLeavesOnMarkedGround) {
   build({{"game.yaml",
           game("a.yaml", "vehicles: [{id: boat, height: 10, usekey: dismount, menukey: nothing, dismounttest: A}]\n")},

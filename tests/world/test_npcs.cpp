@@ -182,6 +182,18 @@ TEST_F(NpcTest, OneTimeNpcGivesItsItemOnceAndVanishes) {
   EXPECT_EQ(n.id, 1);
 }
 
+TEST_F(NpcTest, OneTimeFlagBeyondTheTagSetIsLoggedAndChangesNoTag) {
+  leaderat(40, 40, 0);
+  def(0, {{6, 4}, {11, 1500}, {5, 2}});
+  NPCInst& n = place(0, 0, 40, 20, 0);
+  std::vector<int32_t> before(world.tags.begin(), world.tags.end());
+  activatenpc(0);
+  EXPECT_EQ(countitem(4), 1);
+  EXPECT_EQ(std::vector<int32_t>(world.tags.begin(), world.tags.end()), before);
+  EXPECT_EQ(n.id, 1);  // tag 2500 reads as off: the NPC stays
+  EXPECT_NE(logtext().find("setbit overflow"), std::string::npos);
+}
+
 TEST_F(NpcTest, VisibilityFollowsBothTagConditions) {
   struct Case {
     int cond1, cond2;
