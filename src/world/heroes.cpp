@@ -18,16 +18,14 @@
 #include "world/vehicles.h"
 #include "world/world.h"
 
-namespace {
-
 int mapw() { return mapwidth(world.map.passmap); }
 int maph() { return mapheight(world.map.passmap); }
 bool wrapmode() { return gmapword(5) == 1; }
-
 int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int positivemod(int a, int m) { return m <= 0 ? a : ((a % m) + m) % m; }
-
 bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
+
+namespace {
 
 // A harm tile under caravan slot h: the (h+1)-th filled party slot loses
 // gmap(9) HP, the screen flashes, and the party may die.

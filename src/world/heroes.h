@@ -9,6 +9,18 @@ void updatecamera();
 void fillcaravan();
 void drawheroes(int page);
 void loadherowalkabouts();
+// The current map's size in tiles (from its passability map) and whether it
+// wraps around at its edges.
+int mapw();
+int maph();
+bool wrapmode();
+// Floor division (a tile from a pixel position that may be negative), and a
+// remainder that is never negative.
+int floordiv(int a, int b);
+int positivemod(int a, int m);
+// A remainder that is a non-zero multiple of 20: a step is just starting.
+bool multipleof20(int v);
+
 // The passability byte of tile (tx, ty); 0 outside the map.
 int passabilityat(int tx, int ty);
 // The destination tile of a walker at (x, y) with remainders: the position

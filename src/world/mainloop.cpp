@@ -30,8 +30,6 @@
 
 namespace {
 
-int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
 // The running script waits in waitforkey (command 9): the on-key script
 // must not take its key away.
 bool scriptwaitingforkey() {

@@ -19,11 +19,6 @@
 
 namespace {
 
-int mapw() { return mapwidth(world.map.passmap); }
-int maph() { return mapheight(world.map.passmap); }
-bool wrapmode() { return gmapword(5) == 1; }
-int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
 int randomdir() { return static_cast<int>(plat::randomreal() * 4); }
 
 // The definition an instance id names (id = definition + 1, negative when

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int BOARDING = 1, RISING = 2, DESCENDING = 4, DISMOUNTCHECK = 8, FINISH = 16, WALKOFF = 32;
 
-int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int fixspeed(int s) { return s == 3 ? 10 : s; }
 
 int heightstep(int target, int height) {
