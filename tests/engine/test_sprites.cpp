@@ -212,7 +212,8 @@ TEST_F(SpriteTest, LeftOfThePageShowsTheRightPart) {
 TEST_F(SpriteTest, WholePagesMatchThePixelRule) {
   // Every pixel against a plain model: odd sizes whose columns start inside
   // an element, plain and mirrored, transparent or not, under a clip.
-  for (auto [w, h] : {std::pair{1, 1}, {3, 5}, {7, 3}, {5, 9}, {6, 6}}) {
+  for (auto size : {std::pair{1, 1}, {3, 5}, {7, 3}, {5, 9}, {6, 6}}) {
+    const int w = size.first, h = size.second;
     IntArray a = makesprite(w, h, [&](int c, int r) { return (c * 5 + r * 3 + w) % 16; });
     for (auto [x, y] : {std::pair{0, 0}, {-2, -1}, {317, 196}, {48, 58}, {99, 97}})
       for (bool flipped : {false, true})
