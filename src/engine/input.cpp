@@ -93,6 +93,7 @@ void resetinput() {
   in.gamespeed = 80;
   std::copy(std::begin(DEFAULTKEYASSIGNMENTS), std::end(DEFAULTKEYASSIGNMENTS), in.keyassignments);
   std::fill(std::begin(in.controlstate), std::end(in.controlstate), 0);
+  in.altenterheld = false;
   std::copy(std::begin(DEFAULTJOYSTICK), std::end(DEFAULTJOYSTICK), in.joystick);
   in.joypresent[0] = in.joypresent[1] = 0;
   in.joystickcalibrated = 0;
@@ -185,7 +186,11 @@ void readcontrols() {
   const int* ka = in.keyassignments;
   if (in.closerequest || (keystate(SC_PAGEUP) >= 1 && keystate(SC_PAGEDOWN) >= 1 && keystate(SC_ESC) >= 2))
     quitnow();
-  if (keystate(SC_ALT) > 0 && keystate(SC_ENTER) > 0) togglewindowed();
+  // Alt+Enter switches once each time the two keys come together: held for
+  // several frames it would otherwise flip every frame and land anywhere.
+  bool altenter = keystate(SC_ALT) > 0 && keystate(SC_ENTER) > 0;
+  if (altenter && !in.altenterheld) togglewindowed();
+  in.altenterheld = altenter;
   // Control 8 too: while Pause holds, no control may keep last frame's value.
   for (int i = 0; i <= CTRL_EXTRA; i++) c[i] = 0;
   if (keystate(SC_F12) > 1) takescreenshot();

@@ -91,6 +91,7 @@ struct InputState {
   // Controls.
   int keyassignments[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 29, 1, 56, 1, 15, 36, 51};
   int controlstate[CONTROLCOUNT] = {};
+  bool altenterheld = false;  // Alt+Enter was down at the last readcontrols
 
   // Joystick: the record, presence of joysticks 0 and 1, the calibrated
   // flag and the button state machines of readcontrols.

@@ -198,14 +198,19 @@ TEST_F(InputTest, QuickExitWithoutAHookEndsTheProgram) {
   }
 }
 
-TEST_F(InputTest, AltEnterSwitchesWindowAndFullScreen) {
+TEST_F(InputTest, AltEnterSwitchesWindowAndFullScreenOncePerPress) {
   ASSERT_EQ(eng.display.windowed, 1);
   snap({{SC_ALT, 1}, {SC_ENTER, 3}});
   readcontrols();
   EXPECT_EQ(eng.display.windowed, 0);
+  snap({{SC_ALT, 1}, {SC_ENTER, 1}});  // still held: no more switching
   readcontrols();
-  EXPECT_EQ(eng.display.windowed, 1);
-  snap({{SC_ENTER, 3}});
+  readcontrols();
+  EXPECT_EQ(eng.display.windowed, 0);
+  snap({{SC_ENTER, 3}});  // Enter alone
+  readcontrols();
+  EXPECT_EQ(eng.display.windowed, 0);
+  snap({{SC_ALT, 1}, {SC_ENTER, 3}});  // together again
   readcontrols();
   EXPECT_EQ(eng.display.windowed, 1);
 }
