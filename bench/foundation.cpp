@@ -2,6 +2,8 @@
 // copy of the same bytes, and filling and copying pages against memset and
 // memcpy of 64000 bytes. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
+
+#include "ratioreporter.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,21 +111,6 @@ void BM_Memcpy64000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Memcpy64000);
-
-// Keeps the time per iteration of each benchmark for the ratios.
-struct RatioReporter : benchmark::ConsoleReporter {
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double ratio(const std::string& a, const std::string& b) const {
-    auto ia = seconds.find(a), ib = seconds.find(b);
-    if (ia == seconds.end() || ib == seconds.end() || ib->second <= 0) return 0;
-    return ia->second / ib->second;
-  }
-};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // memcpy. The ratio is printed after the runs (the goal is under 10).
 #include <benchmark/benchmark.h>
 
+#include "ratioreporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -96,20 +98,6 @@ void BM_Memcpy64000x4(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Memcpy64000x4);
-
-struct RatioReporter : benchmark::ConsoleReporter {
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double ratio(const std::string& a, const std::string& b) const {
-    auto ia = seconds.find(a), ib = seconds.find(b);
-    if (ia == seconds.end() || ib == seconds.end() || ib->second <= 0) return 0;
-    return ia->second / ib->second;
-  }
-};
 
 }  // namespace
 
