@@ -2,8 +2,6 @@
 // copy of the same bytes, and filling and copying pages against memset and
 // memcpy of 64000 bytes. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
-
-#include "ratioreporter.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ratioreporter.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"

@@ -4,14 +4,13 @@
 // memcpy. The ratio is printed after the runs (the goal is under 10).
 #include <benchmark/benchmark.h>
 
-#include "ratioreporter.h"
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ratioreporter.h"
 #include "engine/engine.h"
 #include "engine/sprites.h"
 #include "engine/text.h"
