@@ -5,38 +5,27 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testutil.h"
+#include "gamerun.h"
 
 namespace {
 
-nlohmann::json playdemo(const ScratchDir& dir, const std::string& input, int runfor) {
-  dir.write("input.txt", input);
-  int pid = spawnbuilt("veltamor",
-                       {"--headless", "--seed", "3", "--input", dir.file("input.txt"), "--run-for",
-                        std::to_string(runfor), "--dump-state", dir.file("state.json"), builtpath("demo.rpg")},
-                       {"TMPDIR=" + dir.path().substr(0, dir.path().size() - 1)}, dir.path(), dir.file("out.txt"));
-  EXPECT_EQ(waitbuilt(pid), 0) << readtext(dir.file("out.txt"));
-  return nlohmann::json::parse(readtext(dir.file("state.json")));
-}
+class DemoOpening : public GameRunTest {
+ protected:
+  nlohmann::json playdemo(const std::string& input, int runfor) {
+    return play(input, runfor, {}, builtpath("demo.rpg"));
+  }
+};
 
-nlohmann::json npc(const nlohmann::json& state, int index) {
-  for (const auto& n : state["npcs"])
-    if (n["index"] == index) return n;
-  return {};
-}
-
-TEST(DemoOpening, TheGreetingWaitsForThePlayer) {
-  ScratchDir dir;
-  auto state = playdemo(dir, "1500 enter\n", 6000);  // the title is passed, the box is not
+TEST_F(DemoOpening, TheGreetingWaitsForThePlayer) {
+  auto state = playdemo("1500 enter\n", 6000);  // the title is passed, the box is not
   EXPECT_EQ(state["map"], 0);
   EXPECT_EQ(state["textbox"].get<int>() > 0, true);
   EXPECT_EQ(state["y"], 220);
   EXPECT_EQ(npc(state, 0)["x"], 200);  // the elder has not moved
 }
 
-TEST(DemoOpening, TheCutSceneMovesTheCameraTheElderAndTheHero) {
-  ScratchDir dir;
-  auto state = playdemo(dir, "1500 enter\n3500 space\n", 8000);
+TEST_F(DemoOpening, TheCutSceneMovesTheCameraTheElderAndTheHero) {
+  auto state = playdemo("1500 enter\n3500 space\n", 8000);
   EXPECT_EQ(state["textbox"], -1);
   EXPECT_TRUE(state["scripts"].empty());  // the opening script has ended
   EXPECT_EQ(npc(state, 0)["x"], 180);     // the elder stepped west

@@ -10,55 +10,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "gamesource.h"
-#include "testutil.h"
+#include "gamerun.h"
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// Keys given after this time reach the walking game (three fades first).
-constexpr int READY = 1800;
-
-class LivingTest : public ::testing::Test {
- protected:
-  ScratchDir dir;
-
-  void build(const Files& files) {
-    std::filesystem::create_directories(dir.file("src"));
-    for (const auto& [name, text] : files) dir.write("src/" + name, text);
-    std::vector<std::string> warnings;
-    std::string error;
-    ASSERT_TRUE(buildgame(dir.file("src"), dir.file("game.rpg"), warnings, error)) << error;
-  }
-
-  nlohmann::json play(const std::string& input, int runfor) {
-    dir.write("input.txt", input);
-    std::vector<std::string> args = {"--headless", "--seed", "1", "--input", dir.file("input.txt"),
-                                     "--run-for", std::to_string(runfor), "--dump-state", dir.file("state.json"),
-                                     dir.file("game.rpg")};
-    int pid = spawnbuilt("veltamor", args, {"TMPDIR=" + dir.path().substr(0, dir.path().size() - 1)}, dir.path(),
-                         dir.file("output.txt"));
-    EXPECT_EQ(waitbuilt(pid), 0) << readtext(dir.file("output.txt"));
-    return nlohmann::json::parse(readtext(dir.file("state.json")));
-  }
-
-  static std::string hold(const std::string& key, int at, int ms) {
-    return std::to_string(at) + " " + key + " down\n" + std::to_string(at + ms) + " " + key + " up\n";
-  }
-  static std::string tap(const std::string& key, int at) { return std::to_string(at) + " " + key + "\n"; }
-
-  static bool hastag(const nlohmann::json& state, int tag) {
-    auto tags = state["tags"].get<std::vector<int>>();
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-  }
-  // The dump entry of NPC instance i.
-  static nlohmann::json npc(const nlohmann::json& state, int i) {
-    for (const auto& n : state["npcs"])
-      if (n["index"] == i) return n;
-    return nlohmann::json();
-  }
-};
+using LivingTest = GameRunTest;
 
 // One hero in a game of the given maps; items: Potion (item 0).
 std::string game(const std::string& maps, const std::string& more = "") {

@@ -7,54 +7,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "gamesource.h"
-#include "testutil.h"
+#include "gamerun.h"
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// The fade-in of the first frame takes about half a second; keys given
-// after this time reach the walking game (three fades of 32 steps come first).
-constexpr int READY = 1800;
-
-class WalkingTest : public ::testing::Test {
- protected:
-  ScratchDir dir;
-
-  // Builds the game from source files into dir/game.rpg.
-  void build(const Files& files) {
-    for (const auto& [name, text] : files) {
-      auto slash = name.rfind('/');
-      if (slash != std::string::npos) std::filesystem::create_directories(dir.file("src/" + name.substr(0, slash)));
-      std::filesystem::create_directories(dir.file("src"));
-      dir.write("src/" + name, text);
-    }
-    std::vector<std::string> warnings;
-    std::string error;
-    ASSERT_TRUE(buildgame(dir.file("src"), dir.file("game.rpg"), warnings, error)) << error;
-  }
-
-  // Plays the game headless with the given input; returns the state dump.
-  nlohmann::json play(const std::string& input, int runfor, std::vector<std::string> extra = {}) {
-    dir.write("input.txt", input);
-    std::vector<std::string> args = {"--headless", "--seed", "1", "--input", dir.file("input.txt"),
-                                     "--run-for", std::to_string(runfor), "--dump-state", dir.file("state.json")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back(dir.file("game.rpg"));
-    int pid = spawnbuilt("veltamor", args, {"TMPDIR=" + dir.path().substr(0, dir.path().size() - 1)}, dir.path(),
-                         dir.file("output.txt"));
-    EXPECT_EQ(waitbuilt(pid), 0) << readtext(dir.file("output.txt"));
-    return nlohmann::json::parse(readtext(dir.file("state.json")));
-  }
-
-  // A key held from `at` for `ms` milliseconds.
-  static std::string hold(const std::string& key, int at, int ms) {
-    return std::to_string(at) + " " + key + " down\n" + std::to_string(at + ms) + " " + key + " up\n";
-  }
-
-  std::string log() { return readtext(dir.file("g_debug.txt")); }
-};
+using WalkingTest = GameRunTest;
 
 // A 6x4 room: walls round the edge, the hero at (1, 1).
 const char* ROOMGAME =
