@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "script/script.h"
 #include "testutil.h"
+#include "worldtest.h"
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
@@ -22,35 +23,13 @@
 
 namespace {
 
-class NpcTest : public EngineTest {
+class NpcTest : public WorldFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    resetworld();
-    resetbattle();
-    resetscripts();
-    clearinventory();
-    world.session.workingfolder = dir.path();
-    world.session.gamebase = dir.path() + "game";
+    WorldFixture::SetUp();
     world.gen[39] = 10;
     openmap(10, 8);
-    allocpages();
     plat::seedrandom(7);
-  }
-  void openmap(int w, int h) {
-    world.map.passmap.assign(2 + (w * h + 1) / 2, 0);
-    world.map.passmap[0] = w;
-    world.map.passmap[1] = h;
-    world.map.tilemap.assign(2 + (3 * w * h + 1) / 2, 0);
-    world.map.tilemap[0] = w;
-    world.map.tilemap[1] = h;
-  }
-  void leaderat(int x, int y, int dir) {
-    for (int i = 0; i < TRAILLEN; i++) {
-      world.caravan.trailx[i] = x;
-      world.caravan.traily[i] = y;
-      world.caravan.traildir[i] = dir;
-    }
   }
   // Instance i of definition d at pixel (x, y).
   NPCInst& place(int i, int d, int x, int y, int dir = 0) {

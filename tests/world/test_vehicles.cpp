@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "script/script.h"
 #include "testutil.h"
+#include "worldtest.h"
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
@@ -24,36 +25,14 @@ namespace {
 
 constexpr int BOARDING = 1, RISING = 2, DESCENDING = 4, DISMOUNTCHECK = 8, FINISH = 16, WALKOFF = 32;
 
-class VehicleTest : public EngineTest {
+class VehicleTest : public WorldFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    resetworld();
-    resetbattle();
-    resetscripts();
-    clearinventory();
-    allocpages();
-    world.session.workingfolder = dir.path();
-    world.session.gamebase = dir.path() + "game";
+    WorldFixture::SetUp();
     world.gen[39] = 10;
     openmap(8, 6);
     battle.party.hero[0] = 1;
     plat::seedrandom(3);
-  }
-  void openmap(int w, int h) {
-    world.map.passmap.assign(2 + (w * h + 1) / 2, 0);
-    world.map.passmap[0] = w;
-    world.map.passmap[1] = h;
-    world.map.tilemap.assign(2 + (3 * w * h + 1) / 2, 0);
-    world.map.tilemap[0] = w;
-    world.map.tilemap[1] = h;
-  }
-  void leaderat(int x, int y, int dir) {
-    for (int i = 0; i < TRAILLEN; i++) {
-      world.caravan.trailx[i] = x;
-      world.caravan.traily[i] = y;
-      world.caravan.traildir[i] = dir;
-    }
   }
   // Writes the ".veh" lump with one record of the given words.
   void vehiclelump(std::initializer_list<std::pair<int, int>> words) {

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "testutil.h"
+#include "worldtest.h"
 #include "world/heroes.h"
 #include "world/mainloop.h"
 #include "world/maps.h"
@@ -13,24 +14,7 @@
 
 namespace {
 
-class WorldTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    resetworld();
-    world.session.workingfolder = dir.path();
-    world.session.gamebase = dir.path() + "game";
-  }
-  // A passability map of w x h tiles, all open.
-  void openmap(int w, int h) {
-    world.map.passmap.assign(2 + (w * h + 1) / 2, 0);
-    world.map.passmap[0] = w;
-    world.map.passmap[1] = h;
-    world.map.tilemap.assign(2 + (3 * w * h + 1) / 2, 0);
-    world.map.tilemap[0] = w;
-    world.map.tilemap[1] = h;
-  }
-};
+using WorldTest = WorldFixture;
 
 TEST_F(WorldTest, MapLumpNames) {
   EXPECT_EQ(maplump(7, 't'), dir.path() + "game.t07");
