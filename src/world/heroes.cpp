@@ -241,7 +241,10 @@ void updateheroes() {
         NPCInst& n = world.map.npcs[i];
         if (n.id <= 0 || readnpcdef(n.id - 1, 8) != 2) continue;
         if (n.x != c.trailx[0] || n.y != c.traily[0]) continue;
-        if (ride && i == world.ridestate[5] && (world.ridestate[9] & 4)) continue;
+        // While riding, step-on NPCs fire only when the vehicle lets them
+        // (option bit 2), and never the vehicle's own NPC, which stands
+        // under the party all the time.
+        if (ride && (!(world.ridestate[9] & 4) || i == world.ridestate[5])) continue;
         l.talknpc = i;
         activatenpc(1);
       }

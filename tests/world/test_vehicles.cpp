@@ -323,4 +323,27 @@ TEST_F(VehicleTest, ForcedDismountEndsTheRideAtOnce) {
   EXPECT_EQ(world.loop.showbox, 0);
 }
 
+TEST_F(VehicleTest, StepOnNpcsFireWhileRidingOnlyWithTheVehiclesLeave) {
+  // Instance 0 is the vehicle; instance 1 a step-on NPC with one-time flag 1
+  // (its firing sets tag 1001), both under the leader at (40, 40).
+  for (int d : {0, 1}) world.map.npcdefs[d][8] = 2;
+  world.map.npcdefs[1][11] = 1;
+  for (int i : {0, 1}) {
+    world.map.npcs[i] = NPCInst{};
+    world.map.npcs[i].x = world.map.npcs[i].y = 40;
+    world.map.npcs[i].id = i + 1;
+  }
+  world.map.npcdefs[0][11] = 2;  // the vehicle's own one-time flag: tag 1002
+  leaderat(40, 40, 1);
+  ride({{8, 4}}, 0);
+  world.caravan.steprequest = true;
+  updateheroes();
+  EXPECT_EQ(istag(1001), 0);  // option bit 2 clear: nothing fires
+  ride({{8, 4}, {9, 4}}, 0);
+  world.caravan.steprequest = true;
+  updateheroes();
+  EXPECT_EQ(istag(1001), 1);  // bit 2: the NPC under the party fires
+  EXPECT_EQ(istag(1002), 0);  // but never the vehicle itself
+}
+
 }  // namespace
