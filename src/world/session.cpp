@@ -169,7 +169,7 @@ void sessionloop() {
       world.map.samemap = true;
     }
     entermap();
-    loadwalkabouts();
+    loadherowalkabouts();  // the NPCs' pictures came with the map entry
     loadtagtables();
     refreshherotags();
     refreshitemtags();
