@@ -2,4 +2,7 @@
 
 Battle battle;
 
-void resetbattle() { clearparty(battle.party); }
+void resetbattle() {
+  clearparty(battle.party);
+  resetbattlestate(battle.fight);
+}

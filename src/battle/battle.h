@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "battle/battlestate.h"
 #include "battle/party.h"
 
 // Where the definition records are read from, set by the session once the
@@ -24,10 +25,11 @@ struct Battle {
   RecordPaths paths;
   BattleLinks links;
   Party party;
+  BattleState fight;  // the battle being fought (running = false between battles)
 };
 
 extern Battle battle;
 
-// Clears everything that belongs to one play-through (the party tables);
-// the record paths and the links stay.
+// Clears everything that belongs to one play-through (the party tables and
+// any battle state); the record paths and the links stay.
 void resetbattle();

@@ -1,0 +1,3 @@
+#include "battle/battlestate.h"
+
+void resetbattlestate(BattleState& b) { b = BattleState{}; }
