@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/rewards.h"
 #include "engine/records.h"
 
 constexpr int BATTLESLOTS = 25;
@@ -21,13 +22,10 @@ constexpr int WEAPONSLOT = 24;
 constexpr int BATTLESTATS = 18;    // 0..11 the stats, 12..17 status registers
 constexpr int BATTLEBITWORDS = 5;  // the 80-bit battle bit set
 constexpr int TARGETLIST = 12;
-constexpr int DROPENTRIES = 17;
 constexpr int HEROMENUENTRIES = 6;
 constexpr int FRAMETABLE = 12;     // entries of an attack sprite's frame table
 constexpr int READYFULL = 1000;
 constexpr int REGISTERFULL = 1000;
-constexpr int REWARDGOLDCAP = 1000000000;  // gold totals are held at this
-constexpr int REWARDEXPCAP = 1000000;       // the experience reward is held at this
 
 // The status registers: active while current < maximum.
 enum BattleRegister {
@@ -155,11 +153,6 @@ struct CaptionLine {
   int ticks = 0;  // display counter, counting from the start
 };
 
-struct DropEntry {
-  int item = 0;
-  int count = 0;  // 0 = free
-};
-
 struct BattleState {
   bool running = false;  // a battle is being fought
   int formationnum = 0;
@@ -208,9 +201,7 @@ struct BattleState {
   int runcount = 0;
   int escapecount = 0;
   int outcome = 0;         // 0 fighting, 1 enemies beaten, 2 heroes beaten
-  int gold = 0;            // reward
-  int exp = 0;
-  DropEntry drops[DROPENTRIES];
+  Rewards rewards;         // gold, experience and drops collected
   int postbattle = 0;      // 0 fighting, 1..4 reward messages, -1, -2 leaving
   int rewardat = 0;        // message index within the current post-battle state
   MessageLine message;
