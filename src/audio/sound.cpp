@@ -133,6 +133,12 @@ void playsfx(int n, int loop, int byslot) {
   logcall("AudPlay", t.number, std::to_string(t.handle), 0, false);
 }
 
+void playmenusound(int n) {
+  if (n == 0) return;
+  stopsfx(n - 1);
+  playsfx(n - 1, 0);
+}
+
 void pausesfx(int n, int byslot) {
   SoundState& s = audio.sound;
   std::lock_guard<std::recursive_mutex> guard(s.lock);

@@ -21,6 +21,8 @@ int loadsfx(const std::string& file, int n);
 void playsfx(int n, int loop, int byslot = 0);
 void pausesfx(int n, int byslot = 0);
 void stopsfx(int n, int byslot = 0);
+// The menus' sound: effect n - 1 stopped and played once (n = 0: none).
+void playmenusound(int n);
 int issfxplaying(int n, int byslot = 0);
 void freesfx(int slot);
 // The file of effect n: the first existing of sfxN.ogg, .mp3, .wav in the

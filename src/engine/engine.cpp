@@ -11,6 +11,7 @@ void resetengine() {
   eng.display = DisplayState{};
   eng.palette = PaletteState{};
   eng.automation = AutomationState{};
+  eng.screens = ScreenKitState{};
   resettext();
   resetsprites();
   resetinput();

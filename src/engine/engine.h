@@ -9,6 +9,7 @@
 #include "engine/input.h"
 #include "engine/palette.h"
 #include "engine/records.h"
+#include "engine/screenkit.h"
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
@@ -27,6 +28,7 @@ struct Engine {
   SpriteState sprites;
   TextState text;
   AutomationState automation;
+  ScreenKitState screens;
 };
 
 extern Engine eng;

@@ -7,6 +7,7 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
 #include "engine/workfolder.h"
@@ -45,14 +46,17 @@ void fatalscreen(const std::string& message) {
     std::fprintf(stderr, "fatal error:%s\n", message.c_str());
     return;
   }
+  // Drawn over the page on screen; the frame loop it interrupts keeps its
+  // page pair.
   const int* ui = eng.video.uicolors;
-  pageshow(0);
-  drawcenteredbox(160, 100, 300, 180, 3, 0);
-  drawtextedged(message, centertextx(message, 160), 20, ui[13], 0);
-  drawtextedged("Press ESC to cleanly close the program", 15, 40, ui[1], 0);
-  drawtextedged("or any other key to ignore the", 15, 50, ui[1], 0);
-  drawtextedged("error and try to continue playing.", 15, 60, ui[1], 0);
-  pageshow(0);
+  const int page = shownpage();
+  pageshow(page);
+  drawcenteredbox(160, 100, 300, 180, 3, page);
+  drawtextedged(message, centertextx(message, 160), 20, ui[13], page);
+  drawtextedged("Press ESC to cleanly close the program", 15, 40, ui[1], page);
+  drawtextedged("or any other key to ignore the", 15, 50, ui[1], page);
+  drawtextedged("error and try to continue playing.", 15, 60, ui[1], page);
+  pageshow(page);
   if (waitanykey() == SC_ESC) {
     stopmusic();
     closevideo();
@@ -73,7 +77,7 @@ void fatalscreen(const std::string& message) {
     drawtext("error keeps happening, report it on", 0, 40, page);
     drawtext("the Veltamor issue tracker.", 0, 48, page);
   }
-  pageshow(0);
+  pageshow(shownpage());
   if (waitanykey() == SC_ESC) {
     stopmusic();
     closevideo();
@@ -89,17 +93,16 @@ void debugwordeditor(IntArray& array, const std::string& name, int lastindex) {
   if (array.empty() || !eng.video.pages) return;
   lastindex = clampint(lastindex, 0, static_cast<int>(array.size()) - 1);
   const int* ui = eng.video.uicolors;
-  int showpage = eng.video.shownpage == 1 ? 1 : 0;
-  int drawpage = 1 - showpage;
-  pageclear(showpage);
-  pageclear(drawpage);
-  int row = 0, index = 0, blink = 0;
-  pollkeys();
+  pageclear(shownpage());
+  pageclear(drawpage());
+  ModalScreen s;
+  s.background = -1;
+  s.keysonly = true;
+  beginscreen(s, false);
+  int row = 0, index = 0;
   while (true) {
-    setwait(eng.input.gamespeed);
-    pollkeys();
-    blink ^= 1;
-    if (keystate(SC_ESC) > 1) return;
+    startframe(s);
+    if (keystate(SC_ESC) > 1) break;
     if (keystate(SC_UP) > 1 && row > 0) row--;
     if (keystate(SC_DOWN) > 1 && row < 2) row++;
     int32_t& word = array[static_cast<size_t>(index)];
@@ -120,16 +123,15 @@ void debugwordeditor(IntArray& array, const std::string& name, int lastindex) {
     std::string bits;
     for (int b = 0; b < 16; b++) bits += ((shown >> b) & 1) ? '1' : '0';
     const std::string rows[3] = {name + "(" + std::to_string(index) + ")", "value =" + spacednumber(shown), bits};
-    drawtextedged("DEBUG MODE", 120, 50, ui[13], drawpage);
-    drawcenteredbox(160, 100, 140, 60, 1, drawpage);
+    const int page = drawpage();
+    drawtextedged("DEBUG MODE", 120, 50, ui[13], page);
+    drawcenteredbox(160, 100, 140, 60, 1, page);
     for (int r = 0; r < 3; r++) {
-      int colour = r == row ? ui[blink ? 4 : 3] : ui[1];
-      drawtextedged(rows[r], centertextx(rows[r], 160), 80 + 10 * r, colour, drawpage);
+      int colour = r == row ? blinkcolour(s) : ui[1];
+      drawtextedged(rows[r], centertextx(rows[r], 160), 80 + 10 * r, colour, page);
     }
-    drawtextedged("0123456789ABCDEF", 96, 110, ui[1], drawpage);
-    std::swap(drawpage, showpage);
-    pageshow(showpage);
-    pageclear(drawpage);
-    dowait();
+    drawtextedged("0123456789ABCDEF", 96, 110, ui[1], page);
+    showframe(s);
   }
+  endscreen(s);
 }

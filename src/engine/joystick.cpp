@@ -13,6 +13,7 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
 #include "platform/platform.h"
@@ -140,9 +141,10 @@ void joystickcalibration() {
   InputState& in = eng.input;
   int* joy = in.joystick;
   const int* ui = eng.video.uicolors;
-  int showpage = eng.video.shownpage == 1 ? 1 : 0;
-  int drawpage = 1 - showpage;
-  int blink = 0;
+  // Keys are read before the frame timer starts here, so the frame is
+  // started by hand rather than with startframe.
+  ModalScreen s;
+  s.background = -1;
   int handshake = 0;
   int countdown = 10;
   int step = 0;
@@ -152,7 +154,7 @@ void joystickcalibration() {
   while (true) {
     pollkeys();
     setwait(in.gamespeed);
-    blink ^= 1;
+    advanceframe(s);
     if (keystate(SC_ESC) > 1) return;
 
     bool answered = false;
@@ -235,19 +237,17 @@ void joystickcalibration() {
       return;
     }
 
-    drawcenteredbox(160, 100, 100, 80, 1, drawpage);
-    drawcenteredbox(160, 100, 20, 20, 3, drawpage);
+    const int page = drawpage();
+    drawcenteredbox(160, 100, 100, 80, 1, page);
+    drawcenteredbox(160, 100, 20, 20, 3, page);
     if (step >= 1)
-      drawcenteredbox(roundnearest(0.1 * (x - cx) + 160), roundnearest(0.1 * (y - cy) + 100), 10, 10, 15, drawpage);
-    if (step >= 1 && step <= 4) drawtextedged("This way!", arrowx - 36, arrowy - 5, ui[15], drawpage);
-    drawtextedged("Calibrate Joystick", 88, 8, ui[13], drawpage);
-    int colour = ui[blink ? 4 : 3];
-    drawtextedged(prompt, centertextx(prompt, 160), 174, colour, drawpage);
+      drawcenteredbox(roundnearest(0.1 * (x - cx) + 160), roundnearest(0.1 * (y - cy) + 100), 10, 10, 15, page);
+    if (step >= 1 && step <= 4) drawtextedged("This way!", arrowx - 36, arrowy - 5, ui[15], page);
+    drawtextedged("Calibrate Joystick", 88, 8, ui[13], page);
+    int colour = blinkcolour(s);
+    drawtextedged(prompt, centertextx(prompt, 160), 174, colour, page);
     std::string position = "X=" + std::to_string(x) + " Y=" + std::to_string(y);
-    drawtextedged(position, centertextx(position, 160), 184, colour, drawpage);
-    std::swap(drawpage, showpage);
-    pageshow(showpage);
-    pageclear(drawpage);
-    dowait();
+    drawtextedged(position, centertextx(position, 160), 184, colour, page);
+    showframe(s);
   }
 }

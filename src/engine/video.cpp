@@ -130,6 +130,16 @@ void pageshow(int page) {
   if (plat::isheadless()) plat::advancems(1);
 }
 
+int drawpage() { return eng.video.drawpage == 0 ? 0 : 1; }
+
+int shownpage() { return 1 - drawpage(); }
+
+void swappages() {
+  int page = drawpage();
+  eng.video.drawpage = 1 - page;
+  pageshow(page);
+}
+
 void pixelput(int x, int y, int colour, int page) {
   if (!validpage(page)) return;
   int64_t o = int64_t(y) * PAGEW + x;

@@ -24,7 +24,10 @@ struct VideoState {
   Page* pages = nullptr;  // PAGECOUNT pages, allocated by initvideo
   int clipl = 0, clipt = 0, clipr = PAGEW - 1, clipb = PAGEH - 1;
   int currentpage = 0;
-  int shownpage = 0;
+  int shownpage = 0;  // the page pageshow presented last
+  // The page pair: frames are drawn on page drawpage (0 or 1) while the
+  // other one is on screen; swappages exchanges them.
+  int drawpage = 1;
   int uicolors[48] = {};
   int framesshown = 0;       // pageshow calls since initvideo
   std::string workingfolder;  // "temppage.tmp" lives here; ends in "/"
@@ -39,6 +42,12 @@ uint8_t* pagepixels(int page);
 void pagecopy(int source, int dest);
 void pageclear(int page);
 void pageshow(int page);
+// The page pair, the one source of truth for every frame loop: the page
+// being drawn and the page on screen (always the other one of 0 and 1).
+int drawpage();
+int shownpage();
+// Shows the drawing page, which becomes the shown page of the pair.
+void swappages();
 void pixelput(int x, int y, int colour, int page);
 int pixelget(int x, int y, int page);
 void setcliprect(int left, int top, int right, int bottom);

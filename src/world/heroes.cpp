@@ -40,7 +40,7 @@ void harmtile(int h) {
   cur[STAT_HP] = std::clamp(cur[STAT_HP] - gmapword(9), 0, std::max(maxhp, 0));
   if (gmapword(10) != 0) {
     // A one-frame flash of the whole shown page.
-    int shown = eng.video.shownpage;
+    int shown = shownpage();
     if (uint8_t* px = pagepixels(shown)) std::memset(px, gmapword(10), PAGESIZE);
     pageshow(shown);
   }

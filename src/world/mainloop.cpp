@@ -454,12 +454,11 @@ void mainloop() {
     // 15.
     deathcheck();
     // 16.
-    drawworld(l.drawpage);
+    drawworld(drawpage());
     // 17.
     if (w.session.quitstate > 0 || w.session.gameover == 1) break;
     // 18.
-    std::swap(l.drawpage, l.showpage);
-    pageshow(l.showpage);
+    swappages();
     if (l.fadecountdown == 1 && w.session.gameover == 0) {
       l.fadecountdown = 0;
       fadevolume(w.session.musicvolume);

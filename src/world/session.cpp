@@ -18,6 +18,7 @@
 #include "engine/joystick.h"
 #include "engine/palette.h"
 #include "engine/records.h"
+#include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
 #include "engine/workfolder.h"
@@ -109,12 +110,13 @@ void sethooks() {
   audio.readglobal = globalforsongs;
   eng.input.quithook = [] { quitprogram(0); };
   eng.input.stopmusichook = stopallaudio;
+  eng.screens.menusoundhook = playmenusound;
   eng.input.gamefile = world.session.gamefile;
 }
 
 void drawloading() {
-  drawtextedged("Loading...", centertextx("Loading...", 160), 6, eng.video.uicolors[13], eng.video.shownpage);
-  pageshow(eng.video.shownpage);
+  drawtextedged("Loading...", centertextx("Loading...", 160), 6, eng.video.uicolors[13], shownpage());
+  pageshow(shownpage());
 }
 
 void buildformationrates() {
@@ -295,37 +297,44 @@ void clearplaythrough() {
 
 int showtitle() {
   SessionState& s = world.session;
-  LoopState& l = world.loop;
   pageclear(3);
   pageload(s.gamebase + ".mxs", genword(1), 3);
   if (genword(2) > 0) playsong(genword(2) - 1);
   fadevolume(s.musicvolume);
-  pollkeys();
-  for (int frame = 1;; frame++) {
-    setwait(eng.input.gamespeed);
-    pollkeys();
-    readcontrols();
-    if (controlstate(5) > 1) return 0;
-    bool go = controlstate(4) > 1;
+  ModalScreen title;
+  beginscreen(title, false);
+  int result = 0;
+  while (true) {
+    startframe(title);
+    if (controlstate(CTRL_CANCEL) > 1) break;
+    bool go = controlstate(CTRL_USE) > 1;
     for (int k = 2; k <= 88 && !go; k++) go = keystate(k) > 1;
-    if (go) return -1;
-    for (int j = 0; j < 2; j++) {
+    if (go) {
+      result = -1;
+      break;
+    }
+    bool pad = false;
+    for (int j = 0; j < 2 && !pad; j++) {
       int* rec = eng.input.joystick;
-      if (joystickstate(rec, j) && (rec[2] == 0 || rec[3] == 0)) {
-        rec[2] = rec[3] = -1;
+      if (joystickstate(rec, j) && (rec[JOY_BUTTON1] == 0 || rec[JOY_BUTTON2] == 0)) {
+        rec[JOY_BUTTON1] = rec[JOY_BUTTON2] = -1;
         loadjoysettings();
-        return -1;
+        pad = true;
       }
     }
-    std::swap(l.drawpage, l.showpage);
-    pageshow(l.showpage);
-    pagecopy(3, l.drawpage);
-    if (frame == 2) {
+    if (pad) {
+      result = -1;
+      break;
+    }
+    presentframe(title);
+    if (title.frame == 2) {
       fadevolume(s.musicvolume);
       fadeinmaster(eng.palette.master);
     }
     dowait();
   }
+  endscreen(title);
+  return result;
 }
 
 void quitprogram(int fade) {
@@ -340,8 +349,7 @@ int runprogram() {
   s.exename = plat::programname();
   // Start-up tables and the display.
   eng.video.shownpage = 0;
-  world.loop.drawpage = 1;
-  world.loop.showpage = 0;
+  eng.video.drawpage = 1;
   eng.input.gamespeed = 80;
   eng.input.joystickcalibrated = 0;
   defaultuicolors(eng.video.uicolors);

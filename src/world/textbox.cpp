@@ -339,7 +339,7 @@ void changeparty() {
 void openshop() {
   LoopState& loop = world.loop;
   int shopword = world.textbox.words[TB_SHOP];
-  pagecopy(loop.showpage, 3);
+  pagecopy(shownpage(), 3);
   int choice = 0;
   if (shopword > 0) {
     shopmenu(shopword - 1, loop.fadecountdown);

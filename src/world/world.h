@@ -117,7 +117,6 @@ struct LoopState {
   Timer timers[TIMERCOUNT];
   double lastplaytick = 0;  // clock seconds at the last play-time tick
   int formationcursor = 0;  // kept for the whole run
-  int drawpage = 1, showpage = 0;
   int money = 0;
   int lastsaveslot = 0;
   int textboxshown = -1;  // the box on screen, -1 none
