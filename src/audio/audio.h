@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,5 @@ extern Audio audio;
 // Closes whatever music is open and puts every table back to its start
 // value (the options stay).
 void resetaudio();
+// Adds the audio part of the --dump-state record: song, volume.
+void dumpaudiostate(nlohmann::json& j);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "audio/audio.h"
 #include "audio/zuv.h"
@@ -272,3 +273,8 @@ std::string songname(int n) {
 }
 
 int currentsong() { return audio.music.song; }
+
+void dumpaudiostate(nlohmann::json& j) {
+  j["song"] = currentsong();
+  j["volume"] = getvolume();
+}

@@ -3,6 +3,7 @@
 // records are read from.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "battle/battlestate.h"
@@ -33,3 +34,6 @@ extern Battle battle;
 // Clears everything that belongs to one play-through (the party tables and
 // any battle state); the record paths and the links stay.
 void resetbattle();
+// Adds the battle part of the --dump-state record: hp (the active party's
+// current HP).
+void dumpbattlestate(nlohmann::json& j);

@@ -1,5 +1,9 @@
 #include "engine/engine.h"
 
+#include <nlohmann/json.hpp>
+
+#include "platform/platform.h"
+
 Engine eng;
 
 void resetengine() {
@@ -16,4 +20,9 @@ void resetengine() {
   resetsprites();
   resetinput();
   defaultuicolors(eng.video.uicolors);
+}
+
+void dumpenginestate(nlohmann::json& j) {
+  j["time_ms"] = plat::ticksms();
+  j["frames"] = eng.video.framesshown;
 }

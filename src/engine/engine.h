@@ -2,6 +2,7 @@
 // (`eng`), so that a test can reset it with resetengine().
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "engine/automation.h"
@@ -35,3 +36,5 @@ extern Engine eng;
 
 // Puts every engine table back to its start-up value (frees the pages).
 void resetengine();
+// Adds the engine's part of the --dump-state record: time_ms, frames.
+void dumpenginestate(nlohmann::json& j);

@@ -1,6 +1,7 @@
 #include "items/inventory.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "battle/records.h"
 #include "engine/records.h"
@@ -9,6 +10,13 @@ Inventory inventory;
 
 void clearinventory() {
   for (InventorySlot& s : inventory.slots) s = InventorySlot{};
+}
+
+void dumpinventory(nlohmann::json& j) {
+  nlohmann::json items = nlohmann::json::array();
+  for (const InventorySlot& s : inventory.slots)
+    if (s.used & 1) items.push_back({s.item, s.count});
+  j["inventory"] = items;
 }
 
 void rebuildslottext(int slot) {

@@ -1,6 +1,7 @@
 // The inventory: 198 slots of item and count, shared by the party.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 constexpr int INVENTORYSLOTS = 198;
@@ -20,6 +21,8 @@ struct Inventory {
 extern Inventory inventory;
 
 void clearinventory();
+// Adds the inventory to the --dump-state record: [item, count] per used slot.
+void dumpinventory(nlohmann::json& j);
 // Adds count of item (the item value that names an item record + 1).
 void getitem(int item, int count);
 // Adds count of item (item + 1): tops up the slots holding it below 99, then

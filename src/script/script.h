@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,9 @@ void resetscripts();
 // Everything back to the start-up values, including globals, strings, the
 // name cache and the command table (tests and a new session).
 void clearscriptstate();
+// Adds the scripts' part of the --dump-state record: the non-zero globals
+// and the running scripts (id, state, depth).
+void dumpscriptstate(nlohmann::json& j);
 void setscriptarg(int i, int32_t value);
 std::string scriptnamefor(int id, int table);
 int showscripterror(const std::string& message);

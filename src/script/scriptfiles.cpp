@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <nlohmann/json.hpp>
 
 #include "engine/archive.h"
 #include "engine/debuglog.h"
@@ -271,6 +272,17 @@ void clearscriptstate() {
   scripts = Scripts{};
   stackcreate();
   registerscriptcommands();
+}
+
+void dumpscriptstate(nlohmann::json& j) {
+  nlohmann::json globals = nlohmann::json::object();
+  for (int g = 0; g < GLOBALCOUNT; g++)
+    if (scripts.globals[g] != 0) globals[std::to_string(g)] = scripts.globals[g];
+  j["globals"] = globals;
+  nlohmann::json running = nlohmann::json::array();
+  for (int s = 0; s <= scripts.currentscript && s < SCRIPTSLOTCOUNT; s++)
+    running.push_back({{"id", scripts.slots[s].id}, {"state", scripts.slots[s].state}, {"depth", scripts.slots[s].depth}});
+  j["scripts"] = running;
 }
 
 void setscriptarg(int i, int32_t value) {

@@ -1,5 +1,6 @@
-// The play-through state as JSON, for --dump-state: at least time_ms and
-// frames; every part of the game that keeps state adds its fields here.
+// The play-through state as JSON, for --dump-state. Each subsystem writes
+// its own fields in its dump routine beside its state (dumpenginestate,
+// dumpworldstate, ...); a new subsystem adds one call here.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -17,6 +17,7 @@
 #include "engine/workfolder.h"
 #include "platform/platform.h"
 #include "world/dumpstate.h"
+#include "world/gamestate.h"
 #include "world/session.h"
 #include "world/world.h"
 
@@ -92,6 +93,7 @@ int veltamormain(int argc, char** argv) {
     std::fprintf(stderr, "veltamor: no display could be opened; --headless runs without one\n");
     return 1;
   }
+  resetprogram();
   plat::seedrandom(opt.seedgiven ? opt.seed : plat::randomseedfromclock());
   for (const std::string& s : opt.shots) {
     std::string error;

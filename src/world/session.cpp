@@ -27,6 +27,7 @@
 #include "script/script.h"
 #include "world/triggers.h"
 #include "world/heroes.h"
+#include "world/gamestate.h"
 #include "world/mainloop.h"
 #include "world/maps.h"
 #include "world/npcs.h"
@@ -35,7 +36,6 @@
 #include "world/textbox.h"
 #include "world/world.h"
 
-World world;
 
 namespace {
 
@@ -188,11 +188,6 @@ void sessionloop() {
 
 }  // namespace
 
-void resetworld() {
-  closefoemap();
-  world = World{};
-}
-
 void loadgeneraldata() {
   SessionState& s = world.session;
   std::string file = s.gamebase + ".gen";
@@ -274,25 +269,10 @@ void initgamestate() {
 }
 
 void clearplaythrough() {
-  World& w = world;
-  w.loop.curmap = 0;
-  w.caravan = Caravan{};
-  w.loop.money = 0;
-  w.loop.showbox = 0;
-  w.loop.textboxshown = -1;
-  w.loop.talknpc = -1;
-  w.loop.statusline.clear();
+  resetplaythrough();
   loadgeneraldata();
-  for (NPCInst& n : w.map.npcs) n = NPCInst{};
-  w.tags.assign(TAGWORDS, 0);
-  resetbattle();
-  for (int& v : w.ridestate) v = 0;
-  for (Timer& t : w.loop.timers) t = Timer{};
   loadmasterpalette(eng.palette.master, genword(78));
   dropallmapstates();
-  resetscripts();
-  for (int32_t& g : scripts.globals) g = 0;
-  for (ScriptString& str : scripts.strings) str = ScriptString{};
 }
 
 int showtitle() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,10 @@ extern World world;
 
 // Puts the world tables back to their start values (closes the foemap).
 void resetworld();
+// Adds the world's part of the --dump-state record: the map, the leader's
+// position and the caravan, camera, general data, tags, NPCs, vehicle,
+// textbox, money and the session's end state.
+void dumpworldstate(nlohmann::json& j);
 
 // The general data word k (0 outside the array).
 inline int genword(int k) { return k >= 0 && k < GENWORDS ? world.gen[static_cast<size_t>(k)] : 0; }

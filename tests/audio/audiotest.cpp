@@ -9,7 +9,6 @@
 
 void AudioTest::SetUp() {
   EngineTest::SetUp();
-  resetaudio();
   audio.options = AudioOptions();
   world.session.workingfolder = dir.path();
   world.session.gamebase = dir.path() + "game";

@@ -15,14 +15,6 @@ class ScriptTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // The world tables the script commands touch.
-    std::fill(world.gen.begin(), world.gen.end(), 0);
-    world.caravan = Caravan{};
-    world.loop = LoopState{};
-    for (NPCInst& n : world.map.npcs) n = NPCInst{};
-    world.session.gamebase.clear();
-    world.session.quitstate = 0;
-    clearscriptstate();
     scripts.folder = dir.path();
   }
   void TearDown() override {

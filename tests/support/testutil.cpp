@@ -14,6 +14,7 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/workfolder.h"
+#include "world/gamestate.h"
 #include "platform/platform.h"
 
 ScratchDir::ScratchDir() {
@@ -133,7 +134,7 @@ int waitbuilt(int pid) {
 
 void EngineTest::SetUp() {
   plat::init(plat::BACKEND_HEADLESS);
-  resetengine();
+  resetprogram();
   setdebuglogpath(dir.file("g_debug.txt"));
   // A screen that waits for a key with no input would wait for ever; ten
   // virtual minutes end it with plat::RunEnded instead, failing the test.

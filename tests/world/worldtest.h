@@ -13,10 +13,6 @@ class WorldFixture : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    resetworld();
-    resetbattle();
-    resetscripts();
-    clearinventory();
     allocpages();
     world.session.workingfolder = dir.path();
     world.session.gamebase = dir.path() + "game";

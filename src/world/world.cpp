@@ -1,0 +1,47 @@
+#include "world/world.h"
+
+#include <nlohmann/json.hpp>
+
+#include "world/maps.h"
+#include "world/tags.h"
+
+World world;
+
+void resetworld() {
+  closefoemap();
+  world = World{};
+}
+
+void dumpworldstate(nlohmann::json& j) {
+  const World& w = world;
+  const Caravan& c = w.caravan;
+  j["textbox"] = w.loop.textboxshown;
+  j["choice"] = w.loop.choicecursor;
+  j["showbox"] = w.loop.showbox;
+  j["map"] = w.loop.curmap;
+  j["x"] = c.trailx[0];
+  j["y"] = c.traily[0];
+  j["dir"] = c.traildir[0];
+  j["gen"] = std::vector<int32_t>(w.gen.begin(), w.gen.end());
+  nlohmann::json tags = nlohmann::json::array();
+  for (int t = 0; t < TAGWORDS * 16; t++)
+    if (istag(t)) tags.push_back(t);
+  j["tags"] = tags;
+  j["stepcount"] = w.loop.stepcount;
+  nlohmann::json caravan = nlohmann::json::array();
+  for (int i = 0; i < TRAILLEN; i++)
+    caravan.push_back({{"x", c.trailx[i]}, {"y", c.traily[i]}, {"dir", c.traildir[i]}, {"z", c.trailz[i]}});
+  j["caravan"] = caravan;
+  j["camera"] = {{"camx", c.camx}, {"camy", c.camy}};
+  j["money"] = w.loop.money;
+  j["quitstate"] = w.session.quitstate;
+  j["gameover"] = w.session.gameover;
+  nlohmann::json npcs = nlohmann::json::array();
+  for (int i = 0; i < NPCCOUNT; i++) {
+    const NPCInst& n = w.map.npcs[i];
+    if (n.id == 0) continue;
+    npcs.push_back({{"index", i}, {"id", n.id}, {"x", n.x}, {"y", n.y}, {"dir", n.dir}});
+  }
+  j["npcs"] = npcs;
+  j["vehicle"] = std::vector<int>(std::begin(w.ridestate), std::end(w.ridestate));
+}
