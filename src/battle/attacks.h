@@ -11,27 +11,16 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/battlestate.h"
 #include "engine/records.h"
 
-// Stats of a fighter in battle: 0..11 those of the party and the enemy
-// records, 12..17 the status registers (12 poison, 13 regeneration, 14 stun,
-// 15 mute, 16 and 17 without effect).
-constexpr int FIGHTERSTATS = 18;
-constexpr int FIGHTERBITWORDS = 5;  // 80 battle bits: elements, types, enemy bits
-constexpr int REG_POISON = 12;
-constexpr int REG_REGEN = 13;
-constexpr int REG_STUN = 14;
-constexpr int REG_MUTE = 15;
-
-// Caps that keep every total inside what the game stores.
-constexpr int32_t GOLDCAP = 1000000000;
-constexpr int32_t EXPREWARDCAP = 1000000;
 constexpr int HARMTICKS = 7;
 constexpr int HARM_DRAINCOLOUR = 12;
 
 // One fighter as a hit sees it: current and maximum values of the 18
-// stats, and the 80-bit battle bit set (5 words). `enemy` tells the type
-// tests (bits 24..31) whether they apply.
+// battle stats (0..11 the stats, 12..17 the status registers), and the
+// 80-bit battle bit set (5 words). `enemy` tells the type tests (bits
+// 24..31) whether they apply.
 struct FighterView {
   int32_t* cur = nullptr;
   int32_t* max = nullptr;
@@ -133,3 +122,66 @@ AppliedDamage applydamage(const IntArray& attack, int32_t c, int stat, const Fig
 // The damage text: |c| with "+" when `plus` (a heal for a target, a gain
 // for an attacker).
 std::string harmnumber(int32_t c, bool plus);
+
+// ---- Hits in the running battle (battle.fight) ----------------------------------
+
+// Loads attack n (none when n < 0) into a battle attack buffer, grown to
+// hold the whole record and zeroed first, so words no file reaches read 0.
+void loadbattleattack(IntArray& buffer, int n);
+
+// A fighter slot 0..11 of the running battle as a hit sees it.
+FighterView fighterview(BattleState& b, int slot);
+
+// The harm text of a slot: `text`, 7 ticks, at the centre of its sprite;
+// `colour` -1 keeps the colour it has.
+void setharmtext(BattleState& b, int slot, const std::string& text, int colour);
+
+// When a tag action runs: on use, on a hit, on a miss or failure, when the
+// target dies.
+enum TagWhen { TAGWHEN_USE = 1, TAGWHEN_HIT = 2, TAGWHEN_MISS = 3, TAGWHEN_DIES = 4 };
+// Runs the attack's two tag actions that belong to `when`: a condition tag
+// (positive: only while on, negative: only while off) may hold one back;
+// the tag |tag| goes on for a positive and off for a negative tag number.
+void attacktagactions(const IntArray& attack, int when);
+
+// `inflict`: one hit of `attack` (a loaded attack buffer) by slot `attacker`
+// on slot `target`: memories, aim, failures, damage and its application,
+// harm texts. 1 when it hit, 0 on a miss or failure.
+int inflict(int attacker, int target, const IntArray& attack);
+
+// The death start of a slot whose HP is 0: the dying counter runs for half
+// its width, or, for an enemy that slides off, until it has left the screen.
+void deathstart(int slot);
+
+// Rebuilds the usable-in-battle flags of the inventory.
+void builditemusable(BattleState& b);
+
+// Stealing from enemy slot `target`: the caption line tells what happened;
+// true when an item was taken.
+bool stealitem(int target);
+
+// What an attack costs its user, paid once per played attack: MP after
+// focus, HP, money, item costs (negative counts give items), the level-MP
+// charge and the consumable item the hero menu remembered.
+void payattackcosts(int attacker, const IntArray& attack);
+
+// What the animation does after a hit step.
+enum HitStepResult { HITSTEP_GOON = 0, HITSTEP_ENDANIMATION = 1 };
+// The hit step of the animation for target slot `target`, with the attack
+// being played (b.play, b.atk): tag actions, `inflict`, rewards taken,
+// escape, stealing, the death start or a revival, the enemies a hit adds,
+// the costs (at the first hit step), and new targets when the target died.
+// HITSTEP_ENDANIMATION when every hero is down.
+int hitstep(int target);
+
+// `canuseattack`: whether slot `slot` can use attack number `attack` now:
+// not muted for an attack that needs a voice, MP enough after focus, a
+// level-MP charge at `level` (0..7) for a list of kind 1, and the items the
+// attack costs. -1 true, 0 false.
+int canuseattack(int attack, int slot, int listkind, int level);
+
+// The chained attack, when the animation of the attack being played ends.
+// Returns 1 when the chained attack is to be played at once by the same
+// attacker (b.play then names it, not built, costs unpaid); 0 when there is
+// none or it was queued with its delay.
+int chainattack();

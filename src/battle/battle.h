@@ -20,6 +20,9 @@ struct RecordPaths {
 // session at start-up; nullptr skips the screen (tests, tools).
 struct BattleLinks {
   void (*heronaming)(int slot) = nullptr;  // the hero naming screen
+  // Puts `count` copies of enemy enemyplus1 - 1 into free formation entries
+  // of the running battle (set by the battle loop; nullptr spawns nothing).
+  void (*spawnenemy)(int enemyplus1, int count) = nullptr;
 };
 
 struct Battle {

@@ -10,6 +10,7 @@
 
 #include "battle/rewards.h"
 #include "engine/records.h"
+#include "items/inventory.h"
 
 constexpr int BATTLESLOTS = 25;
 constexpr int FIGHTERS = 12;       // slots 0..11 fight
@@ -176,8 +177,11 @@ struct BattleState {
   int frameat[ATTACKSPRITES] = {};
   int framemode = 0;
 
-  // Three attack buffers: played, an enemy's choice, a hero menu's look.
-  IntArray atk, enemyatk, menuatk;
+  // Three attack buffers: played, an enemy's choice, a hero menu's look;
+  // and a scratch buffer for the can-use test and a chained attack.
+  IntArray atk, enemyatk, menuatk, checkatk;
+  // Inventory slots whose item can be used in battle (item word 47 > 0).
+  bool itemusable[INVENTORYSLOTS] = {};
 
   PlayedAttack play;
   int heromenu = -1;       // slot whose menu is open, -1 none
@@ -204,6 +208,9 @@ struct BattleState {
   Rewards rewards;         // gold, experience and drops collected
   int postbattle = 0;      // 0 fighting, 1..4 reward messages, -1, -2 leaving
   int rewardat = 0;        // message index within the current post-battle state
+  int dropsgiven = 0;      // drop entries whose items went into the inventory
+  std::string rewardlines[HEROFIGHTERS];  // the reward message shown, line by line
+  int rewardy[HEROFIGHTERS] = {};
   MessageLine message;
   CaptionLine caption;
 

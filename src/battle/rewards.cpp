@@ -105,11 +105,16 @@ void applylevelgains(int slot, int forget) {
     }
     max[j] = static_cast<int32_t>(std::clamp<int64_t>(grown, INT32_MIN, INT32_MAX));
   }
+  // A hero of the running battle takes its restored HP and MP into the
+  // fight at once.
+  BattleStat* fighter = battle.fight.running && slot < HEROFIGHTERS ? &battle.fight.stat[slot] : nullptr;
   if (!genbit(GEN_OPTIONBITS, 2)) {
     cur[STAT_HP] = max[STAT_HP];
+    if (fighter) fighter->cur[STAT_HP] = fighter->max[STAT_HP] = max[STAT_HP];
   }
   if (!genbit(GEN_OPTIONBITS, 3)) {
     cur[STAT_MP] = max[STAT_MP];
+    if (fighter) fighter->cur[STAT_MP] = fighter->max[STAT_MP] = max[STAT_MP];
     levelmpfill(slot, level);
   }
   for (int j = 2; j < STATCOUNT; j++) cur[j] = max[j];

@@ -17,13 +17,13 @@ using E = EnemyRecord;
 
 // A fighter with its own stat rows and bit words.
 struct TestFighter {
-  int32_t cur[FIGHTERSTATS] = {};
-  int32_t max[FIGHTERSTATS] = {};
-  int32_t bits[FIGHTERBITWORDS] = {};
+  int32_t cur[BATTLESTATS] = {};
+  int32_t max[BATTLESTATS] = {};
+  int32_t bits[BATTLEBITWORDS] = {};
   bool enemy = false;
 
   TestFighter() {
-    for (int r = 12; r < FIGHTERSTATS; r++) cur[r] = max[r] = 1000;
+    for (int r = 12; r < BATTLESTATS; r++) cur[r] = max[r] = 1000;
   }
   TestFighter& stat(int s, int32_t v) {
     cur[s] = max[s] = v;
@@ -199,12 +199,12 @@ TEST(Damage, FailuresByElementTypeAndStatus) {
       {"strong against another element", {A::BIT_FAILSTRONG + 3}, {}, {E::BIT_STRONG + 4}, 0, false, HIT_LANDS},
       {"fails against an enemy type", {A::BIT_FAILTYPE + 7}, {}, {E::BIT_TYPE + 7}, 0, true, HIT_ELEMENTFAILED},
       {"type failure needs an enemy", {A::BIT_FAILTYPE + 7}, {}, {E::BIT_TYPE + 7}, 0, false, HIT_LANDS},
-      {"fails if poisoned", {}, {A::BIT2_FAILPOISONED}, {}, REG_POISON, false, HIT_STATUSFAILED},
-      {"fails if regenerating", {}, {A::BIT2_FAILREGENERATING}, {}, REG_REGEN, false, HIT_STATUSFAILED},
-      {"fails if stunned", {}, {A::BIT2_FAILSTUNNED}, {}, REG_STUN, false, HIT_STATUSFAILED},
-      {"fails if muted", {}, {A::BIT2_FAILMUTED}, {}, REG_MUTE, false, HIT_STATUSFAILED},
-      {"muted target, poison test", {}, {A::BIT2_FAILPOISONED}, {}, REG_MUTE, false, HIT_LANDS},
-      {"poisoned target, no test", {}, {}, {}, REG_POISON, false, HIT_LANDS},
+      {"fails if poisoned", {}, {A::BIT2_FAILPOISONED}, {}, STAT_POISON, false, HIT_STATUSFAILED},
+      {"fails if regenerating", {}, {A::BIT2_FAILREGENERATING}, {}, STAT_REGEN, false, HIT_STATUSFAILED},
+      {"fails if stunned", {}, {A::BIT2_FAILSTUNNED}, {}, STAT_STUN, false, HIT_STATUSFAILED},
+      {"fails if muted", {}, {A::BIT2_FAILMUTED}, {}, STAT_MUTE, false, HIT_STATUSFAILED},
+      {"muted target, poison test", {}, {A::BIT2_FAILPOISONED}, {}, STAT_MUTE, false, HIT_LANDS},
+      {"poisoned target, no test", {}, {}, {}, STAT_POISON, false, HIT_LANDS},
   };
   for (const Case& c : cases) {
     TestFighter attacker, target;
@@ -261,11 +261,11 @@ TEST(Damage, TargetStatChoices) {
   EXPECT_EQ(r.damage, 30);
   // A status register is a stat like the others: lowering it starts the status.
   a = makeattack(3);
-  a[A::TARGETSTAT] = REG_POISON;
+  a[A::TARGETSTAT] = STAT_POISON;
   r = computedamage(a, attacker.view(), target.view(), 1, DamageMemory{});
-  EXPECT_EQ(r.stat, REG_POISON);
+  EXPECT_EQ(r.stat, STAT_POISON);
   applydamage(a, r.damage, r.stat, attacker.view(), target.view(), 0);
-  EXPECT_EQ(target.cur[REG_POISON], 950);
+  EXPECT_EQ(target.cur[STAT_POISON], 950);
   // A target stat beyond the registers reads 0 and changes nothing.
   for (int t : {18, 300, -1, -32768, 32767}) {
     a = makeattack(5, {A::BIT_RESETSTAT});
