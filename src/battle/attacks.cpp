@@ -249,16 +249,8 @@ bool norunenemy(const BattleState& b) {
 // Takes one item from an inventory slot.
 void useupslot(BattleState& b, int slot) {
   if (slot < 0 || slot >= INVENTORYSLOTS) return;
-  InventorySlot& s = inventory.slots[slot];
-  if (!(s.used & 1)) return;
-  s.count -= 1;
-  if (s.count <= 0) {
-    s.used = 0;
-    s.item = 0;
-    s.count = 0;
-    b.itemusable[slot] = false;
-  }
-  rebuildslottext(slot);
+  if (!(items.inventory.slots[slot].used & 1)) return;
+  if (useupone(slot)) b.itemusable[slot] = false;
 }
 
 }  // namespace

@@ -4,22 +4,9 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-constexpr int INVENTORYSLOTS = 198;
-constexpr int INVENTORYSTACK = 99;
+#include "items/items.h"
 
-struct InventorySlot {
-  int used = 0;   // bit 0: the slot holds items
-  int item = 0;   // item number 0..254
-  int count = 0;  // 1..99
-  std::string text = std::string(11, ' ');  // name to 8, code 1, count in 2
-};
-
-struct Inventory {
-  InventorySlot slots[INVENTORYSLOTS];
-};
-
-extern Inventory inventory;
-
+// Empties every inventory slot.
 void clearinventory();
 // Adds the inventory to the --dump-state record: [item, count] per used slot.
 void dumpinventory(nlohmann::json& j);
@@ -36,3 +23,10 @@ int countitem(int item);
 int inventoryslotitem(int slot);
 // Rebuilds the slot's display text from its item's name and count.
 void rebuildslottext(int slot);
+// Takes one from the slot; true when that emptied it.
+bool useupone(int slot);
+// Exchanges two slots (item, count, text and used flag).
+void swapinventoryslots(int a, int b);
+// The slot's display text: the item's name cut or padded to 8, the count
+// mark (code 1), the count right-aligned in 2.
+std::string slottext(const std::string& name, int count);

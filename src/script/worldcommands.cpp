@@ -514,7 +514,7 @@ void cmdmainmenurun(int) {
 
 void cmdshoprun(int) {
   if (arg(0) < 0) return;
-  shopmenu(arg(0), world.loop.fadecountdown);
+  shopmenu(arg(0), world.loop.fadecountdown, battle.party.partystats);
   pageload(world.session.gamebase + ".til", gmapword(0), 3);
 }
 

@@ -31,6 +31,6 @@ void resetprogram() {
   resetaudio();
   resetworld();
   resetbattle();
-  clearinventory();
+  resetitems();
   clearscriptstate();
 }

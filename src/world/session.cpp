@@ -258,7 +258,7 @@ void checkformatversion(int version) {
 void initgamestate() {
   World& w = world;
   w.loop.lastsaveslot = 0;
-  clearinventory();
+  resetitems();
   w.loop.money = genword(96);
   for (int h = 0; h < 4; h++) w.caravan.herospeed[h] = 4;
   for (int i = 0; i < TRAILLEN; i++) {

@@ -342,15 +342,15 @@ void openshop() {
   pagecopy(shownpage(), 3);
   int choice = 0;
   if (shopword > 0) {
-    shopmenu(shopword - 1, loop.fadecountdown);
+    shopmenu(shopword - 1, loop.fadecountdown, party().partystats);
     loadwalkabouts();
   } else if (shopword < 0) {
-    if (innscreen(choice, -shopword, loop.fadecountdown)) {
+    if (innscreen(choice, -shopword, loop.fadecountdown, party().partystats)) {
       fadeoutcolor(0, 0, 80);
       loop.fadecountdown = 1;
     }
   }
-  if (shopword <= 0 && choice != 1) innrest();
+  if (shopword <= 0 && choice != 1) innrest(party().partystats);
   loadherowalkabouts();
   backdroprefresh();
 }

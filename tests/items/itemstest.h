@@ -1,0 +1,69 @@
+// Shared fixture of the items tests: a small game built from YAML sources
+// into a folder of lumps that the record readers use, with fresh world,
+// battle and items tables.
+#pragma once
+
+#include <string>
+
+#include "battle/battle.h"
+#include "battle/levels.h"
+#include "engine/engine.h"
+#include "engine/records.h"
+#include "engine/video.h"
+#include "gamesource.h"
+#include "items/inventory.h"
+#include "platform/platform.h"
+#include "script/script.h"
+#include "testutil.h"
+#include "world/tags.h"
+#include "world/world.h"
+
+class ItemsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    resetworld();
+    resetbattle();
+    resetscripts();
+    resetitems();
+    allocpages();
+  }
+
+  // Builds the game of game.yaml text `source` and points every reader at
+  // its lumps; false (with the builder's error in `error`) on failure.
+  bool makegame(const std::string& source) {
+    plat::makedir(dir.file("src/"));
+    dir.write("src/game.yaml", source);
+    dir.write("src/home.yaml", "legend: {'.': 0}\ntiles: |\n  ....\n  ....\n");
+    std::vector<std::string> warnings;
+    if (!buildgame(dir.file("src/"), dir.file("g.rpgdir"), warnings, error)) return false;
+    std::string folder = dir.file("g.rpgdir/");
+    battle.paths.gamebase = folder + "game";
+    battle.paths.workingfolder = folder;
+    world.session.gamebase = folder + "game";
+    world.session.workingfolder = folder;
+    setglobaltextfile(folder + "game.stt");
+    setbinsizefile(folder + "binsize.bin");
+    bsaveload(folder + "game.gen", world.gen, "general data missing");
+    loadtagtables();
+    return true;
+  }
+
+  // Puts hero record `hero` into party slot `slot` as it joins.
+  void join(int hero, int slot) { addhero(hero + 1, slot, battle.party.partystats); }
+
+  int32_t& cur(int slot, int stat) { return battle.party.partystats.stat[slot][ROW_CURRENT][stat]; }
+  int32_t& max(int slot, int stat) { return battle.party.partystats.stat[slot][ROW_MAXIMUM][stat]; }
+
+  // Adds count of item number n.
+  static void give(int n, int count) {
+    int item = n + 1;
+    additem(item, count);
+  }
+
+  std::string error;
+};
+
+// The start of every test game: base "game", one map, two heroes.
+inline const char* GAMEHEAD =
+    "title: Items Test\nbase: game\nmaps: [home.yaml]\nstart: {map: home, x: 1, y: 1}\n";
