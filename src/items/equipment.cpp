@@ -110,9 +110,9 @@ void buildequipcandidates(int slot, EquipCandidates& list) {
   int start = 0;
   for (int e = 0; e < EQUIPSLOTS; e++) {
     int matches = 0;
+    for (int i = start; i < list.count; i++) matches += list.eqslot[i] == e;
     for (int i = list.count - 1; i >= start; i--) {
       if (list.eqslot[i] != e) continue;
-      matches++;
       int p = start;
       while (p < i && list.eqslot[p] == e) p++;
       if (p < i) {
