@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/attacks.h"
 #include "battle/battle.h"
 #include "battle/chance.h"
 #include "battle/levels.h"
 #include "battle/party.h"
 #include "battle/records.h"
+#include "battle/targeting.h"
+#include "audio/music.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/records.h"
+#include "engine/text.h"
+#include "engine/video.h"
+#include "items/inventory.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -16,6 +25,9 @@ namespace {
 
 constexpr int GEN_OPTIONBITS = 101;
 constexpr int GEN_STATCAPS = 65;  // 65..76: caps of stats 0..11, 0 = none
+constexpr int GEN_VICTORYSONG = 3;  // song + 1, 0 = none
+constexpr int LEARNTBITS = SPELLLISTS * SPELLENTRIES;
+constexpr int REWARDTEXTCOLOUR = 13;
 
 int32_t addcapped(int32_t total, int64_t more, int32_t cap) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t(total) + more, 0, cap));
@@ -136,4 +148,169 @@ void applylevelgains(int slot, int forget) {
 bool justlearnt(int slot, int list, int entry) {
   if (!validpartyslot(slot) || list < 0 || list >= SPELLLISTS || entry < 0 || entry >= SPELLENTRIES) return false;
   return testbit(battle.party.learnt[learntrow(slot)], 0, list * SPELLENTRIES + entry);
+}
+
+// ---- The award and its messages -------------------------------------------------
+
+namespace {
+
+void clearrewardlines(BattleState& b) {
+  for (int k = 0; k < HEROFIGHTERS; k++) {
+    b.rewardlines[k].clear();
+    b.rewardy[k] = 0;
+  }
+}
+
+int levelsgained(int slot) { return battle.party.partystats.stat[slot][ROW_MAXIMUM][STAT_LEVEL]; }
+
+// The next set just-learnt flag from index `from` (party slot x 96 + list x
+// 24 + entry), or -1.
+int nextlearnt(int from) {
+  for (int k = std::max(from, 0); k < HEROFIGHTERS * LEARNTBITS; k++) {
+    int slot = k / LEARNTBITS, bit = k % LEARNTBITS;
+    if (justlearnt(slot, bit / SPELLENTRIES, bit % SPELLENTRIES)) return k;
+  }
+  return -1;
+}
+
+std::string itemnameof(int item) {
+  IntArray rec(ItemRecord::WORDS, 0);
+  if (item >= 0 && item < ItemRecord::COUNT) loaditem(rec, item);
+  return itemname(rec);
+}
+
+// Passes the states with nothing to show and builds the lines of the
+// message now due (the items of a drop entry go in when it comes up).
+void settlerewards(BattleState& b) {
+  clearrewardlines(b);
+  while (true) {
+    switch (b.postbattle) {
+      case 1: {
+        if (b.rewards.gold <= 0 && b.rewards.exp <= 0) {
+          b.postbattle = 2;
+          continue;
+        }
+        if (b.rewards.gold > 0) {
+          b.rewardlines[0] = globaltext(125, "Found", 10) + spacednumber(b.rewards.gold) + " " +
+                             globaltext(32, "Gold", 10) + "!";
+          b.rewardy[0] = 16;
+        }
+        if (b.rewards.exp > 0) {
+          b.rewardlines[1] = globaltext(126, "Gained", 10) + spacednumber(b.rewards.exp) + " " +
+                             globaltext(33, "Exp", 10) + "!";
+          b.rewardy[1] = 28;
+        }
+        return;
+      }
+      case 2: {
+        bool any = false;
+        for (int s = 0; s < HEROFIGHTERS; s++) {
+          int g = levelsgained(s);
+          if (g < 1) continue;
+          any = true;
+          const std::string& name = battle.party.names[s];
+          b.rewardlines[s] = g == 1 ? globaltext(149, "Level up for", 20) + " " + name
+                                    : std::to_string(g) + " " + globaltext(151, "levels for", 20) + " " + name;
+          b.rewardy[s] = s * 10 + 12;
+        }
+        if (!any) {
+          b.postbattle = 3;
+          b.rewardat = 0;
+          continue;
+        }
+        return;
+      }
+      case 3: {
+        int k = nextlearnt(b.rewardat);
+        if (k < 0) {
+          b.postbattle = 4;
+          b.rewardat = 0;
+          continue;
+        }
+        b.rewardat = k;
+        int slot = k / LEARNTBITS, bit = k % LEARNTBITS;
+        int known = battle.party.spells[slot][bit / SPELLENTRIES][bit % SPELLENTRIES];
+        IntArray atk;
+        loadbattleattack(atk, known - 1);
+        b.rewardlines[0] = battle.party.names[slot] + " " + globaltext(124, "learned", 10) + " " + attackname(atk);
+        b.rewardy[0] = 22;
+        return;
+      }
+      case 4: {
+        if (b.rewardat >= DROPENTRIES || b.rewards.drops[b.rewardat].count <= 0) {
+          b.postbattle = -1;
+          continue;
+        }
+        const DropEntry& d = b.rewards.drops[b.rewardat];
+        std::string name = itemnameof(d.item);
+        b.rewardlines[0] = d.count == 1 ? globaltext(139, "Found a", 20) + " " + name
+                                        : globaltext(141, "Found", 20) + spacednumber(d.count) + " " + name;
+        b.rewardy[0] = 22;
+        if (b.dropsgiven <= b.rewardat) {
+          getitem(d.item + 1, d.count);
+          b.dropsgiven = b.rewardat + 1;
+        }
+        return;
+      }
+      default: return;
+    }
+  }
+}
+
+}  // namespace
+
+void awardrewards() {
+  BattleState& b = battle.fight;
+  if (genword(GEN_VICTORYSONG) > 0) playsong(genword(GEN_VICTORYSONG) - 1);
+  world.loop.money = addcapped(world.loop.money, b.rewards.gold, GOLDREWARDCAP);
+  int living = 0;
+  for (int s = 0; s < HEROFIGHTERS; s++)
+    if (fighteralive(b, s)) living++;
+  if (living > 0) b.rewards.exp = shareexperience(b.rewards.exp, living);
+  for (int s = 0; s < HEROFIGHTERS; s++) {
+    battle.party.partystats.stat[s][ROW_MAXIMUM][STAT_LEVEL] = 0;
+    if (fighteralive(b, s)) giveexp(s, b.rewards.exp);
+  }
+  for (int s = 0; s < HEROFIGHTERS; s++) applylevelgains(s, 0);
+  b.postbattle = 1;
+  b.rewardat = 0;
+  b.dropsgiven = 0;
+  settlerewards(b);
+}
+
+void rewardmessages() {
+  BattleState& b = battle.fight;
+  if (b.postbattle == -1) {
+    b.postbattle = -2;
+    return;
+  }
+  if (b.postbattle <= 0) return;
+  bool pressed = controlstate(CTRL_USE) > 1 || controlstate(CTRL_CANCEL) > 1;
+  if (pressed) {
+    switch (b.postbattle) {
+      case 1: b.postbattle = 2; break;
+      case 2:
+        b.postbattle = 3;
+        b.rewardat = 0;
+        break;
+      case 3: b.rewardat += 1; break;
+      case 4: b.rewardat += 1; break;
+      default: break;
+    }
+  }
+  settlerewards(b);
+}
+
+void drawrewardmessages(int page) {
+  const BattleState& b = battle.fight;
+  if (b.postbattle <= 0) return;
+  bool any = false;
+  for (const std::string& line : b.rewardlines) any = any || !line.empty();
+  if (!any) return;
+  drawcenteredboxchecker(160, 30, 280, 50, 1, page);
+  for (int k = 0; k < HEROFIGHTERS; k++) {
+    if (b.rewardlines[k].empty()) continue;
+    drawtextedged(b.rewardlines[k], centertextx(b.rewardlines[k], 160), b.rewardy[k],
+                  eng.video.uicolors[REWARDTEXTCOLOUR], page);
+  }
 }

@@ -57,3 +57,16 @@ void applylevelgains(int slot, int forget);
 
 // Whether the just-learnt flag of (list, entry) is set for a party slot.
 bool justlearnt(int slot, int list, int entry);
+
+// The award of a won battle (once, when no enemy is still dying): the
+// victory song, the gold, the experience shared among the living heroes of
+// slots 0..3 with their levels and spells, then the first reward message
+// (post-battle state 1).
+void awardrewards();
+// One tick of the reward messages: the use or cancel control pressed moves
+// on; states with nothing to say are passed at once; the items of a drop
+// entry go into the inventory when its message comes up; state -1 becomes
+// -2 (the battle returns).
+void rewardmessages();
+// Draws the reward message of the current post-battle state.
+void drawrewardmessages(int page);
