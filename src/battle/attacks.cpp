@@ -246,10 +246,10 @@ bool norunenemy(const BattleState& b) {
   return false;
 }
 
-// Takes one item from an inventory slot.
+// Takes one item from an inventory slot; an emptied slot is no longer
+// usable.
 void useupslot(BattleState& b, int slot) {
-  if (slot < 0 || slot >= INVENTORYSLOTS) return;
-  if (!(items.inventory.slots[slot].used & 1)) return;
+  if (inventoryslotitem(slot) < 0) return;
   if (useupone(slot)) b.itemusable[slot] = false;
 }
 

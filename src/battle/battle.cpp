@@ -13,4 +13,5 @@ void dumpbattlestate(nlohmann::json& j) {
   nlohmann::json hp = nlohmann::json::array();
   for (int s = 0; s < 4; s++) hp.push_back(battle.party.partystats.stat[s][ROW_CURRENT][STAT_HP]);
   j["hp"] = hp;
+  dumpparty(battle.party, j);
 }

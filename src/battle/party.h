@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 constexpr int PARTYSLOTS = 41;
 constexpr int ACTIVESLOTS = 4;    // party slots 0..3 fight
 constexpr int STATCOUNT = 12;     // HP, MP, attack ... extra hits
@@ -85,3 +87,9 @@ int slotoccupied(const Party& party, int slot);
 // Lock bit of a party slot: read, and set or clear.
 int slotlocked(const Party& party, int slot);
 void setslotlock(Party& party, int slot, int value);
+
+// The `party` of the --dump-state record: one entry per party slot 0..40
+// that holds a hero: slot, hero number, name, level, experience held and
+// needed, the 17 current/maximum stat pairs, the four known-spell lists
+// (attack + 1, 0 not known) and the five equipment entries (item + 1).
+void dumpparty(const Party& party, nlohmann::json& j);

@@ -1,6 +1,8 @@
 // The award of a won battle and its messages, state by state.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "battle/levels.h"
 #include "battle/rewards.h"
 #include "engine/engine.h"
@@ -115,4 +117,31 @@ TEST_F(Award, NothingToSayPassesEveryState) {
   EXPECT_EQ(b().postbattle, 1);
   tick(CTRL_USE);
   EXPECT_EQ(b().postbattle, -1);
+}
+
+TEST(PartyDump, OneEntryPerOccupiedSlot) {
+  Party party;
+  party.hero[5] = 3;
+  party.names[5] = "Mira";
+  party.partystats.stat[5][ROW_CURRENT][STAT_LEVEL] = 7;
+  party.partystats.stat[5][ROW_CURRENT][STAT_HP] = 20;
+  party.partystats.stat[5][ROW_MAXIMUM][STAT_HP] = 44;
+  party.exp[5][EXP_HELD] = 12;
+  party.exp[5][EXP_NEEDED] = 172;
+  party.spells[5][1][23] = 9;
+  party.equipment[5][4] = 6;
+  nlohmann::json j;
+  dumpparty(party, j);
+  ASSERT_EQ(j["party"].size(), 1u);
+  const nlohmann::json& e = j["party"][0];
+  EXPECT_EQ(e["slot"], 5);
+  EXPECT_EQ(e["hero"], 2);
+  EXPECT_EQ(e["name"], "Mira");
+  EXPECT_EQ(e["level"], 7);
+  EXPECT_EQ(e["exp"], 12);
+  EXPECT_EQ(e["expneeded"], 172);
+  EXPECT_EQ(e["stats"].size(), 17u);
+  EXPECT_EQ(e["stats"][0], nlohmann::json({20, 44}));
+  EXPECT_EQ(e["spells"][1][23], 9);
+  EXPECT_EQ(e["equipment"][4], 6);
 }
