@@ -518,7 +518,7 @@ void cmdshoprun(int) {
   pageload(world.session.gamebase + ".til", gmapword(0), 3);
 }
 
-void cmdslotlastused(int) { result(world.loop.lastsaveslot); }
+void cmdslotlastused(int) { result(world.loop.lastslot); }
 
 }  // namespace
 

@@ -168,16 +168,26 @@ void servependingload() {
   if (l.pendingload <= 0) return;
   int slot = l.pendingload - 1;
   l.pendingload = 0;
+  // A slot without a save to load (F3 before any quick save) changes nothing.
+  IntArray words;
+  readsaveslotwords(slot, words);
+  if (words[SAVE_VERSION] != 2 && words[SAVE_VERSION] != 3) return;
+  int lastslot = l.lastslot;
   clearplaythrough();
   initgamestate();
+  l.lastslot = lastslot;
   fadevolume(0);
   stopsong();
   fadeoutcolor(0, 0, 0);
   l.fadecountdown = 1;
   world.caravan.steprequest = true;
   l.prevmap = -1;
-  loadgameslot(slot);
+  readsaveslot(slot);
+  if (genword(57) > 0) triggerscript(genword(57), "loadgame", {slot == QUICKSAVESLOT ? -1 : slot});
+  world.map.positionsrestored = true;
+  world.map.samemap = true;
   entermap();
+  loadherowalkabouts();
 }
 
 void deathcheck() {

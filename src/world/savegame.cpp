@@ -1,7 +1,431 @@
-// Save games are not built yet: there is no load screen (every start is a
-// new game), and the quick-save and quick-load keys do nothing.
+// Save games: the slot layout, writing and loading, and where the file is.
 #include "world/savegame.h"
 
-int loadscreen(int) { return -1; }
-void loadgameslot(int) {}
-void quicksave() {}
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "battle/battle.h"
+#include "battle/records.h"
+#include "engine/archive.h"
+#include "engine/debuglog.h"
+#include "engine/errors.h"
+#include "items/inventory.h"
+#include "items/items.h"
+#include "platform/platform.h"
+#include "script/script.h"
+#include "world/session.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int B = SAVERECORDWORDS;  // record B's first word in a slot
+constexpr int NPCBLOCK = 300;
+constexpr int STATSA = 14;  // partystats entries 0..13 in record A
+constexpr int STATSB = 3;   // entries 14..16 in record B
+
+std::string folderof(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+bool folderwritable(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+bool makefolders(const std::string& folder) {
+  for (size_t at = 1; at < folder.size(); at++) {
+    if (folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    if (!plat::isdir(part) && !plat::makedir(part) && !plat::isdir(part)) return false;
+  }
+  return true;
+}
+
+// The origin (gmap words 20 and 21) of a map, read from its record of the
+// ".map" lump; 0, 0 when the record is missing.
+void maporigin(int map, int& ox, int& oy) {
+  ox = oy = 0;
+  std::string file = world.session.gamebase + ".map";
+  int stored = storedrecordsize(4) / 2;
+  if (map < 0 || stored < 22 || !fileexists(file)) return;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return;
+  IntArray rec(static_cast<size_t>(stored), 0);
+  if (loadrecord(rec, f, stored, map)) {
+    ox = rec[20];
+    oy = rec[21];
+  }
+  std::fclose(f);
+}
+
+void puttext(IntArray& words, int at, int count, const std::string& text) {
+  for (int i = 0; i < count; i++)
+    words[at + i] = i < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[i]) : 0;
+}
+
+int32_t lowhalf(int32_t v) { return storedword(v); }
+int32_t highhalf(int32_t v) { return storedword(v >> 16); }
+
+bool writeall(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool savefailed(const std::string& why) {
+  world.save.failure = why;
+  logdebug("save failed: " + why);
+  return false;
+}
+
+}  // namespace
+
+std::string usersavefile() {
+  std::string base = plat::getenv("XDG_DATA_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = plat::getenv("HOME");
+    base = home.empty() ? std::string("/tmp") : home + "/.local/share";
+  }
+  if (base.back() != '/') base += '/';
+  return base + "veltamor/saves/" + namewithoutfolder(world.session.savefile);
+}
+
+std::string savefileforreading() {
+  const std::string& beside = world.session.savefile;
+  if (plat::isfile(beside)) return beside;
+  std::string user = usersavefile();
+  if (plat::isfile(user)) return user;
+  return beside;
+}
+
+std::string savefileforwriting() {
+  const std::string& beside = world.session.savefile;
+  bool fileok = !plat::isfile(beside) || ::access(beside.c_str(), W_OK) == 0;
+  if (fileok && folderwritable(folderof(beside))) return beside;
+  return usersavefile();
+}
+
+bool readsaveslotwords(int slot, IntArray& words) {
+  words.assign(SAVESLOTWORDS, 0);
+  if (slot < 0) return false;
+  std::FILE* f = std::fopen(savefileforreading().c_str(), "rb");
+  if (!f) return false;
+  std::vector<uint8_t> bytes(SAVESLOTBYTES, 0);
+  size_t got = 0;
+  if (std::fseek(f, static_cast<long>(slot) * SAVESLOTBYTES, SEEK_SET) == 0)
+    got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  for (size_t k = 0; k < got / 2; k++) words[k] = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+  return got > 0;
+}
+
+bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes) {
+  world.save.failure.clear();
+  if (at < 0) return savefailed("no such place in the save file");
+  std::vector<uint8_t> contents;
+  std::string old = savefileforreading();
+  if (plat::isfile(old) && !readwholefile(old, contents))
+    return savefailed(old + " cannot be read: " + std::strerror(errno));
+  size_t end = static_cast<size_t>(at) + bytes.size();
+  if (contents.size() < end) contents.resize(end, 0);
+  std::copy(bytes.begin(), bytes.end(), contents.begin() + at);
+
+  std::string target = savefileforwriting();
+  std::string folder = folderof(target);
+  if (!makefolders(folder)) return savefailed("cannot make the folder " + folder + ": " + std::strerror(errno));
+  std::string temp = target + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back(0);
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return savefailed("cannot write in " + folder + ": " + std::strerror(errno));
+  temp = name.data();
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  bool ok = writeall(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    plat::removefile(temp);
+    return savefailed("cannot write " + target + ": " + std::strerror(err));
+  }
+  if (world.save.beforereplace) world.save.beforereplace(temp);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    err = errno;
+    plat::removefile(temp);
+    return savefailed("cannot replace " + target + ": " + std::strerror(err));
+  }
+  // The rename itself is made lasting by syncing the folder.
+  int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd >= 0) {
+    ::fsync(dirfd);
+    ::close(dirfd);
+  }
+  return true;
+}
+
+void encodesaveslot(IntArray& words) {
+  words.assign(SAVESLOTWORDS, 0);
+  const World& w = world;
+  const Caravan& c = w.caravan;
+  const Party& p = battle.party;
+  int ox, oy;
+  maporigin(w.loop.curmap, ox, oy);
+  // Record A.
+  words[SAVE_VERSION] = SAVEVERSION;
+  words[SAVE_MAP] = w.loop.curmap;
+  words[SAVE_X] = c.trailx[0] - ox * 20;
+  words[SAVE_Y] = c.traily[0] - oy * 20;
+  words[SAVE_DIR] = c.traildir[0];
+  words[SAVE_STEPCOUNT] = w.loop.stepcount;
+  words[SAVE_CAMX] = c.camx;
+  words[SAVE_CAMY] = c.camy;
+  puttext(words, SAVE_MONEY, SAVEMONEYWORDS, spacednumber(w.loop.money));
+  for (int k = 0; k < SAVEGENWRITTEN; k++) words[SAVE_GEN + k] = genword(k);
+  for (int i = 0; i < NPCCOUNT; i++) {
+    const NPCInst& n = w.map.npcs[i];
+    // The origin is taken off in pixels here, not in tiles.
+    int fields[7] = {n.x - ox, n.y - oy, n.id, n.dir, n.frame, n.xleft, n.yleft};
+    for (int f = 0; f < 7; f++) words[SAVE_NPCS + f * NPCBLOCK + i] = fields[f];
+  }
+  for (int k = 0; k < TAGWORDS; k++) words[SAVE_TAGS + k] = w.tags[k];
+  for (int s = 0; s < PARTYSLOTS; s++) {
+    words[SAVE_HEROES + s] = p.hero[s];
+    for (int r = 0; r < 2; r++)
+      for (int e = 0; e < STATSA; e++) words[SAVE_STATS + s * 2 * STATSA + r * STATSA + e] = p.partystats.stat[s][r][e];
+    for (int m = 0; m < BATTLEMENUWORDS; m++) words[SAVE_MENUS + s * BATTLEMENUWORDS + m] = p.battlemenu[s][m];
+    for (int l = 0; l < SPELLLISTS; l++)
+      for (int k = 0; k < SPELLENTRIES; k++)
+        words[SAVE_SPELLS + s * SPELLLISTS * (SPELLENTRIES + 1) + l * (SPELLENTRIES + 1) + k] = p.spells[s][l][k];
+    for (int m = 0; m < LEVELMPCOUNTERS; m++) words[SAVE_LEVELMP + s * LEVELMPCOUNTERS + m] = p.levelmp[s][m];
+    for (int e = 0; e < 2; e++)
+      puttext(words, SAVE_EXP + (s * 2 + e) * SAVEEXPWORDS, SAVEEXPWORDS, spacednumber(p.exp[s][e]));
+    puttext(words, SAVE_NAMES + s * SAVENAMEWORDS, SAVENAMEWORDS, p.names[s]);
+    for (int e = 0; e < EQUIPSLOTS; e++) words[SAVE_EQUIPMENT + s * EQUIPSLOTS + e] = p.equipment[s][e];
+  }
+  for (int k = 0; k < INVENTORYSLOTS; k++) {
+    const InventorySlot& slot = items.inventory.slots[k];
+    if (slot.used & 1) words[SAVE_INVENTORY + k] = (slot.count & 255) * 256 + ((slot.item + 1) & 255);
+    puttext(words, SAVE_ITEMNAMES + k * SAVEITEMNAMEWORDS, SAVEITEMNAMEWORDS,
+            (slot.used & 1) ? slot.text : std::string(11, ' '));
+  }
+  // Record B.
+  for (int s = 0; s < SHOPCOUNT; s++)
+    for (int e = 0; e < STOCKENTRIES; e++)
+      words[B + SAVE_B_SHOPSTOCK + s * STOCKENTRIES + e] = items.shopstock.counter[s][e];
+  for (int k = 0; k < LOCKBITWORDS; k++) words[B + SAVE_B_LOCKS + k] = p.lockbits[k];
+  for (int h = 1; h < 4; h++) {
+    int at = B + SAVE_B_CARAVAN + (h - 1) * 3;
+    words[at] = c.trailx[5 * h] - ox * 20;
+    words[at + 1] = c.traily[5 * h] - oy * 20;
+    words[at + 2] = c.traildir[5 * h];
+  }
+  for (int g = 0; g < GLOBALCOUNT; g++) {
+    words[B + SAVE_B_GLOBALSLOW + g] = lowhalf(scripts.globals[g]);
+    words[B + SAVE_B_GLOBALSHIGH + g] = highhalf(scripts.globals[g]);
+  }
+  for (int k = 0; k < 22; k++) words[B + SAVE_B_VEHICLE + k] = w.ridestate[k];
+  words[B + SAVE_B_MARK1] = SAVEMARKER;
+  words[B + SAVE_B_MARK2] = SAVEMARKER;
+  for (int s = 0; s < PARTYSLOTS; s++) {
+    for (int r = 0; r < 2; r++)
+      for (int e = 0; e < STATSB; e++)
+        words[B + SAVE_B_STATS2 + s * 2 * STATSB + r * STATSB + e] = p.partystats.stat[s][r][STATSA + e];
+    for (int k = 0; k < PARTYBITWORDS; k++) words[B + SAVE_B_EXTRA + s * PARTYBITWORDS + k] = p.partybits[s][k];
+  }
+  for (int32_t& v : words) v = storedword(v);
+}
+
+int32_t textnumber(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') i++;
+  bool negative = i < text.size() && text[i] == '-';
+  int64_t value = 0;
+  for (; i < text.size(); i++) {
+    char ch = text[i];
+    if (ch < '0' || ch > '9') continue;
+    // Digits past what an int32 holds keep the value at its limit.
+    value = std::min<int64_t>(value * 10 + (ch - '0'), int64_t(1) << 40);
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+std::string savedtext(const IntArray& words, int at, int count) {
+  std::string text;
+  for (int i = 0; i < count; i++) {
+    int32_t v = words[static_cast<size_t>(at + i)];
+    if (v >= 1 && v <= 255) text += static_cast<char>(v);
+  }
+  return text;
+}
+
+void decodesaveslot(const IntArray& words) {
+  World& w = world;
+  Caravan& c = w.caravan;
+  Party& p = battle.party;
+  auto word = [&](int k) { return words[static_cast<size_t>(k)]; };
+  int version = word(SAVE_VERSION);
+  if (version != 2 && version != 3) return;
+  // 3. Where the party stands.
+  w.loop.curmap = std::max(0, word(SAVE_MAP));
+  int ox, oy;
+  maporigin(w.loop.curmap, ox, oy);
+  c.trailx[0] = word(SAVE_X) + ox * 20;
+  c.traily[0] = word(SAVE_Y) + oy * 20;
+  c.traildir[0] = word(SAVE_DIR);
+  w.loop.stepcount = word(SAVE_STEPCOUNT);
+  c.camx = word(SAVE_CAMX);
+  c.camy = word(SAVE_CAMY);
+  // 4, 5. Money and the game-state words of gen.
+  w.loop.money = textnumber(savedtext(words, SAVE_MONEY, SAVEMONEYWORDS));
+  for (int k = 0; k < GENWORDS; k++) {
+    bool state = k == 42 || (k >= 44 && k <= 54) || (k >= 57 && k <= 76);
+    if (state) w.gen[k] = word(SAVE_GEN + k);
+  }
+  // 6.
+  for (int i = 0; i < NPCCOUNT; i++) {
+    NPCInst& n = w.map.npcs[i];
+    n = NPCInst{};
+    auto field = [&](int f) { return word(SAVE_NPCS + f * NPCBLOCK + i); };
+    n.x = field(0) + ox;
+    n.y = field(1) + oy;
+    n.id = field(2);
+    n.dir = field(3);
+    n.frame = field(4);
+    n.xleft = field(5);
+    n.yleft = field(6);
+  }
+  for (int k = 0; k < TAGWORDS; k++) w.tags[k] = word(SAVE_TAGS + k);
+  for (int s = 0; s < PARTYSLOTS; s++) {
+    p.hero[s] = word(SAVE_HEROES + s);
+    for (int r = 0; r < 2; r++)
+      for (int e = 0; e < STATSA; e++) p.partystats.stat[s][r][e] = word(SAVE_STATS + s * 2 * STATSA + r * STATSA + e);
+    for (int m = 0; m < BATTLEMENUWORDS; m++) p.battlemenu[s][m] = word(SAVE_MENUS + s * BATTLEMENUWORDS + m);
+    for (int l = 0; l < SPELLLISTS; l++)
+      for (int k = 0; k < SPELLENTRIES; k++)
+        p.spells[s][l][k] = word(SAVE_SPELLS + s * SPELLLISTS * (SPELLENTRIES + 1) + l * (SPELLENTRIES + 1) + k);
+    for (int m = 0; m < LEVELMPCOUNTERS; m++) p.levelmp[s][m] = word(SAVE_LEVELMP + s * LEVELMPCOUNTERS + m);
+    for (int e = 0; e < 2; e++)
+      p.exp[s][e] = textnumber(savedtext(words, SAVE_EXP + (s * 2 + e) * SAVEEXPWORDS, SAVEEXPWORDS));
+    p.names[s] = savedtext(words, SAVE_NAMES + s * SAVENAMEWORDS, SAVENAMEWORDS);
+    for (int e = 0; e < EQUIPSLOTS; e++) p.equipment[s][e] = word(SAVE_EQUIPMENT + s * EQUIPSLOTS + e);
+  }
+  for (int k = 0; k < INVENTORYSLOTS; k++) {
+    InventorySlot& slot = items.inventory.slots[k];
+    // The word as stored: the count in the high byte, the item + 1 in the low.
+    int v = word(SAVE_INVENTORY + k) & 0xFFFF;
+    int item = (v & 255) - 1;
+    slot = InventorySlot{};
+    if (item >= 0) {
+      slot.used = 1;
+      slot.item = item;
+      slot.count = v >> 8;
+    }
+    slot.text = savedtext(words, SAVE_ITEMNAMES + k * SAVEITEMNAMEWORDS, SAVEITEMNAMEWORDS);
+  }
+  // 7. Record B.
+  for (int s = 0; s < SHOPCOUNT; s++)
+    for (int e = 0; e < STOCKENTRIES; e++)
+      items.shopstock.counter[s][e] = word(B + SAVE_B_SHOPSTOCK + s * STOCKENTRIES + e);
+  for (int k = 0; k < LOCKBITWORDS; k++) p.lockbits[k] = word(B + SAVE_B_LOCKS + k);
+  for (int h = 1; h < 4; h++) {
+    int at = B + SAVE_B_CARAVAN + (h - 1) * 3;
+    c.trailx[5 * h] = word(at) + ox * 20;
+    c.traily[5 * h] = word(at + 1) + oy * 20;
+    c.traildir[5 * h] = word(at + 2);
+  }
+  for (int k = 0; k < 22; k++) w.ridestate[k] = word(B + SAVE_B_VEHICLE + k);
+  bool mark1 = word(B + SAVE_B_MARK1) == SAVEMARKER;
+  bool mark2 = word(B + SAVE_B_MARK2) == SAVEMARKER;
+  for (int s = 0; s < PARTYSLOTS; s++) {
+    if (mark1)
+      for (int r = 0; r < 2; r++)
+        for (int e = 0; e < STATSB; e++)
+          p.partystats.stat[s][r][STATSA + e] = word(B + SAVE_B_STATS2 + s * 2 * STATSB + r * STATSB + e);
+    if (mark2)
+      for (int k = 0; k < PARTYBITWORDS; k++) p.partybits[s][k] = word(B + SAVE_B_EXTRA + s * PARTYBITWORDS + k);
+  }
+  for (int g = 0; g < GLOBALCOUNT; g++) {
+    int64_t low = word(B + SAVE_B_GLOBALSLOW + g) & 0xFFFF;
+    int64_t high = word(B + SAVE_B_GLOBALSHIGH + g);
+    scripts.globals[g] = static_cast<int32_t>(low + high * 65536);
+  }
+  // 8, 9. An older save: gen(95) and the blocks it lacks, from the heroes.
+  if (version == 2) w.gen[95] = 3;
+  if (!mark1 || !mark2) {
+    IntArray h(HeroRecord::WORDS, 0);
+    for (int s = 0; s < PARTYSLOTS; s++) {
+      if (p.hero[s] <= 0) continue;
+      std::fill(h.begin(), h.end(), 0);
+      loadhero(h, p.hero[s] - 1);
+      int32_t(&cur)[STATENTRIES] = p.partystats.stat[s][ROW_CURRENT];
+      int32_t(&max)[STATENTRIES] = p.partystats.stat[s][ROW_MAXIMUM];
+      if (!mark1) {
+        cur[STAT_PICTURE] = h[HeroRecord::BATTLEPICTURE];
+        cur[STAT_PALETTE] = h[HeroRecord::BATTLEPALETTE];
+        max[STAT_PICTURE] = h[HeroRecord::WALKPICTURE];
+        max[STAT_PALETTE] = h[HeroRecord::WALKPALETTE];
+        cur[STAT_DEFAULTWEAPON] = h[HeroRecord::DEFAULTWEAPON] + 1;
+      }
+      if (!mark2)
+        for (int k = 0; k < PARTYBITWORDS; k++) p.partybits[s][k] = h[HeroRecord::BITS + k];
+    }
+  }
+}
+
+bool writesaveslot(int slot) {
+  IntArray words;
+  encodesaveslot(words);
+  std::vector<uint8_t> bytes(SAVESLOTBYTES);
+  for (int k = 0; k < SAVESLOTWORDS; k++) {
+    bytes[2 * k] = static_cast<uint8_t>(words[k] & 0xFF);
+    bytes[2 * k + 1] = static_cast<uint8_t>((words[k] >> 8) & 0xFF);
+  }
+  return writesavebytes(static_cast<int64_t>(slot) * SAVESLOTBYTES, bytes);
+}
+
+bool readsaveslot(int slot) {
+  loadgeneraldata("General data is missing from ");
+  IntArray words;
+  readsaveslotwords(slot, words);
+  int version = words[SAVE_VERSION];
+  if (version != 2 && version != 3) return false;
+  decodesaveslot(words);
+  return true;
+}
+
+bool saveslotinuse(int slot) {
+  IntArray words;
+  readsaveslotwords(slot, words);
+  return words[SAVE_VERSION] == SAVEVERSION;
+}
+
+std::string playtimetext(int days, int hours, int minutes) {
+  struct Unit {
+    int value, one, many;
+    const char *oneword, *manyword;
+  };
+  const Unit units[3] = {{days, 154, 155, "day", "days"},
+                         {hours, 156, 157, "hour", "hours"},
+                         {minutes, 158, 159, "minute", "minutes"}};
+  std::string text;
+  for (const Unit& u : units) {
+    if (u.value < 1) continue;
+    bool plural = u.value >= 2;
+    text += std::to_string(u.value) + " " +
+            globaltext(plural ? u.many : u.one, plural ? u.manyword : u.oneword, 10) + " ";
+  }
+  return text;
+}

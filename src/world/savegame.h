@@ -1,8 +1,116 @@
-// Save slots and the save and load screen.
+// Save games: the slots of the save file (records A and B of 15000 stored
+// words each), writing and loading a slot, the save file's place, and the
+// save and load screen.
 #pragma once
 
-// mode 1 load (from the title), 2 start-up with the title skipped. Returns a
-// slot, -1 for a new game, -2 for "Exit".
-int loadscreen(int mode);
-void loadgameslot(int slot);
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+
+constexpr int SAVERECORDWORDS = 15000;
+constexpr int SAVERECORDBYTES = 2 * SAVERECORDWORDS;
+constexpr int SAVESLOTWORDS = 2 * SAVERECORDWORDS;  // record A, then record B
+constexpr int SAVESLOTBYTES = 2 * SAVERECORDBYTES;
+constexpr int SAVESCREENSLOTS = 4;  // the slots the screen offers
+constexpr int QUICKSAVESLOT = 32;   // F2 / F3
+constexpr int SAVEVERSION = 3;
+constexpr int SAVEMARKER = 4444;  // a marked block of record B is present
+
+// Word offsets inside a slot. Record A starts at 0, record B at
+// SAVERECORDWORDS (the B_ offsets count from there).
+enum SaveLayoutA {
+  SAVE_VERSION = 0,
+  SAVE_MAP = 1,
+  SAVE_X = 2,  // leader x minus gmap(20) * 20 of the saved map
+  SAVE_Y = 3,
+  SAVE_DIR = 4,
+  SAVE_STEPCOUNT = 5,
+  SAVE_CAMX = 7,
+  SAVE_CAMY = 8,
+  SAVE_MONEY = 9,  // 25 words of spacednumber text
+  SAVE_GEN = 34,   // gen(0..500); 0..104 written
+  SAVE_NPCS = 535,  // seven blocks of 300: x, y, id, dir, frame, xleft, yleft
+  SAVE_TAGS = 2636,
+  SAVE_HEROES = 2763,
+  SAVE_STATS = 3305,  // entries 0..13, current row then maximum row
+  SAVE_MENUS = 4453,
+  SAVE_SPELLS = 4699,  // 4 lists of 24 words and 1 unused a slot
+  SAVE_LEVELMP = 8799,
+  SAVE_EXP = 9127,  // current then needed, 26 words of text each
+  SAVE_NAMES = 11259,  // 17 words a slot
+  SAVE_INVENTORY = 11959,
+  SAVE_ITEMNAMES = 12195,  // 12 words an inventory slot
+  SAVE_EQUIPMENT = 14595,
+};
+enum SaveLayoutB {
+  SAVE_B_SHOPSTOCK = 0,
+  SAVE_B_LOCKS = 5000,
+  SAVE_B_CARAVAN = 5004,  // trail entries 5, 10, 15: x, y, dir
+  SAVE_B_GLOBALSLOW = 5013,
+  SAVE_B_VEHICLE = 6038,
+  SAVE_B_MARK1 = 6060,
+  SAVE_B_STATS2 = 6061,  // entries 14..16, current row then maximum row
+  SAVE_B_MARK2 = 6307,
+  SAVE_B_EXTRA = 6308,
+  SAVE_B_GLOBALSHIGH = 6513,
+};
+constexpr int SAVEMONEYWORDS = 25;
+constexpr int SAVEEXPWORDS = 26;
+constexpr int SAVENAMEWORDS = 17;
+constexpr int SAVEITEMNAMEWORDS = 12;
+constexpr int SAVEGENWRITTEN = 105;  // gen(0..104)
+
+// The save file loading reads: the one beside the game when it exists, else
+// the one in the user's data folder when that exists, else the one beside
+// the game (which reads as empty).
+std::string savefileforreading();
+// Where a save is written: beside the game ("<game>.sav") when that folder
+// can be written, else $XDG_DATA_HOME/veltamor/saves/<game>.sav (by default
+// under ~/.local/share).
+std::string savefileforwriting();
+std::string usersavefile();
+
+// The 30000 words of a slot as stored (zeros past the end of the file or
+// for a missing file); false when nothing of the slot was in a file.
+bool readsaveslotwords(int slot, IntArray& words);
+// Puts the bytes at byte offset `at` of the save file and replaces the
+// file as a whole: the new contents go to a new file in the same folder,
+// which is renamed over the old one only once it is completely written, so
+// a failure or a kill at any point leaves the previous file whole. False,
+// with world.save.failure set, when the file could not be written.
+bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes);
+
+// The game as the 30000 words of a slot.
+void encodesaveslot(IntArray& words);
+// Loads a slot's words into the game (every rule of loading after the
+// general data is reloaded).
+void decodesaveslot(const IntArray& words);
+// Writes the slot; false (world.save.failure says why) when it could not.
+bool writesaveslot(int slot);
+// Loads the slot: gen reloaded from the lump, then the slot when its
+// version is 2 or 3. True when a slot was loaded.
+bool readsaveslot(int slot);
+// A slot holds a save the screen offers (version 3).
+bool saveslotinuse(int slot);
+
+// Leading blanks dropped, "-" first makes it negative, every digit counts,
+// anything else is skipped.
+int32_t textnumber(const std::string& text);
+// The characters of `count` words from words[at], one per word: values
+// outside 0..255 and zeros are left out.
+std::string savedtext(const IntArray& words, int at, int count);
+std::string playtimetext(int days, int hours, int minutes);
+
+// mode 0 save, 1 load, 2 load at start-up with the title skipped. A slot
+// 0..3, -1 (save: cancelled; load: "New Game" or no slot in use) or -2
+// (load: "Exit" or the menu key).
+int saveloadscreen(int mode);
+// Writes the slot and, when that fails, shows why on screen until a key is
+// pressed (the game goes on; nothing saved before is lost).
+bool savegame(int slot);
+// F2: the quick-save slot, without a screen.
 void quicksave();
+// The notice of a save that could not be written.
+void savefailednotice();

@@ -149,11 +149,11 @@ void sessionloop() {
       if (!genbit(101, 12)) {
         if (genword(2) > 0) playsong(genword(2) - 1);
         pageclear(3);
-        choice = loadscreen(2);
+        choice = saveloadscreen(2);
       }
     } else {
       if (showtitle() == 0) return;
-      if (!genbit(101, 12)) choice = loadscreen(1);
+      if (!genbit(101, 12)) choice = saveloadscreen(1);
     }
     fadevolume(0);
     stopsong();
@@ -165,7 +165,7 @@ void sessionloop() {
       addhero(1, 0, battle.party.partystats);
       if (genword(41) > 0) triggerscript(genword(41), "newgame", {});
     } else {
-      loadgameslot(choice);
+      readsaveslot(choice);
       if (genword(57) > 0) triggerscript(genword(57), "loadgame", {choice == 32 ? -1 : choice});
       world.map.positionsrestored = true;
       world.map.samemap = true;
@@ -188,12 +188,12 @@ void sessionloop() {
 
 }  // namespace
 
-void loadgeneraldata() {
+void loadgeneraldata(const std::string& missing) {
   SessionState& s = world.session;
   std::string file = s.gamebase + ".gen";
   std::vector<uint8_t> bytes;
   if (!readwholefile(file, bytes) || !plat::isfile(file)) {
-    fatalscreen("general data missing from " + s.gamebase);
+    fatalscreen(missing + s.gamebase);
     return;
   }
   IntArray words(GENWORDS, 0);
@@ -257,7 +257,7 @@ void checkformatversion(int version) {
 
 void initgamestate() {
   World& w = world;
-  w.loop.lastsaveslot = 0;
+  w.loop.lastslot = 0;
   resetitems();
   w.loop.money = genword(96);
   for (int h = 0; h < 4; h++) w.caravan.herospeed[h] = 4;
@@ -270,7 +270,7 @@ void initgamestate() {
 
 void clearplaythrough() {
   resetplaythrough();
-  loadgeneraldata();
+  loadgeneraldata("General data is missing from ");
   loadmasterpalette(eng.palette.master, genword(78));
   dropallmapstates();
 }

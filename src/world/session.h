@@ -9,7 +9,9 @@ int runprogram();
 // Closes what the session opened and removes the working folder; safe to
 // call more than once and when nothing was opened.
 void endsession();
-void loadgeneraldata();
+// Reads gen from the lump; when it is missing the fatal screen shows
+// `missing` + gamebase.
+void loadgeneraldata(const std::string& missing = "general data missing from ");
 void readarchinym();
 void checkformatversion(int version);
 void initgamestate();

@@ -44,4 +44,9 @@ void dumpworldstate(nlohmann::json& j) {
   }
   j["npcs"] = npcs;
   j["vehicle"] = std::vector<int>(std::begin(w.ridestate), std::end(w.ridestate));
+  if (w.openscreen.name.empty())
+    j["menu"] = nullptr;
+  else
+    j["menu"] = {{"screen", w.openscreen.name}, {"cursor", w.openscreen.cursor}};
+  j["lastslot"] = w.loop.lastslot;
 }

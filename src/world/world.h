@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/party.h"
 #include "engine/records.h"
 
 constexpr int GENWORDS = 199;  // general data words read at most
@@ -119,7 +120,7 @@ struct LoopState {
   double lastplaytick = 0;  // clock seconds at the last play-time tick
   int formationcursor = 0;  // kept for the whole run
   int money = 0;
-  int lastsaveslot = 0;
+  int lastslot = 0;  // the slot last saved or loaded + 1, 0 none
   int textboxshown = -1;  // the box on screen, -1 none
 };
 
@@ -140,7 +141,7 @@ struct RideWalk {
   bool walkwrapped = false;
 };
 
-// The textbox on screen and the tag tables that Part of the world keeps:
+// The textbox on screen and the tag tables the tags and textboxes keep:
 // the loaded box (lines after the text codes, the 21 conditional words, the
 // choices, the box bits and the 7 appearance words), the hero and item tag
 // numbers loaded at the start of a game, and the F4 tag display's cursor.
@@ -173,6 +174,30 @@ struct TextboxState {
   std::string rowtext;  // reused for each row drawn
 };
 
+// Save games: why the last save failed, and a test's hook between writing
+// the new save file and renaming it over the old one.
+struct SaveState {
+  std::string failure;
+  void (*beforereplace)(const std::string& newfile) = nullptr;
+};
+
+// The modal screen of this subsystem that is open (the innermost), for the
+// state dump: its name ("" none) and its cursor.
+struct OpenScreen {
+  std::string name;
+  int cursor = 0;
+};
+
+// The screens of other subsystems that the main menu opens, set by the
+// session at start-up; a null link does nothing. itemsscreen returns 0, a
+// textbox to show (> 0), or < 0 to close the menu.
+struct MenuLinks {
+  int (*itemsscreen)(PartyStats& partystats) = nullptr;
+  void (*spellsscreen)(int slot, PartyStats& partystats) = nullptr;
+  void (*statusscreen)(int slot, PartyStats& partystats) = nullptr;
+  void (*equipscreen)(int slot, PartyStats& partystats) = nullptr;
+};
+
 struct World {
   SessionState session;
   IntArray gen = IntArray(GENWORDS, 0);
@@ -185,6 +210,9 @@ struct World {
   LoopState loop;
   Walkabouts walkabouts;
   TextboxState textbox;
+  SaveState save;
+  OpenScreen openscreen;
+  MenuLinks menulinks;
 };
 
 extern World world;
