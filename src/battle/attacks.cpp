@@ -215,7 +215,6 @@ std::string harmnumber(int32_t c, bool plus) {
 
 namespace {
 
-constexpr int GEN_DAMAGECAP = 63;  // > 0: no hit changes a stat by more
 constexpr int CAPTIONTICKS = 40;
 constexpr int MESSAGETICKS = 10;
 constexpr int32_t ALLSLOTBITS = (1 << FIGHTERS) - 1;

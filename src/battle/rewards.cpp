@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int GEN_OPTIONBITS = 101;
-constexpr int GEN_STATCAPS = 65;  // 65..76: caps of stats 0..11, 0 = none
-constexpr int GEN_VICTORYSONG = 3;  // song + 1, 0 = none
 constexpr int LEARNTBITS = SPELLLISTS * SPELLENTRIES;
 constexpr int REWARDTEXTCOLOUR = 13;
 
@@ -97,7 +94,7 @@ void applylevelgains(int slot, int forget) {
   IntArray hero(HeroRecord::WORDS, 0);
   loadhero(hero, party.hero[slot] - 1);
 
-  bool withequipment = genbit(GEN_OPTIONBITS, 9);
+  bool withequipment = genbit(GEN_OPTIONS, OPT_LEVELUPCAPS);
   IntArray item(ItemRecord::WORDS, 0);
   int64_t bonus[STATCOUNT] = {};
   if (withequipment)
@@ -120,11 +117,11 @@ void applylevelgains(int slot, int forget) {
   // A hero of the running battle takes its restored HP and MP into the
   // fight at once.
   BattleStat* fighter = battle.fight.running && slot < HEROFIGHTERS ? &battle.fight.stat[slot] : nullptr;
-  if (!genbit(GEN_OPTIONBITS, 2)) {
+  if (!genbit(GEN_OPTIONS, OPT_LEVELUPNOHP)) {
     cur[STAT_HP] = max[STAT_HP];
     if (fighter) fighter->cur[STAT_HP] = fighter->max[STAT_HP] = max[STAT_HP];
   }
-  if (!genbit(GEN_OPTIONBITS, 3)) {
+  if (!genbit(GEN_OPTIONS, OPT_LEVELUPNOMP)) {
     cur[STAT_MP] = max[STAT_MP];
     if (fighter) fighter->cur[STAT_MP] = fighter->max[STAT_MP] = max[STAT_MP];
     levelmpfill(slot, level);

@@ -7,22 +7,38 @@
 #include <mutex>
 #include <string>
 
-// Scan codes the input routines themselves look at.
+// Scan codes the engine and the debug keys look at by name.
 constexpr int SC_ESC = 1;
+constexpr int SC_MINUS = 12;
+constexpr int SC_EQUALS = 13;
 constexpr int SC_TAB = 15;
 constexpr int SC_ENTER = 28;
 constexpr int SC_CTRL = 29;
 constexpr int SC_J = 36;
+constexpr int SC_BACKQUOTE = 41;
 constexpr int SC_COMMA = 51;
 constexpr int SC_ALT = 56;
 constexpr int SC_SPACE = 57;
+constexpr int SC_F1 = 59;
+constexpr int SC_F2 = 60;
+constexpr int SC_F3 = 61;
+constexpr int SC_F4 = 62;
+constexpr int SC_F5 = 63;
+constexpr int SC_F6 = 64;
+constexpr int SC_F7 = 65;
+constexpr int SC_F8 = 66;
+constexpr int SC_F9 = 67;
+constexpr int SC_F10 = 68;
 constexpr int SC_PAUSE = 69;
 constexpr int SC_UP = 72;
 constexpr int SC_PAGEUP = 73;
+constexpr int SC_PADMINUS = 74;
 constexpr int SC_LEFT = 75;
 constexpr int SC_RIGHT = 77;
+constexpr int SC_PADPLUS = 78;
 constexpr int SC_DOWN = 80;
 constexpr int SC_PAGEDOWN = 81;
+constexpr int SC_F11 = 87;
 constexpr int SC_F12 = 88;
 
 // The controls of controlstate.

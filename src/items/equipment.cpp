@@ -20,7 +20,7 @@ int32_t clampstat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v
 
 }  // namespace
 
-int statcap(int s) { return s >= 0 && s < STATCOUNT ? genword(65 + s) : 0; }
+int statcap(int s) { return s >= 0 && s < STATCOUNT ? genword(GEN_STATCAPS + s) : 0; }
 
 bool canwear(int slot, int item) {
   if (!slotoccupied(battle.party, slot) || item < 0 || item >= ITEMRECORDS) return false;

@@ -295,7 +295,7 @@ void innrest(PartyStats& partystats) {
     if (!slotoccupied(battle.party, slot)) continue;
     auto& cur = partystats.stat[slot][ROW_CURRENT];
     const auto& max = partystats.stat[slot][ROW_MAXIMUM];
-    if (cur[STAT_HP] <= 0 && genbit(101, 4)) continue;
+    if (cur[STAT_HP] <= 0 && genbit(GEN_OPTIONS, OPT_INNNOREVIVE)) continue;
     cur[STAT_HP] = max[STAT_HP];
     cur[STAT_MP] = max[STAT_MP];
     levelmpfill(slot, cur[STAT_LEVEL]);

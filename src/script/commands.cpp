@@ -24,7 +24,7 @@ int32_t arg(int i) { return scripts.scriptargs[i]; }
 
 bool heromoving(int h) { return world.caravan.xleft[h] != 0 || world.caravan.yleft[h] != 0; }
 bool npcmoving(int i) { return world.map.npcs[i].xleft != 0 || world.map.npcs[i].yleft != 0; }
-bool camerabusy() { return genword(45) == 2 || genword(45) == 3; }
+bool camerabusy() { return genword(GEN_CAMERAMODE) == 2 || genword(GEN_CAMERAMODE) == 3; }
 int npcinstance(int ref) {
   if (scripts.hooks.npcinstance == nullptr) return -1;
   int i = scripts.hooks.npcinstance(ref);
@@ -33,9 +33,9 @@ int npcinstance(int ref) {
 
 void setsuspendbit(int bit, bool on) {
   if (on)
-    world.gen[44] |= 1 << bit;
+    world.gen[GEN_SUSPEND] |= 1 << bit;
   else
-    world.gen[44] &= ~(1 << bit);
+    world.gen[GEN_SUSPEND] &= ~(1 << bit);
 }
 
 // ---- Waiting commands ----
@@ -51,7 +51,7 @@ void cmdwaitfornpc(int) {
   if (arg(0) >= -300 && arg(0) <= 35) enterwait(arg(0));
 }
 void cmdwaitfortextbox(int) {
-  if (!genbit(44, 7)) enterwait(arg(0));
+  if (!genbit(GEN_SUSPEND, SUSPEND_BOXADVANCE)) enterwait(arg(0));
 }
 
 // ---- Suspend switches ----
@@ -79,7 +79,7 @@ void cmddoorrequest(int) {
   enterwait(arg(0));
 }
 void cmdbattlerequest(int) {
-  if (arg(0) > genword(37)) {
+  if (arg(0) > genword(GEN_MAXFORMATION)) {
     scripts.scriptresult = -1;
     return;
   }
@@ -93,7 +93,7 @@ void cmdnpcuserequest(int) {
   enterwait(arg(0));
 }
 void cmdmaprequest(int) {
-  world.loop.curmap = clampint(arg(0), 0, std::max(genword(0), 0));
+  world.loop.curmap = clampint(arg(0), 0, std::max(genword(GEN_MAXMAP), 0));
   for (int k = 0; k < TRAILLEN; k++) {
     world.caravan.trailx[k] = arg(1) * 20;
     world.caravan.traily[k] = arg(2) * 20;
@@ -127,7 +127,7 @@ void cmdgeneralget(int) {
 void cmdgeneralset(int) {
   if (arg(0) >= 0 && arg(0) <= 104) world.gen[arg(0)] = arg(1);
 }
-void cmdgameoverscriptset(int) { world.gen[42] = std::max(arg(0), 0); }
+void cmdgameoverscriptset(int) { world.gen[GEN_DEATHSCRIPT] = std::max(arg(0), 0); }
 
 void cmdscriptcallbyid(int) {
   int id = arg(0);
@@ -163,32 +163,32 @@ void registercommand(int id, CommandHandler handler) {
 }
 
 void registerscriptcommands() {
-  registercommand(0, cmdnoop);
-  registercommand(1, cmdwait);
-  registercommand(2, cmdwaitalways);
-  registercommand(3, cmdwaitforhero);
-  registercommand(4, cmdwaitfornpc);
-  registercommand(9, cmdwaitalways);
-  registercommand(42, cmdwaitalways);
-  registercommand(59, cmdwaitfortextbox);
-  registercommand(244, cmdwaitalways);
+  registercommand(CMD_NOOPCOMMAND, cmdnoop);
+  registercommand(CMD_WAIT, cmdwait);
+  registercommand(CMD_WAITFORALL, cmdwaitalways);
+  registercommand(CMD_WAITFORHERO, cmdwaitforhero);
+  registercommand(CMD_WAITFORNPC, cmdwaitfornpc);
+  registercommand(CMD_WAITFORKEY, cmdwaitalways);
+  registercommand(CMD_WAITFORCAMERA, cmdwaitalways);
+  registercommand(CMD_WAITFORTEXTBOX, cmdwaitfortextbox);
+  registercommand(CMD_WAITSCANCODE, cmdwaitalways);
   for (const SuspendSwitch& s : SWITCHES) registercommand(s.id, cmdsuspend);
-  registercommand(11, cmdtextboxrequest);
-  registercommand(15, cmddoorrequest);
-  registercommand(16, cmdbattlerequest);
-  registercommand(35, cmdnpcuserequest);
-  registercommand(61, cmdmaprequest);
-  registercommand(73, cmdgamequit);
-  registercommand(74, cmdgameoverscriptset);
-  registercommand(77, cmdstatusnumber);
-  registercommand(79, cmdstatusclear);
-  registercommand(114, cmdglobalget);
-  registercommand(115, cmdglobalset);
-  registercommand(147, cmdgeneralget);
-  registercommand(148, cmdgeneralset);
-  registercommand(176, cmdscriptcallbyid);
-  registercommand(210, cmdstatustext);
-  registercommand(232, cmdstringlog);
+  registercommand(CMD_TEXTBOXREQUEST, cmdtextboxrequest);
+  registercommand(CMD_DOORREQUEST, cmddoorrequest);
+  registercommand(CMD_BATTLEREQUEST, cmdbattlerequest);
+  registercommand(CMD_NPCUSEREQUEST, cmdnpcuserequest);
+  registercommand(CMD_MAPREQUEST, cmdmaprequest);
+  registercommand(CMD_GAMEQUIT, cmdgamequit);
+  registercommand(CMD_GAMEOVERSCRIPTSET, cmdgameoverscriptset);
+  registercommand(CMD_STATUSNUMBER, cmdstatusnumber);
+  registercommand(CMD_STATUSCLEAR, cmdstatusclear);
+  registercommand(CMD_GLOBALGET, cmdglobalget);
+  registercommand(CMD_GLOBALSET, cmdglobalset);
+  registercommand(CMD_GENERALGET, cmdgeneralget);
+  registercommand(CMD_GENERALSET, cmdgeneralset);
+  registercommand(CMD_SCRIPTCALLBYID, cmdscriptcallbyid);
+  registercommand(CMD_STATUSTEXT, cmdstatustext);
+  registercommand(CMD_STRINGLOG, cmdstringlog);
   registerworldcommands();
 }
 
@@ -207,31 +207,31 @@ void enterwait(int32_t a) {
 
 bool waitconditionmet(ScriptSlot& s) {
   switch (s.value) {
-    case 1:
+    case CMD_WAIT:
       s.waitarg -= 1;
       return s.waitarg < 1;
-    case 2: {
+    case CMD_WAITFORALL: {
       for (int h = 0; h < 4; h++)
         if (heromoving(h)) return false;
-      if (genbit(44, 0))
+      if (genbit(GEN_SUSPEND, SUSPEND_NPCS))
         for (int i = 0; i < NPCCOUNT; i++)
           if (world.map.npcs[i].id > 0 && npcmoving(i)) return false;
       return !camerabusy();
     }
-    case 3:
+    case CMD_WAITFORHERO:
       if (s.waitarg < 0 || s.waitarg > 3) {
         showscripterror("waiting for nonexistant hero" + spacednumber(s.waitarg));
         return true;
       }
       return !heromoving(s.waitarg);
-    case 4: {
+    case CMD_WAITFORNPC: {
       int i = npcinstance(s.waitarg);
       return i < 0 || !npcmoving(i);
     }
-    case 9: {
-      if (s.waitarg >= 0 && s.waitarg <= 5) return controlstate(s.waitarg) > 1;
+    case CMD_WAITFORKEY: {
+      if (s.waitarg >= 0 && s.waitarg <= CTRL_CANCEL) return controlstate(s.waitarg) > 1;
       bool pressed = false;
-      for (int c = 0; c <= 5; c++)
+      for (int c = 0; c <= CTRL_CANCEL; c++)
         if (controlstate(c) > 1) {
           pressed = true;
           scripts.scriptresult = eng.input.keyassignments[c];
@@ -243,19 +243,19 @@ bool waitconditionmet(ScriptSlot& s) {
         }
       return pressed;
     }
-    case 244:
+    case CMD_WAITSCANCODE:
       return s.waitarg >= 1 && s.waitarg <= 127 && keystate(s.waitarg) > 1;
-    case 42:
+    case CMD_WAITFORCAMERA:
       return !camerabusy();
-    case 59:
-      return world.loop.textboxshown < 0 || genbit(44, 7);
-    case 15:
-    case 16:
-    case 35:
-    case 61:
+    case CMD_WAITFORTEXTBOX:
+      return world.loop.textboxshown < 0 || genbit(GEN_SUSPEND, SUSPEND_BOXADVANCE);
+    case CMD_DOORREQUEST:
+    case CMD_BATTLEREQUEST:
+    case CMD_NPCUSEREQUEST:
+    case CMD_MAPREQUEST:
       return true;
-    case 73:
-    case 234:
+    case CMD_GAMEQUIT:
+    case CMD_LOADSCREENRUN:
       return false;
     default:
       showscripterror("illegal wait substate" + spacednumber(s.value));

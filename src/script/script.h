@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "script/commandids.h"
 #include "script/commandnames.h"
 
 constexpr int SCRIPTCACHESIZE = 128;

@@ -199,7 +199,7 @@ int startscript(int id, int slot, bool newcall, const std::string& kindname, int
     return 0;
   }
   if (slot < 0) slot = 0;
-  if (newcall && slot >= 1 && scripts.slots[slot - 1].id == id && !genbit(101, 10)) return 2;
+  if (newcall && slot >= 1 && scripts.slots[slot - 1].id == id && !genbit(GEN_OPTIONS, OPT_SCRIPTREENTRY)) return 2;
   int codeslot = loadscriptcode(id);
   if (codeslot < 0) {
     showscripterror("Failed to load " + kindname + " script " + plainnumber(id));

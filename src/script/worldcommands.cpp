@@ -82,7 +82,7 @@ bool wallblocks(int tx, int ty, int dir) {
 // ---- Suspend switches that rebuild something ----
 
 void cmdcaravanon(int) {
-  world.gen[44] &= ~(1 << 5);
+  world.gen[GEN_SUSPEND] &= ~(1 << SUSPEND_CARAVAN);
   // The followers fall in behind the leader again, on its own spot.
   Caravan& c = world.caravan;
   for (int k = 1; k < TRAILLEN; k++) {
@@ -93,7 +93,7 @@ void cmdcaravanon(int) {
 }
 
 void cmdencounterson(int) {
-  world.gen[44] &= ~(1 << 6);
+  world.gen[GEN_SUSPEND] &= ~(1 << SUSPEND_RANDOMBATTLES);
   world.loop.stepcount = varyvalue(100, 60);
 }
 
@@ -490,12 +490,12 @@ void cmdmapstatereload(int) {
 void cmdmapstatedrop(int) { dropmapstate("map" + std::to_string(world.loop.curmap), arg(0)); }
 
 void cmdbackdropshow(int) {
-  world.gen[50] = clampint(arg(0) + 1, 0, genword(100));
+  world.gen[GEN_SCRIPTBACKDROP] = clampint(arg(0) + 1, 0, genword(GEN_MAXBACKDROP));
   refreshpage3();
 }
 
 void cmdbackdrophide(int) {
-  world.gen[50] = 0;
+  world.gen[GEN_SCRIPTBACKDROP] = 0;
   refreshpage3();
 }
 
@@ -524,60 +524,60 @@ void cmdslotlastused(int) { result(world.loop.lastslot); }
 
 void registerworldcommands() {
   scripts.hooks.npcinstance = npcof;
-  registercommand(58, cmdcaravanon);
-  registercommand(119, cmdcaravanon);
-  registercommand(63, cmdencounterson);
-  registercommand(169, cmdencounterson);
+  registercommand(CMD_CARAVANON, cmdcaravanon);
+  registercommand(CMD_CARAVANON_119, cmdcaravanon);
+  registercommand(CMD_ENCOUNTERSON, cmdencounterson);
+  registercommand(CMD_ENCOUNTERSON_169, cmdencounterson);
 
-  registercommand(10, cmdherostep);
+  registercommand(CMD_HEROSTEP, cmdherostep);
   for (int id : {53, 102, 25, 191, 81, 43, 44, 138, 139, 135, 87, 116, 258}) registercommand(id, cmdheroes);
-  registercommand(96, cmdheroheightset);
-  registercommand(19, cmdpartyfirsthero);
-  registercommand(31, cmdherorank);
-  registercommand(134, cmdrankhero);
+  registercommand(CMD_HEROHEIGHTSET, cmdheroheightset);
+  registercommand(CMD_PARTYFIRSTHERO, cmdpartyfirsthero);
+  registercommand(CMD_HERORANK, cmdherorank);
+  registercommand(CMD_RANKHERO, cmdrankhero);
 
   for (int id : {38, 39, 40, 41, 137, 142, 143}) registercommand(id, cmdcamera);
 
-  registercommand(120, cmdnpcref);
-  registercommand(121, cmdnpcreftile);
-  registercommand(165, cmdnpcrefpixel);
-  registercommand(122, cmdnpcdefof);
-  registercommand(123, cmdnpcdefcount);
-  registercommand(124, cmdnpcdefchange);
-  registercommand(125, cmdnpcspawn);
-  registercommand(126, cmdnpcremove);
+  registercommand(CMD_NPCREF, cmdnpcref);
+  registercommand(CMD_NPCREFTILE, cmdnpcreftile);
+  registercommand(CMD_NPCREFPIXEL, cmdnpcrefpixel);
+  registercommand(CMD_NPCDEFOF, cmdnpcdefof);
+  registercommand(CMD_NPCDEFCOUNT, cmdnpcdefcount);
+  registercommand(CMD_NPCDEFCHANGE, cmdnpcdefchange);
+  registercommand(CMD_NPCSPAWN, cmdnpcspawn);
+  registercommand(CMD_NPCREMOVE, cmdnpcremove);
   for (int id : {45, 46, 140, 141, 88, 136, 52, 54, 101, 26, 192, 117, 177, 193, 194, 259})
     registercommand(id, cmdnpcs);
-  registercommand(182, cmdnpcdeffield);
-  registercommand(78, cmdnpcdeffieldset);
+  registercommand(CMD_NPCDEFFIELD, cmdnpcdeffield);
+  registercommand(CMD_NPCDEFFIELDSET, cmdnpcdeffieldset);
 
-  registercommand(12, cmdtagtest);
-  registercommand(13, cmdtagassign);
-  registercommand(178, cmdmapgeneralget);
-  registercommand(179, cmdmapgeneralset);
+  registercommand(CMD_TAGTEST, cmdtagtest);
+  registercommand(CMD_TAGASSIGN, cmdtagassign);
+  registercommand(CMD_MAPGENERALGET, cmdmapgeneralget);
+  registercommand(CMD_MAPGENERALSET, cmdmapgeneralset);
 
-  registercommand(80, cmdmapnumber);
-  registercommand(180, cmdmapwide);
-  registercommand(181, cmdmaphigh);
-  registercommand(97, cmdtileget);
-  registercommand(98, cmdtileput);
-  registercommand(99, cmdpassget);
-  registercommand(100, cmdpassput);
-  registercommand(144, cmdtilesetswap);
-  registercommand(253, cmdtileanimset);
-  registercommand(254, cmdtileanimget);
-  registercommand(255, cmdtileanimbase);
-  registercommand(245, cmdmapstatestore);
-  registercommand(246, cmdmapstaterestore);
-  registercommand(247, cmdmapstatereload);
-  registercommand(248, cmdmapstatedrop);
-  registercommand(32, cmdbackdropshow);
-  registercommand(33, cmdbackdrophide);
+  registercommand(CMD_MAPNUMBER, cmdmapnumber);
+  registercommand(CMD_MAPWIDE, cmdmapwide);
+  registercommand(CMD_MAPHIGH, cmdmaphigh);
+  registercommand(CMD_TILEGET, cmdtileget);
+  registercommand(CMD_TILEPUT, cmdtileput);
+  registercommand(CMD_PASSGET, cmdpassget);
+  registercommand(CMD_PASSPUT, cmdpassput);
+  registercommand(CMD_TILESETSWAP, cmdtilesetswap);
+  registercommand(CMD_TILEANIMSET, cmdtileanimset);
+  registercommand(CMD_TILEANIMGET, cmdtileanimget);
+  registercommand(CMD_TILEANIMBASE, cmdtileanimbase);
+  registercommand(CMD_MAPSTATESTORE, cmdmapstatestore);
+  registercommand(CMD_MAPSTATERESTORE, cmdmapstaterestore);
+  registercommand(CMD_MAPSTATERELOAD, cmdmapstatereload);
+  registercommand(CMD_MAPSTATEDROP, cmdmapstatedrop);
+  registercommand(CMD_BACKDROPSHOW, cmdbackdropshow);
+  registercommand(CMD_BACKDROPHIDE, cmdbackdrophide);
 
-  registercommand(34, cmdvehicleleave);
-  registercommand(37, cmdshoprun);
-  registercommand(86, cmdtextboxadvance);
-  registercommand(151, cmdminimaprun);
-  registercommand(267, cmdmainmenurun);
-  registercommand(167, cmdslotlastused);
+  registercommand(CMD_VEHICLELEAVE, cmdvehicleleave);
+  registercommand(CMD_SHOPRUN, cmdshoprun);
+  registercommand(CMD_TEXTBOXADVANCE, cmdtextboxadvance);
+  registercommand(CMD_MINIMAPRUN, cmdminimaprun);
+  registercommand(CMD_MAINMENURUN, cmdmainmenurun);
+  registercommand(CMD_SLOTLASTUSED, cmdslotlastused);
 }

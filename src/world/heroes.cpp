@@ -169,8 +169,8 @@ void updateheroes() {
     if (l.wallsoff) continue;
     if (ride && (world.ridestate[9] & 1)) continue;
     if (ride && vehicletiletest(world.ridestate[17], passabilityat(tx, ty), false)) continue;
-    if (!genbit(44, 3) && ridephase() == 0) blockstep(tx, ty, c.xleft[h], c.yleft[h], ride);
-    if (!genbit(44, 2) && ridephase() == 0) {
+    if (!genbit(GEN_SUSPEND, SUSPEND_HEROWALLS) && ridephase() == 0) blockstep(tx, ty, c.xleft[h], c.yleft[h], ride);
+    if (!genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION) && ridephase() == 0) {
       int hx, hy;
       destinationtile(c.trailx[e], c.traily[e], c.xleft[h], c.yleft[h], hx, hy);
       for (int i = 0; i < NPCCOUNT; i++) {
@@ -191,7 +191,7 @@ void updateheroes() {
     }
   }
   // 2. Trail and walking frames.
-  if (genbit(44, 5)) {
+  if (genbit(GEN_SUSPEND, SUSPEND_CARAVAN)) {
     for (int h = 0; h < 4; h++)
       if (c.xleft[h] || c.yleft[h]) c.herowalk[h] = (c.herowalk[h] + 1) & 3;
   } else if (c.xleft[0] || c.yleft[0]) {
@@ -225,8 +225,8 @@ void updateheroes() {
       c.traily[e] += sp;
       c.moved[h] = true;
     }
-    if (h == 0 || genbit(101, 1)) {
-      int k = genbit(44, 5) ? h : 0;
+    if (h == 0 || genbit(GEN_OPTIONS, OPT_CARAVAN)) {
+      int k = genbit(GEN_SUSPEND, SUSPEND_CARAVAN) ? h : 0;
       if (c.moved[k] && c.xleft[k] == 0 && c.yleft[k] == 0 &&
           (passabilityat(floordiv(c.trailx[e], 20), floordiv(c.traily[e], 20)) & 64))
         harmtile(h);
@@ -236,7 +236,7 @@ void updateheroes() {
   // 5. The end of the leader's step.
   if (c.xleft[0] % 20 == 0 && c.yleft[0] % 20 == 0 && (c.moved[0] || c.steprequest)) {
     c.steprequest = false;
-    if (!genbit(44, 2)) {
+    if (!genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION)) {
       for (int i = 0; i < NPCCOUNT; i++) {
         NPCInst& n = world.map.npcs[i];
         if (n.id <= 0 || readnpcdef(n.id - 1, 8) != 2) continue;
@@ -263,50 +263,50 @@ void updateheroes() {
 void updatecamera() {
   Caravan& c = world.caravan;
   World& w = world;
-  int mode = genword(45);
+  int mode = genword(GEN_CAMERAMODE);
   auto edgeclamp = [&] {
     if (gmapword(5) != 0) return;
     c.camx = clampint(c.camx, 0, mapw() * 20 - 320);
     c.camy = clampint(c.camy, 0, maph() * 20 - 200);
   };
   if (mode == 0) {
-    int e = std::clamp(genword(46), 0, TRAILLEN - 1);
+    int e = std::clamp(genword(GEN_CAMERAARG1), 0, TRAILLEN - 1);
     c.camx = c.trailx[e] - 150;
     c.camy = c.traily[e] - 90;
     edgeclamp();
   } else if (mode == 1) {
-    int i = genword(46);
+    int i = genword(GEN_CAMERAARG1);
     if (i >= 0 && i < NPCCOUNT) {
       c.camx = w.map.npcs[i].x - 150;
       c.camy = w.map.npcs[i].y - 90;
     }
     edgeclamp();
   } else if (mode == 2) {
-    if (genword(47) >= 1) {
-      int d = genword(48);
-      switch (genword(46)) {
+    if (genword(GEN_CAMERAARG2) >= 1) {
+      int d = genword(GEN_CAMERAARG3);
+      switch (genword(GEN_CAMERAARG1)) {
         case 0: c.camy -= d; break;
         case 1: c.camx += d; break;
         case 2: c.camy += d; break;
         case 3: c.camx -= d; break;
       }
-      w.gen[47]--;
-      if (w.gen[47] == 0) w.gen[45] = -1;
+      w.gen[GEN_CAMERAARG2]--;
+      if (w.gen[GEN_CAMERAARG2] == 0) w.gen[GEN_CAMERAMODE] = -1;
     }
   } else if (mode == 3) {
-    int tx = genword(46), ty = genword(47);
-    if (c.camx < tx) c.camx += w.gen[48];
-    else if (c.camx > tx) c.camx -= w.gen[48];
-    if (c.camy < ty) c.camy += w.gen[49];
-    else if (c.camy > ty) c.camy -= w.gen[49];
+    int tx = genword(GEN_CAMERAARG1), ty = genword(GEN_CAMERAARG2);
+    if (c.camx < tx) c.camx += w.gen[GEN_CAMERAARG3];
+    else if (c.camx > tx) c.camx -= w.gen[GEN_CAMERAARG3];
+    if (c.camy < ty) c.camy += w.gen[GEN_CAMERAARG4];
+    else if (c.camy > ty) c.camy -= w.gen[GEN_CAMERAARG4];
     auto settle = [](int cam, int target, int32_t& speed) {
       if (std::abs(cam - target) < std::abs(speed) && std::abs(speed) > 1) speed += speed > 0 ? -1 : 1;
       if (cam == target) speed = 0;
     };
-    settle(c.camx, tx, w.gen[48]);
-    settle(c.camy, ty, w.gen[49]);
-    if (w.gen[48] == 0 && w.gen[49] == 0) w.gen[45] = -1;
-    if (c.camx < -320 || c.camx > mapw() * 20 || c.camy < -200 || c.camy > maph() * 20) w.gen[45] = -1;
+    settle(c.camx, tx, w.gen[GEN_CAMERAARG3]);
+    settle(c.camy, ty, w.gen[GEN_CAMERAARG4]);
+    if (w.gen[GEN_CAMERAARG3] == 0 && w.gen[GEN_CAMERAARG4] == 0) w.gen[GEN_CAMERAMODE] = -1;
+    if (c.camx < -320 || c.camx > mapw() * 20 || c.camy < -200 || c.camy > maph() * 20) w.gen[GEN_CAMERAMODE] = -1;
   }
 }
 
@@ -359,7 +359,7 @@ void drawheroes(int page) {
     int frame = c.traildir[e] * 2 + c.herowalk[h] / 2;
     drawwalkabout(h, frame, h, sx, sy, page);
   };
-  if (genbit(101, 1) && (!riding() || (bits & 16) == 0)) {
+  if (genbit(GEN_OPTIONS, OPT_CARAVAN) && (!riding() || (bits & 16) == 0)) {
     bool drawn[4] = {};
     for (int pick = 0; pick < 4; pick++) {
       int cand = -1;

@@ -102,9 +102,9 @@ void debugkeys() {
   LoopState& l = world.loop;
   Caravan& c = world.caravan;
   World& w = world;
-  if (genbit(101, 8)) return;
-  if (keynew(59)) {
-    if (!keyheld(41)) {
+  if (genbit(GEN_OPTIONS, OPT_NODEBUGKEYS)) return;
+  if (keynew(SC_F1)) {
+    if (!keyheld(SC_BACKQUOTE)) {
       if (l.showbox == 0) minimap();
     } else {
       c.trailx[0] = floordiv(c.trailx[0], 20) * 20;
@@ -112,51 +112,51 @@ void debugkeys() {
       c.xleft[0] = c.yleft[0] = 0;
     }
   }
-  if (keynew(60) && l.showbox == 0) quicksave();
-  if (keynew(61) && l.showbox == 0) l.pendingload = 33;
-  if (keynew(62)) {
+  if (keynew(SC_F2) && l.showbox == 0) quicksave();
+  if (keynew(SC_F3) && l.showbox == 0) l.pendingload = 33;
+  if (keynew(SC_F4)) {
     l.showtags = !l.showtags;
     l.scriptdebug = 0;
   }
-  if (keynew(63)) {
-    if (w.gen[45] != 0) {
-      w.gen[45] = 0;
-      w.gen[46] = 0;
+  if (keynew(SC_F5)) {
+    if (w.gen[GEN_CAMERAMODE] != 0) {
+      w.gen[GEN_CAMERAMODE] = 0;
+      w.gen[GEN_CAMERAARG1] = 0;
     } else {
-      w.gen[46] = w.gen[46] >= 15 ? 0 : w.gen[46] + 5;
+      w.gen[GEN_CAMERAARG1] = w.gen[GEN_CAMERAARG1] >= 15 ? 0 : w.gen[GEN_CAMERAARG1] + 5;
     }
   }
-  if (keyheld(64) && !(w.gen[45] == 2 && w.gen[47] > 0)) {
+  if (keyheld(SC_F6) && !(w.gen[GEN_CAMERAMODE] == 2 && w.gen[GEN_CAMERAARG2] > 0)) {
     int dir = -1;
-    if (keyheld(72)) dir = 0;
-    if (keyheld(77)) dir = 1;
-    if (keyheld(80)) dir = 2;
-    if (keyheld(75)) dir = 3;
+    if (keyheld(SC_UP)) dir = 0;
+    if (keyheld(SC_RIGHT)) dir = 1;
+    if (keyheld(SC_DOWN)) dir = 2;
+    if (keyheld(SC_LEFT)) dir = 3;
     if (dir >= 0) {
-      w.gen[45] = 2;
-      w.gen[46] = dir;
-      w.gen[47] = 1;
-      w.gen[48] = 5;
+      w.gen[GEN_CAMERAMODE] = 2;
+      w.gen[GEN_CAMERAARG1] = dir;
+      w.gen[GEN_CAMERAARG2] = 1;
+      w.gen[GEN_CAMERAARG3] = 5;
     }
   }
-  if (keynew(65)) {
-    w.gen[101] ^= 1 << 9;
-    showmessage(genbit(101, 9) ? "levelup bug enabled" : "levelup bug disabled", 15);
+  if (keynew(SC_F7)) {
+    w.gen[GEN_OPTIONS] ^= 1 << OPT_LEVELUPCAPS;
+    showmessage(genbit(GEN_OPTIONS, OPT_LEVELUPCAPS) ? "levelup bug enabled" : "levelup bug disabled", 15);
   }
-  if (keynew(66)) debugwordeditor(w.gen, "gen", 104);
-  if (keynew(67)) debugwordeditor(w.map.gmap, "gmap", 20);
-  if (keynew(68)) {
+  if (keynew(SC_F8)) debugwordeditor(w.gen, "gen", 104);
+  if (keynew(SC_F9)) debugwordeditor(w.map.gmap, "gmap", 20);
+  if (keynew(SC_F10)) {
     l.scriptdebug = (l.scriptdebug + 1) % 3;
     l.showtags = 0;
   }
-  if (keynew(87)) l.wallsoff = !l.wallsoff;
-  if (keyheld(29)) {
+  if (keynew(SC_F11)) l.wallsoff = !l.wallsoff;
+  if (keyheld(SC_CTRL)) {
     int& ft = eng.input.gamespeed;
-    if (keynew(74)) {
+    if (keynew(SC_PADMINUS)) {
       ft = std::max(10, ft - 1);
       l.statusline = spacednumber(ft);
     }
-    if (keynew(78)) {
+    if (keynew(SC_PADPLUS)) {
       ft = std::min(160, ft + 1);
       l.statusline = spacednumber(ft);
     }
@@ -194,9 +194,9 @@ void deathcheck() {
   LoopState& l = world.loop;
   if (world.session.gameover != 1) return;
   l.showbox = 0;
-  if (genword(42) < 1) {
+  if (genword(GEN_DEATHSCRIPT) < 1) {
     fadeoutcolor(255, 0, 0);
-  } else if (triggerscript(genword(42), "death", {}) == 1) {
+  } else if (triggerscript(genword(GEN_DEATHSCRIPT), "death", {}) == 1) {
     world.session.gameover = 0;
     l.fadecountdown = 2;
   }
@@ -225,7 +225,7 @@ int pickformation(const IntArray& rec, int advances) {
 
 void encounterroll() {
   LoopState& l = world.loop;
-  if (l.stepcount != 0 || genbit(44, 6)) return;
+  if (l.stepcount != 0 || genbit(GEN_SUSPEND, SUSPEND_RANDOMBATTLES)) return;
   if (riding() && world.ridestate[11] < 0) return;
   int set = encounterset();
   if (set <= 0) return;
@@ -257,18 +257,18 @@ void updateplaytime() {
   World& w = world;
   if (now - l.lastplaytick >= 1.0 || l.lastplaytick - now > 3600) {
     l.lastplaytick = std::floor(now);
-    w.gen[54]++;
-    if (w.gen[54] >= 60) {
-      w.gen[54] = 0;
-      w.gen[53]++;
+    w.gen[GEN_PLAYSECONDS]++;
+    if (w.gen[GEN_PLAYSECONDS] >= 60) {
+      w.gen[GEN_PLAYSECONDS] = 0;
+      w.gen[GEN_PLAYMINUTES]++;
     }
-    if (w.gen[53] >= 60) {
-      w.gen[53] = 0;
-      w.gen[52]++;
+    if (w.gen[GEN_PLAYMINUTES] >= 60) {
+      w.gen[GEN_PLAYMINUTES] = 0;
+      w.gen[GEN_PLAYHOURS]++;
     }
-    if (w.gen[52] >= 24) {
-      w.gen[52] = 0;
-      if (w.gen[51] < 32767) w.gen[51]++;
+    if (w.gen[GEN_PLAYHOURS] >= 24) {
+      w.gen[GEN_PLAYHOURS] = 0;
+      if (w.gen[GEN_PLAYDAYS] < 32767) w.gen[GEN_PLAYDAYS]++;
     }
   }
 }
@@ -360,13 +360,13 @@ void drawworld(int page) {
   World& w = world;
   LoopState& l = w.loop;
   const Caravan& c = w.caravan;
-  if (genword(58) != 0 || genword(50) != 0) {
+  if (genword(GEN_TEXTBOXBACKDROP) != 0 || genword(GEN_SCRIPTBACKDROP) != 0) {
     pagecopy(3, page);
   } else {
     mapsetup(w.map.tilemap, w.map.passmap, 0, 0);
     settileanimation(w.map.anim[0].offset + w.map.tap[0], w.map.anim[1].offset + w.map.tap[20]);
     stepmapanimation();
-    bool overhead = genbit(44, 8);
+    bool overhead = genbit(GEN_SUSPEND, SUSPEND_OVERLAY);
     drawmaplayer(c.camx, c.camy, 0, overhead ? 0 : 1, page, false);
     if (gmapword(19) & 1) drawmaplayer(c.camx, c.camy, 1, 0, page, true);
     if (gmapword(16) == 1) {
@@ -403,7 +403,7 @@ void mainloop() {
     // 2. The on-key script.
     if (gmapword(15) > 0 && !scriptwaitingforkey()) {
       bool any = false;
-      for (int k = 0; k <= 5; k++) any = any || controlstate(k) != 0;
+      for (int k = 0; k <= CTRL_CANCEL; k++) any = any || controlstate(k) != 0;
       for (int k = 1; k < 128 && !any; k++) any = keystate(k) > 0;
       if (any) triggerscript(gmapword(15), "on-key", {});
     }
@@ -416,26 +416,26 @@ void mainloop() {
     updatetimers(0);
     // 6. The main menu.
     bool between = c.xleft[0] != 0 || c.yleft[0] != 0;
-    if (newlypressed(5) && l.showbox == 0 && l.fadecountdown == 0 && !genbit(44, 1) && !riding() && !between) {
+    if (newlypressed(CTRL_CANCEL) && l.showbox == 0 && l.fadecountdown == 0 && !genbit(GEN_SUSPEND, SUSPEND_PLAYER) && !riding() && !between) {
       mainmenu();
       refreshitemtags();
       refreshnpcvisibility();
     }
     // 7. Walking or using.
     between = c.xleft[0] != 0 || c.yleft[0] != 0;
-    if (l.showbox == 0 && l.fadecountdown == 0 && !genbit(44, 1) && ridephase() == 0 && !between) {
+    if (l.showbox == 0 && l.fadecountdown == 0 && !genbit(GEN_SUSPEND, SUSPEND_PLAYER) && ridephase() == 0 && !between) {
       int dir = -1;
-      if (controlstate(0) > 0) dir = 0;
-      else if (controlstate(1) > 0) dir = 2;
-      else if (controlstate(2) > 0) dir = 3;
-      else if (controlstate(3) > 0) dir = 1;
+      if (controlstate(CTRL_UP) > 0) dir = 0;
+      else if (controlstate(CTRL_DOWN) > 0) dir = 2;
+      else if (controlstate(CTRL_LEFT) > 0) dir = 3;
+      else if (controlstate(CTRL_RIGHT) > 0) dir = 1;
       if (dir >= 0)
         startleaderstep(dir);
-      else if (newlypressed(4) && !riding())
+      else if (newlypressed(CTRL_USE) && !riding())
         activatenpc(0);
     }
     // 8. Textbox advance.
-    if (newlypressed(4) && l.showbox == 1 && !genbit(44, 7)) advancetextbox();
+    if (newlypressed(CTRL_USE) && l.showbox == 1 && !genbit(GEN_SUSPEND, SUSPEND_BOXADVANCE)) advancetextbox();
     // 9. The vehicle.
     if (riding()) {
       int r = vehiclestep();
@@ -448,8 +448,8 @@ void mainloop() {
     }
     // 10. The choice.
     if (l.showbox == 1) {
-      if (newlypressed(0)) l.choicecursor = 0;
-      if (newlypressed(1)) l.choicecursor = 1;
+      if (newlypressed(CTRL_UP)) l.choicecursor = 0;
+      if (newlypressed(CTRL_DOWN)) l.choicecursor = 1;
     }
     // 11. Heroes, camera, NPCs.
     mapreaderon();

@@ -208,7 +208,7 @@ void savelayeredmap(const std::string& file, const IntArray& map, int layers) {
 void mapreaderon() { mapsetup(world.map.tilemap, world.map.passmap, 0, 0); }
 
 void refreshpage3() {
-  int backdrop = genword(58) > 0 ? genword(58) : genword(50);
+  int backdrop = genword(GEN_TEXTBOXBACKDROP) > 0 ? genword(GEN_TEXTBOXBACKDROP) : genword(GEN_SCRIPTBACKDROP);
   if (backdrop > 0)
     pageload(world.session.gamebase + ".mxs", backdrop - 1, 3);
   else
@@ -360,7 +360,7 @@ void writenpcdef(int def, int field, int value) {
 }
 
 void loaddoors(int map) {
-  if (genword(95) < 2) return;
+  if (genword(GEN_VERSION) < 2) return;
   IntArray rec(300, 0);
   loadrecord(rec, world.session.gamebase + ".dox", 300, map);
   MapState& m = world.map;
@@ -421,7 +421,7 @@ void entermap() {
     loadmapparts(l.curmap, MAPPART_GMAP);
   }
   // 4. Music.
-  if (!genbit(44, 9)) {
+  if (!genbit(GEN_SUSPEND, SUSPEND_AMBIENTMUSIC)) {
     int music = gmapword(1);
     if (music > 0) {
       if (currentsong() != music - 1) playsong(music - 1);

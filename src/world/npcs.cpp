@@ -134,7 +134,7 @@ void updatenpcs() {
       n.frame = c.herowalk[0];
     }
     // 2. Choosing a step.
-    if (!ridden && type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !genbit(44, 0) && n.xleft == 0 &&
+    if (!ridden && type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !genbit(GEN_SUSPEND, SUSPEND_NPCS) && n.xleft == 0 &&
         n.yleft == 0) {
       switch (type) {
         case 1: {
@@ -166,7 +166,7 @@ void updatenpcs() {
     n.frame = (n.frame + 1) & 3;
     bool stop = false;
     if (multipleof20(n.xleft) || multipleof20(n.yleft)) {
-      if (!genbit(44, 4)) {
+      if (!genbit(GEN_SUSPEND, SUSPEND_NPCWALLS)) {
         int xl = n.xleft, yl = n.yleft;
         if (blockstep(floordiv(n.x, 20), floordiv(n.y, 20), xl, yl, false)) {
           n.xleft = n.yleft = 0;
@@ -174,7 +174,7 @@ void updatenpcs() {
           stop = true;
         }
       }
-      if (!stop && !genbit(44, 2)) {
+      if (!stop && !genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION)) {
         for (int j = 0; j < NPCCOUNT && !stop; j++) {
           const NPCInst& o = w.map.npcs[j];
           if (j == i || o.id <= 0) continue;

@@ -138,22 +138,22 @@ void sessionloop() {
     s.gameover = 0;
     s.quitstate = 0;
     l.stepcount = varyvalue(100, 60);
-    l.curmap = genword(104);
+    l.curmap = genword(GEN_STARTMAP);
     l.prevmap = -1;
     l.pendingbox = l.pendingdoor = l.pendingbattle = l.pendingteleport = l.pendingnpc = l.pendingload = 0;
     filecopy(s.gamebase + ".dt1", s.workingfolder + "dt1.tmp");
     filecopy(s.gamebase + ".for", s.workingfolder + "for.tmp");
     int choice = -1;
-    if (genbit(101, 11)) {
+    if (genbit(GEN_OPTIONS, OPT_SKIPTITLE)) {
       loadjoysettings();
-      if (!genbit(101, 12)) {
-        if (genword(2) > 0) playsong(genword(2) - 1);
+      if (!genbit(GEN_OPTIONS, OPT_SKIPLOADSCREEN)) {
+        if (genword(GEN_TITLESONG) > 0) playsong(genword(GEN_TITLESONG) - 1);
         pageclear(3);
         choice = saveloadscreen(2);
       }
     } else {
       if (showtitle() == 0) return;
-      if (!genbit(101, 12)) choice = saveloadscreen(1);
+      if (!genbit(GEN_OPTIONS, OPT_SKIPLOADSCREEN)) choice = saveloadscreen(1);
     }
     fadevolume(0);
     stopsong();
@@ -163,10 +163,10 @@ void sessionloop() {
       pageclear(0);
       pageclear(1);
       addhero(1, 0, battle.party.partystats);
-      if (genword(41) > 0) triggerscript(genword(41), "newgame", {});
+      if (genword(GEN_NEWGAMESCRIPT) > 0) triggerscript(genword(GEN_NEWGAMESCRIPT), "newgame", {});
     } else {
       readsaveslot(choice);
-      if (genword(57) > 0) triggerscript(genword(57), "loadgame", {choice == 32 ? -1 : choice});
+      if (genword(GEN_LOADGAMESCRIPT) > 0) triggerscript(genword(GEN_LOADGAMESCRIPT), "loadgame", {choice == 32 ? -1 : choice});
       world.map.positionsrestored = true;
       world.map.samemap = true;
     }
@@ -181,7 +181,7 @@ void sessionloop() {
     pollkeys();
     mainloop();
     clearplaythrough();
-    bool again = s.quitstate == 2 ? genbit(101, 11) : !(genbit(101, 11) && genbit(101, 12));
+    bool again = s.quitstate == 2 ? genbit(GEN_OPTIONS, OPT_SKIPTITLE) : !(genbit(GEN_OPTIONS, OPT_SKIPTITLE) && genbit(GEN_OPTIONS, OPT_SKIPLOADSCREEN));
     if (!again) return;
   }
 }
@@ -259,11 +259,11 @@ void initgamestate() {
   World& w = world;
   w.loop.lastslot = 0;
   resetitems();
-  w.loop.money = genword(96);
+  w.loop.money = genword(GEN_STARTMONEY);
   for (int h = 0; h < 4; h++) w.caravan.herospeed[h] = 4;
   for (int i = 0; i < TRAILLEN; i++) {
-    w.caravan.trailx[i] = genword(102) * 20;
-    w.caravan.traily[i] = genword(103) * 20;
+    w.caravan.trailx[i] = genword(GEN_STARTX) * 20;
+    w.caravan.traily[i] = genword(GEN_STARTY) * 20;
     w.caravan.traildir[i] = 2;
   }
 }
@@ -271,15 +271,15 @@ void initgamestate() {
 void clearplaythrough() {
   resetplaythrough();
   loadgeneraldata("General data is missing from ");
-  loadmasterpalette(eng.palette.master, genword(78));
+  loadmasterpalette(eng.palette.master, genword(GEN_MASTERPALETTE));
   dropallmapstates();
 }
 
 int showtitle() {
   SessionState& s = world.session;
   pageclear(3);
-  pageload(s.gamebase + ".mxs", genword(1), 3);
-  if (genword(2) > 0) playsong(genword(2) - 1);
+  pageload(s.gamebase + ".mxs", genword(GEN_TITLEBACKDROP), 3);
+  if (genword(GEN_TITLESONG) > 0) playsong(genword(GEN_TITLESONG) - 1);
   fadevolume(s.musicvolume);
   ModalScreen title;
   beginscreen(title, false);
@@ -375,9 +375,9 @@ int runprogram() {
   fadeoutcolor(0, 0, 0);
   world.loop.fadecountdown = 1;
   loadgeneraldata();
-  loadmasterpalette(eng.palette.master, genword(78));
+  loadmasterpalette(eng.palette.master, genword(GEN_MASTERPALETTE));
   loadfont(s.gamebase);
-  checkformatversion(genword(95));
+  checkformatversion(genword(GEN_VERSION));
   buildformationrates();
   clearscriptstate();
   scripts.folder = s.workingfolder;

@@ -99,7 +99,7 @@ void loadfourwords(const std::string& file, int bytes, int first, int records, I
   }
 }
 
-int herotagrecords() { return std::clamp(std::max(genword(35), 59) + 1, 0, TAGHEROES); }
+int herotagrecords() { return std::clamp(std::max(genword(GEN_MAXHERO), 59) + 1, 0, TAGHEROES); }
 
 }  // namespace
 
@@ -167,14 +167,14 @@ void refreshitemtags() {
 void tagdisplay(int page) {
   TextboxState& tb = world.textbox;
   tb.tagcursor = std::max(tb.tagcursor, 0);
-  bool ctrl = keystate(29) > 0;
-  if (keystate(74) > 1 || keystate(12) > 1) {
+  bool ctrl = keystate(SC_CTRL) > 0;
+  if (keystate(SC_PADMINUS) > 1 || keystate(SC_MINUS) > 1) {
     if (ctrl)
       settag(tb.tagcursor, 0);
     else
       tb.tagcursor = std::max(tb.tagcursor - 1, 0);
   }
-  if (keystate(78) > 1 || keystate(13) > 1) {
+  if (keystate(SC_PADPLUS) > 1 || keystate(SC_EQUALS) > 1) {
     if (ctrl)
       settag(tb.tagcursor, 1);
     else

@@ -56,7 +56,7 @@ void decodetextbox(const uint8_t* b, TextboxRecord& box) {
 
 void loadtextbox(int n, TextboxRecord& box) {
   uint8_t bytes[TEXTBOXBYTES] = {};
-  if (n < 0 || n > genword(39)) {
+  if (n < 0 || n > genword(GEN_MAXTEXTBOX)) {
     std::memcpy(bytes, "Invalid textbox", 15);
   } else {
     std::string file = world.session.gamebase + ".say";
@@ -183,9 +183,9 @@ void showtextbox(int n) {
   // A chain of instead boxes that comes back to a box already loaded stops
   // at that box and shows it (also for longer loops than a box naming
   // itself, which would otherwise never end).
-  std::vector<uint8_t> seen(static_cast<size_t>(std::max(genword(39), 0)) + 1, 0);
+  std::vector<uint8_t> seen(static_cast<size_t>(std::max(genword(GEN_MAXTEXTBOX), 0)) + 1, 0);
   while (true) {
-    world.gen[58] = 0;
+    world.gen[GEN_TEXTBOXBACKDROP] = 0;
     loop.choicecursor = 0;
     loadtextbox(n, box);
     for (int i = 0; i < TEXTBOXLINES; i++) tb.lines[i] = substitutecodes(box.lines[i], TEXTBOXLINELEN);
@@ -226,7 +226,7 @@ void showtextbox(int n) {
   tb.boxbits = box.boxbits;
   for (int i = 0; i < TEXTBOXLOOKS; i++) tb.appearance[i] = box.appearance[i];
   if (tb.appearance[LOOK_BACKDROP] > 0) {
-    world.gen[58] = tb.appearance[LOOK_BACKDROP];
+    world.gen[GEN_TEXTBOXBACKDROP] = tb.appearance[LOOK_BACKDROP];
     backdroprefresh();
   }
   if (tb.appearance[LOOK_MUSIC] > 0) {
@@ -362,7 +362,7 @@ void advancetextbox() {
   TextboxState& tb = world.textbox;
   const int* w = tb.words;
   if (tb.appearance[LOOK_BACKDROP] > 0) {
-    world.gen[58] = 0;
+    world.gen[GEN_TEXTBOXBACKDROP] = 0;
     backdroprefresh();
   }
   if (tb.boxbits & BOXBIT_CHOICE) settagvalue(tb.choicetag[loop.choicecursor & 1]);
@@ -420,7 +420,7 @@ void advancetextbox() {
     if (def < NPCDEFCOUNT && world.map.npcdefs[def][5] == 1) world.map.npcs[npc].dir = loop.talkerdir;
   }
   if (tb.appearance[LOOK_BACKDROP] > 0) {
-    world.gen[58] = 0;
+    world.gen[GEN_TEXTBOXBACKDROP] = 0;
     backdroprefresh();
   }
   for (int& a : tb.appearance) a = 0;
@@ -462,7 +462,7 @@ void drawtextbox(int page) {
   if (loop.showbox > 1) {
     int appeared = 8 - loop.showbox;
     loop.showbox--;
-    if (appeared >= 0 && !blankline(tb.lines[appeared]) && genword(176) > 0) playsfx(genword(176) - 1, 0, 0);
+    if (appeared >= 0 && !blankline(tb.lines[appeared]) && genword(GEN_TEXTBOXSOUND) > 0) playsfx(genword(GEN_TEXTBOXSOUND) - 1, 0, 0);
   }
   if (tb.boxbits & BOXBIT_CHOICE) {
     int d = a[LOOK_Y] * 4 - a[LOOK_SHRINK] * 4 + 100;

@@ -215,8 +215,8 @@ int vehiclestep() {
     }
     return result;
   }
-  if (r[6] == 0 && l.showbox == 0 && !genbit(44, 1)) {
-    const int keys[2] = {4, 5};
+  if (r[6] == 0 && l.showbox == 0 && !genbit(GEN_SUSPEND, SUSPEND_PLAYER)) {
+    const int keys[2] = {CTRL_USE, CTRL_CANCEL};
     const int words[2] = {12, 13};
     for (int k = 0; k < 2; k++) {
       if (controlstate(keys[k]) <= 1) continue;

@@ -11,6 +11,7 @@
 
 #include "battle/party.h"
 #include "engine/records.h"
+#include "world/genwords.h"
 
 constexpr int GENWORDS = 199;  // general data words read at most
 constexpr int GMAPWORDS = 22;  // map general data words used
