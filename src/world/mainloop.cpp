@@ -183,7 +183,7 @@ void servependingload() {
   world.caravan.steprequest = true;
   l.prevmap = -1;
   readsaveslot(slot);
-  if (genword(57) > 0) triggerscript(genword(57), "loadgame", {slot == QUICKSAVESLOT ? -1 : slot});
+  if (genword(GEN_LOADGAMESCRIPT) > 0) triggerscript(genword(GEN_LOADGAMESCRIPT), "loadgame", {slot == QUICKSAVESLOT ? -1 : slot});
   world.map.positionsrestored = true;
   world.map.samemap = true;
   entermap();

@@ -363,7 +363,7 @@ void decodesaveslot(const IntArray& words) {
     scripts.globals[g] = static_cast<int32_t>(low + high * 65536);
   }
   // 8, 9. An older save: gen(95) and the blocks it lacks, from the heroes.
-  if (version == 2) w.gen[95] = 3;
+  if (version == 2) w.gen[GEN_VERSION] = 3;
   if (!mark1 || !mark2) {
     IntArray h(HeroRecord::WORDS, 0);
     for (int s = 0; s < PARTYSLOTS; s++) {

@@ -103,7 +103,7 @@ bool replaceolddata(ModalScreen& s, int slot) {
     if (controlstate(CTRL_CANCEL) > 1) break;
     if (controlstate(CTRL_UP) > 1 || controlstate(CTRL_DOWN) > 1) {
       choice ^= 1;
-      menusound(genword(175));
+      menusound(genword(GEN_CURSORSOUND));
     }
     if (controlstate(CTRL_USE) > 1) {
       result = choice == 0;
@@ -209,7 +209,7 @@ int saveloadscreen(int mode) {
         if (controlstate(CTRL_LEFT) > 1) cursor = -1;
         if (controlstate(CTRL_RIGHT) > 1) cursor = -2;
       }
-      if (cursor != before) menusound(genword(175));
+      if (cursor != before) menusound(genword(GEN_CURSORSOUND));
       world.openscreen.cursor = cursor;
       if (controlstate(CTRL_USE) > 1) {
         if (cursor < 0) {
