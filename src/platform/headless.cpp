@@ -11,8 +11,18 @@ namespace {
 
 struct HeadlessDisplay : DisplayBackend {
   int width = 0, height = 0, depth = 8;
+  // The picture last shown is the surface itself from one unlock to the
+  // next lock; shown keeps it only when the surface is replaced or closed.
   std::vector<uint8_t> surface;
   std::vector<uint8_t> shown;
+  bool shownkept = true;
+
+  void keepshown() {
+    if (shownkept) return;
+    shown = surface;
+    shownkept = true;
+  }
+  const std::vector<uint8_t>& lastshown() const { return shownkept ? shown : surface; }
   std::string caption;
 
   bool start() override { return true; }
@@ -21,15 +31,19 @@ struct HeadlessDisplay : DisplayBackend {
     width = w;
     height = h;
     depth = d;
+    keepshown();
     surface.assign(static_cast<size_t>(w) * h * (d == 8 ? 1 : 4), 0);
     return true;
   }
-  void closedisplay() override { surface.clear(); }
+  void closedisplay() override {
+    keepshown();
+    surface.clear();
+  }
   uint8_t* locksurface(int& pitch) override {
     pitch = width * (depth == 8 ? 1 : 4);
     return surface.empty() ? nullptr : surface.data();
   }
-  void unlocksurface() override { shown = surface; }
+  void unlocksurface() override { shownkept = false; }
   void setpaletteentry(int, int, int, int) override {}
   void setcaption(const std::string& text) override { caption = text; }
   bool realkeydown(int) override { return false; }
@@ -59,7 +73,7 @@ std::unique_ptr<DisplayBackend> makeheadlessbackend() { return std::make_unique<
 const std::vector<uint8_t>& outputpixels() {
   static const std::vector<uint8_t> none;
   HeadlessDisplay* h = headless();
-  return h ? h->shown : none;
+  return h ? h->lastshown() : none;
 }
 int outputwidth() {
   HeadlessDisplay* h = headless();
