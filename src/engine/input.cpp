@@ -23,8 +23,10 @@ namespace {
 void samplekeys() {
   InputState& in = eng.input;
   std::lock_guard<std::mutex> lock(in.inputmutex);
+  bool down[128];
+  plat::keysdown(down);
   for (int k = 0; k < 128; k++)
-    if (plat::keydown(k)) in.rawkeys[k] |= 4;
+    if (down[k]) in.rawkeys[k] |= 4;
   for (int k = 0; k < 128; k++) {
     if (in.rawkeys[k] & 4) {
       if (in.repeatcount[k] > 0) {

@@ -253,6 +253,20 @@ bool keydown(int scancode) {
   return scripted || real;
 }
 
+void keysdown(bool down[128]) {
+  PlatformState& s = platstate;
+  {
+    std::lock_guard<std::mutex> lock(s.inputmutex);
+    for (int k = 0; k < 128; k++) {
+      down[k] = s.scriptheld[k] || s.scriptlatch[k];
+      s.scriptlatch[k] = false;
+    }
+  }
+  if (!s.display) return;
+  for (int k = 0; k < 128; k++)
+    if (s.display->realkeydown(k)) down[k] = true;
+}
+
 int pollkeycode() { return platstate.display ? platstate.display->pollkeycode() : 0; }
 void pumpevents() {
   if (platstate.display) platstate.display->pumpevents();

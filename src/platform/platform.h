@@ -81,6 +81,8 @@ int outputheight();
 // pressed since the previous call for that key (so taps shorter than one
 // sample are seen once).
 bool keydown(int scancode);
+// keydown for every scan code 0..127 at once.
+void keysdown(bool down[128]);
 // One pending key code: 0 none, KEYCODE_CLOSE for the window-close request.
 constexpr int KEYCODE_CLOSE = 0xFF00 | 'k';
 int pollkeycode();
