@@ -50,35 +50,45 @@ void postmix(void*, Uint8* stream, int len) {
   if (s.wav) wavappend(s.wav, reinterpret_cast<int16_t*>(stream), frames, s.wavbytes);
 }
 
+// Moves a playing sound of total bytes on by one mixer step: to its end
+// (where it stops, or starts again when repeating) or MIXFRAMES frames on;
+// with mix, its samples are added to s.sum.
+void advancesound(SoundLibState& s, LibSound& l, uint32_t total, bool mix) {
+  const auto* samples = reinterpret_cast<const int16_t*>(static_cast<Mix_Chunk*>(l.chunk)->abuf);
+  for (int i = 0; i < MIXFRAMES && l.playing; i++) {
+    if (l.position >= total) {
+      if (l.repeat && total > 0) {
+        l.position = 0;
+      } else {
+        l.playing = false;
+        l.position = 0;
+        break;
+      }
+    }
+    if (mix) {
+      s.sum[2 * i] += samples[l.position / 2];
+      s.sum[2 * i + 1] += samples[l.position / 2 + 1];
+    }
+    l.position += 4;
+  }
+}
+
 // Headless: one step of the mixer (MIXFRAMES frames of virtual time).
 void mixstep() {
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
-  std::fill(std::begin(s.sum), std::end(s.sum), 0);
+  // Without an output file nothing takes the mix: the sounds only move on.
+  const bool mix = s.wav != nullptr;
+  if (mix) std::fill(std::begin(s.sum), std::end(s.sum), 0);
   for (LibSound& l : s.sounds) {
     if (!l.valid || !l.playing || l.paused || !l.chunk) continue;
-    auto* chunk = static_cast<Mix_Chunk*>(l.chunk);
-    const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
-    const uint32_t total = chunk->alen / 4 * 4;
-    for (int i = 0; i < MIXFRAMES && l.playing; i++) {
-      if (l.position >= total) {
-        if (l.repeat && total > 0) {
-          l.position = 0;
-        } else {
-          l.playing = false;
-          l.position = 0;
-          break;
-        }
-      }
-      s.sum[2 * i] += samples[l.position / 2];
-      s.sum[2 * i + 1] += samples[l.position / 2 + 1];
-      l.position += 4;
-    }
+    advancesound(s, l, static_cast<Mix_Chunk*>(l.chunk)->alen / 4 * 4, mix);
   }
+  if (!mix) return;
   for (int i = 0; i < 2 * MIXFRAMES; i++)
     s.block[i] = static_cast<int16_t>(std::clamp(s.sum[i], static_cast<int32_t>(INT16_MIN), static_cast<int32_t>(INT16_MAX)));
   midirender(s.block, MIXFRAMES);
-  if (s.wav) wavappend(s.wav, s.block, MIXFRAMES, s.wavbytes);
+  wavappend(s.wav, s.block, MIXFRAMES, s.wavbytes);
 }
 
 }  // namespace
