@@ -143,6 +143,20 @@ void widenrow(uint8_t* line, const uint8_t* in) {
     for (int k = 0; k < Z; k++) line[x * Z + k] = in[x];
 }
 
+// One page row of 32-bit output: each pixel through the colour table, Z
+// times across on each of the Z output lines (written in one pass: reading a
+// finished line back to copy it costs as much as making it).
+template <int Z>
+void widenrow32(uint8_t* line, int pitch, const uint8_t* __restrict in, const uint32_t* __restrict table) {
+  uint32_t* __restrict l[Z];
+  for (int k = 0; k < Z; k++) l[k] = reinterpret_cast<uint32_t*>(line + static_cast<size_t>(k) * pitch);
+  for (int x = 0; x < PAGEW; x++) {
+    const uint32_t c = table[in[x]];
+    for (int k = 0; k < Z; k++)
+      for (int j = 0; j < Z; j++) l[k][x * Z + j] = c;
+  }
+}
+
 }  // namespace
 
 void presentpage(int page) {
@@ -166,13 +180,15 @@ void presentpage(int page) {
       else
         for (int x = 0; x < PAGEW; x++) std::memset(line + x * z, in[x], z);
     } else {
-      uint32_t* l32 = reinterpret_cast<uint32_t*>(line);
-      for (int x = 0; x < PAGEW; x++) {
-        uint32_t c = d.colortable[in[x]];
-        for (int k = 0; k < z; k++) l32[x * z + k] = c;
-      }
+      if (z == 1)
+        widenrow32<1>(line, pitch, in, d.colortable);
+      else if (z == 2)
+        widenrow32<2>(line, pitch, in, d.colortable);
+      else
+        widenrow32<3>(line, pitch, in, d.colortable);
+      continue;
     }
-    for (int k = 1; k < z; k++) std::memcpy(line + static_cast<size_t>(k) * pitch, line, static_cast<size_t>(PAGEW * z * (d.depth == 8 ? 1 : 4)));
+    for (int k = 1; k < z; k++) std::memcpy(line + static_cast<size_t>(k) * pitch, line, static_cast<size_t>(PAGEW * z));
   }
   plat::unlocksurface();
 }
