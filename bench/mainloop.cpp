@@ -232,13 +232,16 @@ bool makefieldgame(const Scratch& s, std::string& game) {
 }
 
 // One 200x200 map with walls round the edge, 36 NPC definitions that wander
-// at different speeds and 300 NPCs, 40 of them round the leader's start.
+// at different speeds and `npcs` NPCs (300 by default), 40 of them round the
+// leader's start.
 // The builder takes maps of at most 64000 tile bytes, so the source holds the
 // top half; the bottom half is its copy, and every other NPC away from the
 // leader is moved down into it.
-bool makecrowdgame(const Scratch& s, std::string& game) {
-  constexpr int W = 200, H = 200, HALF = 100, DEFS = 36, NPCS = 300, NEAR = 40, HX = 100, HY = 50;
-  const std::string src = s.path + "crowd/";
+bool makecrowdgame(const Scratch& s, std::string& game, int npcs = 300) {
+  constexpr int W = 200, H = 200, HALF = 100, DEFS = 36, HX = 100, HY = 50;
+  const int NPCS = npcs, NEAR = std::min(npcs, 40);
+  const std::string name = "crowd" + std::to_string(npcs);
+  const std::string src = s.path + name + "/";
   fs::create_directories(src + "art");
   const std::string art = std::string(VELTAMOR_SOURCE_DIR) + "/demo/art/";
   std::error_code ec;
@@ -280,7 +283,7 @@ bool makecrowdgame(const Scratch& s, std::string& game) {
   for (int d = 0; d < DEFS; d++)
     map += "  - {id: d" + std::to_string(d) + ", picture: " + pictures[d % 6] + ", move: wander, speed: " +
            std::to_string(speeds[d % 4]) + "}\n";
-  map += "npcs:\n";
+  map += NPCS > 0 ? "npcs:\n" : "npcs: []\n";
   std::set<std::pair<int, int>> taken = {{HX, HY}};
   uint32_t seed = 12345;
   auto next = [&seed](int n) {
@@ -330,7 +333,7 @@ bool makecrowdgame(const Scratch& s, std::string& game) {
   m.foe = grow(m.foe, 1);
   m.height = H;
   for (int i = NEAR; i < NPCS; i += 2) m.npcs[size_t(300 + i)] += HALF - 1;  // y + 1 of instance i
-  game = s.path + "crowd.rpg";
+  game = s.path + name + ".rpg";
   if (!writegame(data, game, error)) {
     std::printf("cannot write %s: %s\n", game.c_str(), error.c_str());
     return false;
@@ -445,6 +448,8 @@ int main(int argc, char** argv) {
   writefile(fieldinput, walkingtoandfro(SHORTRUN + FIELDFRAMES * FRAMEMS));
   writefile(crowdinput, walkingtoandfro(SHORTRUN + CROWDFRAMES * FRAMEMS));
   if (!keep.empty()) {
+    std::string empty;
+    if (!makecrowdgame(s, empty, 0)) return 1;
     std::printf("games and input files in %s\n", keep.c_str());
     return 0;
   }
@@ -456,6 +461,19 @@ int main(int argc, char** argv) {
   const double crowdfps = framespersecond("crowd map", s.path, crowd, crowdinput, CROWDFRAMES);
   std::printf("  %-42s %8.0f frames/s (goal over %.0f)%s\n", "300 wandering NPCs on a 200x200 map", crowdfps,
               CROWDGOAL, crowdfps > CROWDGOAL ? "" : "  MISSED");
+
+  std::printf("\nNPCs on the 200x200 map, time a frame as a ratio to the map without NPCs (goal: 300 under 1.5x):\n");
+  double emptyus = 0;
+  for (int npcs : {0, 50, 100, 200, 300}) {
+    std::string game;
+    if (!makecrowdgame(s, game, npcs)) return 1;
+    const double fps = framespersecond("crowd sweep", s.path, game, crowdinput, CROWDFRAMES);
+    if (fps <= 0) return 1;
+    const double us = 1e6 / fps;
+    if (npcs == 0) emptyus = us;
+    std::printf("  %3d NPCs %32s %8.1f us a frame  %5.2fx%s\n", npcs, "", us, us / emptyus,
+                npcs == 300 && us / emptyus >= 1.5 ? "  MISSED" : "");
+  }
 
   std::printf("\nReal time from start to the first title frame (goal within %.0f ms):\n", FIRSTFRAMEGOAL);
   const double mb = double(fs::file_size(big)) / (1 << 20);

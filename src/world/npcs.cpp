@@ -1,7 +1,9 @@
 // NPC instances: movement by type, blocking, pushing, activation and drawing.
 #include "world/npcs.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -64,6 +66,89 @@ int towards(int self, int leader, int size, int less, int more) {
   return dir;
 }
 
+// The destination tile of n packed in one key, by the map size and wrap
+// mode taken at the start of the NPC update (as destinationtile works it out).
+int64_t tilekey(const NPCInst& n) {
+  const NPCOccupancy& o = world.occupancy;
+  int dx = n.x - std::clamp(n.xleft, -20, 20);
+  int dy = n.y - std::clamp(n.yleft, -20, 20);
+  if (o.wrap) {
+    dx = positivemod(dx, o.width);
+    dy = positivemod(dy, o.height);
+  }
+  const int tx = floordiv(dx, 20), ty = floordiv(dy, 20);
+  return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(tx)) << 32 | static_cast<uint32_t>(ty));
+}
+
+// The table slot of key in the current build, taken when it had none.
+int occupancyslot(int64_t key) {
+  NPCOccupancy& o = world.occupancy;
+  uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+  for (int s = static_cast<int>(h >> 53) & (OCCUPANCYSLOTS - 1);; s = (s + 1) & (OCCUPANCYSLOTS - 1)) {
+    if (o.slotgen[s] != o.generation) {
+      o.slotgen[s] = o.generation;
+      o.key[s] = key;
+      o.count[s] = 0;
+      return s;
+    }
+    if (o.key[s] == key) return s;
+  }
+}
+
+void occupancyremove(int i) {
+  NPCOccupancy& o = world.occupancy;
+  if (!o.counted[i]) return;
+  o.counted[i] = false;
+  o.count[occupancyslot(o.npckey[i])]--;
+}
+
+void occupancyadd(int i) {
+  NPCOccupancy& o = world.occupancy;
+  const NPCInst& n = world.map.npcs[i];
+  if (n.id <= 0) return;
+  o.counted[i] = true;
+  o.npckey[i] = tilekey(n);
+  o.place[i][0] = n.x;
+  o.place[i][1] = n.y;
+  o.place[i][2] = n.xleft;
+  o.place[i][3] = n.yleft;
+  o.count[occupancyslot(o.npckey[i])]++;
+}
+
+// Counts every visible NPC at its destination tile afresh.
+void occupancybuild() {
+  NPCOccupancy& o = world.occupancy;
+  o.wrap = wrapmode();
+  o.width = mapw() * 20;
+  o.height = maph() * 20;
+  if (++o.generation == 0) {
+    std::fill(std::begin(o.slotgen), std::end(o.slotgen), 0u);
+    o.generation = 1;
+  }
+  for (int i = 0; i < NPCCOUNT; i++) {
+    o.counted[i] = false;
+    occupancyadd(i);
+  }
+}
+
+// Keeps NPC i's count at its present destination tile.
+void occupancysync(int i) {
+  const NPCOccupancy& o = world.occupancy;
+  const NPCInst& n = world.map.npcs[i];
+  if (o.counted[i] && n.id > 0 && o.place[i][0] == n.x && o.place[i][1] == n.y && o.place[i][2] == n.xleft &&
+      o.place[i][3] == n.yleft)
+    return;
+  occupancyremove(i);
+  occupancyadd(i);
+}
+
+// True when another visible NPC stands on or steps into NPC i's destination
+// tile (i has just been synced).
+bool tiletakenbyother(int i) {
+  NPCOccupancy& o = world.occupancy;
+  return o.count[occupancyslot(o.npckey[i])] > 1;
+}
+
 bool sametile(const NPCInst& a, int bx, int by, int bxl, int byl) {
   int ax, ay, tx, ty;
   destinationtile(a.x, a.y, a.xleft, a.yleft, ax, ay);
@@ -119,6 +204,7 @@ void refreshnpcvisibility() {
 void updatenpcs() {
   World& w = world;
   const Caravan& c = w.caravan;
+  occupancybuild();
   for (int i = 0; i < NPCCOUNT; i++) {
     NPCInst& n = w.map.npcs[i];
     if (n.id <= 0) continue;
@@ -162,7 +248,10 @@ void updatenpcs() {
       }
     }
     // 3. Stepping.
-    if (n.xleft == 0 && n.yleft == 0) continue;
+    if (n.xleft == 0 && n.yleft == 0) {
+      occupancysync(i);
+      continue;
+    }
     n.frame = (n.frame + 1) & 3;
     bool stop = false;
     if (multipleof20(n.xleft) || multipleof20(n.yleft)) {
@@ -175,14 +264,11 @@ void updatenpcs() {
         }
       }
       if (!stop && !genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION)) {
-        for (int j = 0; j < NPCCOUNT && !stop; j++) {
-          const NPCInst& o = w.map.npcs[j];
-          if (j == i || o.id <= 0) continue;
-          if (sametile(n, o.x, o.y, o.xleft, o.yleft)) {
-            n.xleft = n.yleft = 0;
-            turn(n, type);
-            stop = true;
-          }
+        occupancysync(i);
+        if (tiletakenbyother(i)) {
+          n.xleft = n.yleft = 0;
+          turn(n, type);
+          stop = true;
         }
       }
       if (!stop && readnpcdef(d, 8) != 2 && sametile(n, c.trailx[0], c.traily[0], c.xleft[0], c.yleft[0])) {
@@ -214,11 +300,13 @@ void updatenpcs() {
       }
       if (clampmove(n.x, n.y, n.xleft, n.yleft)) turn(n, type);
     }
+    occupancysync(i);
     // 6. Touch (not the vehicle being ridden: boarding it again would lose
     // the leader's own speed).
     if (!ridden && readnpcdef(d, 8) == 1 && w.loop.showbox == 0 && nearleader(n.x, n.y)) {
       w.loop.talknpc = i;
       activatenpc(1);
+      occupancybuild();  // the activation may move or hide any NPC
     }
   }
 }

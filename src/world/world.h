@@ -199,6 +199,28 @@ struct MenuLinks {
   void (*equipscreen)(int slot, PartyStats& partystats) = nullptr;
 };
 
+// The destination tiles of the visible NPCs, counted per tile, so that an
+// NPC's step check asks one table instead of every other NPC. Rebuilt at the
+// start of each NPC update; a slot belongs to the current build only when
+// its generation matches (nothing is cleared between builds).
+// A build adds at most three keys an NPC (its start, its chosen step, its
+// step's end), so the table never fills.
+constexpr int OCCUPANCYSLOTS = 2048;
+static_assert(OCCUPANCYSLOTS > 3 * NPCCOUNT);
+
+struct NPCOccupancy {
+  uint32_t generation = 0;
+  uint32_t slotgen[OCCUPANCYSLOTS] = {};
+  int64_t key[OCCUPANCYSLOTS] = {};
+  int count[OCCUPANCYSLOTS] = {};
+  bool counted[NPCCOUNT] = {};
+  int64_t npckey[NPCCOUNT] = {};
+  int place[NPCCOUNT][4] = {};  // x, y, xleft, yleft that npckey was made from
+  // The map as the build found it: wrap mode, size in pixels.
+  bool wrap = false;
+  int width = 0, height = 0;
+};
+
 struct World {
   SessionState session;
   IntArray gen = IntArray(GENWORDS, 0);
@@ -214,6 +236,7 @@ struct World {
   SaveState save;
   OpenScreen openscreen;
   MenuLinks menulinks;
+  NPCOccupancy occupancy;
 };
 
 extern World world;

@@ -452,3 +452,37 @@ TEST_F(NpcTest, InstancesNamingNoDefinitionStandStillAndDrawNothing) {
 }
 
 }  // namespace
+
+// A crowd on a small map: 150 NPCs of every movement type at speeds that do
+// and do not divide a tile, many packed onto the same tiles, in the crop and
+// the wrap edge modes. The digest of every instance after each frame was
+// taken from the rule that compares each stepping NPC with every other one;
+// the counted destination tiles must give the same steps in the same order.
+TEST_F(NpcTest, CrowdStepsMatchTheOneByOneComparison) {
+  for (int wrap = 0; wrap < 2; wrap++) {
+    resetworld();
+    world.gen[39] = 10;
+    openmap(14, 10);
+    world.map.gmap[5] = wrap;
+    plat::seedrandom(11);
+    leaderat(140, 100, 2);
+    const int types[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const int speeds[] = {1, 2, 3, 4, 5, 7, 10, 20, 30};
+    for (int d = 0; d < NPCDEFCOUNT; d++) def(d, {{2, types[d % 8]}, {3, speeds[d % 9]}, {8, d % 5 == 0 ? 2 : 0}});
+    for (int i = 0; i < 150; i++) place(i, i % NPCDEFCOUNT, (i * 7 % 14) * 20, (i * 3 % 10) * 20, i % 4);
+    uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](int v) {
+      digest ^= static_cast<uint32_t>(v);
+      digest *= 1099511628211ull;
+    };
+    for (int frame = 0; frame < 400; frame++) {
+      updatenpcs();
+      for (int i = 0; i < 150; i++) {
+        const NPCInst& n = world.map.npcs[i];
+        for (int v : {n.x, n.y, n.xleft, n.yleft, n.dir, n.frame}) mix(v);
+      }
+    }
+    const uint64_t expected[] = {9759203795086645194ull, 18396530363524654164ull};
+    EXPECT_EQ(digest, expected[wrap]) << "edge mode " << wrap;
+  }
+}
