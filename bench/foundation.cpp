@@ -1,5 +1,5 @@
-// The foundation's throughput: extracting a 50 MB archive against a plain
-// copy of the same bytes, and filling and copying pages against memset and
+// The foundation's throughput: extracting archives of 20, 50 and 100 MiB
+// against a plain copy of the same bytes, and filling and copying pages against memset and
 // memcpy of 64000 bytes. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,11 +21,12 @@
 
 namespace {
 
-constexpr int LUMPS = 50;
-constexpr size_t LUMPBYTES = 1 << 20;  // 50 lumps of 1 MiB
+constexpr size_t LUMPBYTES = 1 << 20;  // lumps of 1 MiB
+constexpr int SIZES[] = {20, 50, 100};  // MiB an archive
 
 struct BenchFiles {
-  std::string root, archive, copy, dest;
+  std::string root, copy, dest;
+  std::map<int, std::string> archive;  // by MiB
 };
 BenchFiles files;
 
@@ -33,18 +34,20 @@ void makefiles() {
   std::string made = plat::makeprivatedir(tempfolder() + "veltamor-bench-");
   if (made.empty()) std::abort();
   files.root = made + "/";
-  files.archive = files.root + "big.rpg";
   files.copy = files.root + "copy.bin";
   files.dest = files.root + "out/";
   plat::makedir(files.dest);
-  std::vector<LumpEntry> entries(LUMPS);
-  for (int i = 0; i < LUMPS; i++) {
-    entries[i].name = "lump" + std::to_string(i) + ".bin";
-    entries[i].data.resize(LUMPBYTES);
-    for (size_t k = 0; k < LUMPBYTES; k++) entries[i].data[k] = static_cast<uint8_t>(k * 13 + i);
+  for (int mib : SIZES) {
+    std::vector<LumpEntry> entries(static_cast<size_t>(mib));
+    for (int i = 0; i < mib; i++) {
+      entries[size_t(i)].name = "lump" + std::to_string(i) + ".bin";
+      entries[size_t(i)].data.resize(LUMPBYTES);
+      for (size_t k = 0; k < LUMPBYTES; k++) entries[size_t(i)].data[k] = static_cast<uint8_t>(k * 13 + i);
+    }
+    files.archive[mib] = files.root + "big" + std::to_string(mib) + ".rpg";
+    std::string error;
+    if (!packarchive(files.archive[mib], entries, error)) std::abort();
   }
-  std::string error;
-  if (!packarchive(files.archive, entries, error)) std::abort();
   setdebuglogpath("/dev/null");
 }
 
@@ -60,17 +63,36 @@ void plaincopy(const std::string& from, const std::string& to) {
   ::close(out);
 }
 
-void BM_ExtractArchive(benchmark::State& state) {
-  for (auto _ : state) unpackarchive(files.archive, "", files.dest);
-  state.SetBytesProcessed(int64_t(state.iterations()) * LUMPS * LUMPBYTES);
+// Each run writes new files, as a program start does into its new working
+// folder (rewriting the files of the run before costs the file system more).
+void removeoutput() {
+  for (const plat::DirEntry& e : plat::listdir(files.dest)) ::unlink((files.dest + e.name).c_str());
+  ::unlink(files.copy.c_str());
 }
-BENCHMARK(BM_ExtractArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExtractArchive(benchmark::State& state) {
+  const int mib = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeoutput();
+    state.ResumeTiming();
+    unpackarchive(files.archive[mib], "", files.dest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * mib * int64_t(LUMPBYTES));
+}
+BENCHMARK(BM_ExtractArchive)->Arg(20)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainFileCopy(benchmark::State& state) {
-  for (auto _ : state) plaincopy(files.archive, files.copy);
-  state.SetBytesProcessed(int64_t(state.iterations()) * LUMPS * LUMPBYTES);
+  const int mib = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeoutput();
+    state.ResumeTiming();
+    plaincopy(files.archive[mib], files.copy);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * mib * int64_t(LUMPBYTES));
 }
-BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainFileCopy)->Arg(20)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PageFill(benchmark::State& state) {
   int c = 0;
@@ -120,7 +142,12 @@ int main(int argc, char** argv) {
   std::memset(pagepixels(2), 5, PAGESIZE);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nextraction / plain copy of %d MiB: %.2f\n", LUMPS, reporter.ratio("BM_ExtractArchive/real_time", "BM_PlainFileCopy/real_time"));
+  std::printf("\n");
+  for (int mib : SIZES) {
+    const std::string arg = "/" + std::to_string(mib) + "/real_time";
+    std::printf("extraction / plain copy of %d MiB: %.2f (goal under 1.25)\n", mib,
+                reporter.ratio("BM_ExtractArchive" + arg, "BM_PlainFileCopy" + arg));
+  }
   std::printf("page fill / memset of 64000 bytes: %.2f\n", reporter.ratio("BM_PageFill", "BM_Memset64000"));
   std::printf("page copy / memcpy of 64000 bytes: %.2f\n", reporter.ratio("BM_PageCopy", "BM_Memcpy64000"));
   freepages();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 
@@ -15,7 +16,9 @@
 
 namespace {
 
-constexpr size_t COPYBUFFER = 16383;  // extraction copies in pieces of this size
+// Extraction copies in blocks of this size: large enough for few calls, small
+// enough to stay in the processor's cache between the read and the write.
+constexpr size_t COPYBUFFER = size_t(1) << 16;
 constexpr int MAXNAME = 50;           // longer lump names end the extraction
 constexpr int NAMESCAN = 64;          // bytes taken at most while reading a name
 
@@ -57,6 +60,23 @@ bool writeall(int fd, const uint8_t* data, size_t n) {
     if (w <= 0) return false;
     data += w;
     n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Copies length bytes of the archive from offset into fd (a truncated
+// archive gives what it has) in blocks of the buffer's size; the archive's
+// file position is left alone.
+bool copylump(int in, uint64_t offset, uint64_t length, int fd, std::vector<uint8_t>& buffer) {
+  off_t from = static_cast<off_t>(offset);
+  uint64_t left = length;
+  while (left > 0) {
+    ssize_t got = ::pread(in, buffer.data(), static_cast<size_t>(std::min<uint64_t>(left, buffer.size())), from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    if (!writeall(fd, buffer.data(), static_cast<size_t>(got))) return false;
+    from += got;
+    left -= static_cast<uint64_t>(got);
   }
   return true;
 }
@@ -155,16 +175,7 @@ void unpackarchive(const std::string& archive, const std::string& mask, const st
           logdebug(dest + " unreadable (ignored)");
           return false;
         }
-        std::fseek(f, static_cast<long>(offset), SEEK_SET);
-        uint64_t left = available;
-        bool good = true;
-        while (left > 0 && good) {
-          size_t piece = static_cast<size_t>(std::min<uint64_t>(left, COPYBUFFER));
-          size_t got = std::fread(buffer.data(), 1, piece, f);
-          if (got == 0) break;
-          good = writeall(fd, buffer.data(), got);
-          left -= got;
-        }
+        bool good = copylump(::fileno(f), offset, available, fd, buffer);
         ::close(fd);
         (void)size;
         return good && !single;
