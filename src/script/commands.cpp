@@ -255,6 +255,7 @@ bool waitconditionmet(ScriptSlot& s) {
     case CMD_MAPREQUEST:
       return true;
     case CMD_GAMEQUIT:
+    case CMD_SLOTLOADREQUEST:
     case CMD_LOADSCREENRUN:
       return false;
     default:

@@ -12,6 +12,7 @@
 
 #include "battle/battle.h"
 #include "battle/chance.h"
+#include "engine/palette.h"
 #include "engine/records.h"
 #include "engine/tilemap.h"
 #include "engine/video.h"
@@ -20,6 +21,7 @@
 #include "world/heroes.h"
 #include "world/mainmenu.h"
 #include "world/maps.h"
+#include "world/savegame.h"
 #include "world/npcs.h"
 #include "world/tags.h"
 #include "world/textbox.h"
@@ -520,6 +522,54 @@ void cmdshoprun(int) {
 
 void cmdslotlastused(int) { result(world.loop.lastslot); }
 
+// The save screen; a chosen slot is saved when `save` (a failed save shows
+// its notice and the script goes on). The result is the slot + 1, 0 none.
+void runsavescreen(bool save) {
+  int slot = saveloadscreen(0);
+  if (slot >= 0 && save) savegame(slot);
+  loadwalkabouts();
+  result(slot + 1);
+}
+void cmdsavescreenrun(int) { runsavescreen(true); }
+void cmdsavescreenoptional(int) { runsavescreen(arg(0) != 0); }
+
+bool scriptslot(int32_t slot) { return slot >= 1 && slot <= QUICKSAVESLOT; }
+
+void cmdslotsave(int) {
+  if (scriptslot(arg(0))) savegame(arg(0) - 1);
+}
+
+// The load goes through the main loop, which clears the play-through (and
+// with it every script) before it loads.
+void requestload(int slot) {
+  world.loop.pendingload = slot + 1;
+  enterwait(slot + 1);
+}
+
+void cmdslotloadrequest(int) {
+  if (scriptslot(arg(0)) && saveslotinuse(arg(0) - 1)) requestload(arg(0) - 1);
+}
+
+void cmdloadscreenrun(int) {
+  int slot = saveloadscreen(1);
+  result(slot >= 0 ? slot + 1 : 0);
+  if (arg(0) == 0) return;
+  if (slot == -2) {
+    world.session.quitstate = 2;
+    fadeoutcolor(0, 0, 0);
+    enterwait(0);
+  } else if (slot >= 0) {
+    requestload(slot);
+  }
+}
+
+void cmdpartyorderrun(int) { teamscreen(false); }
+void cmdpartyteamrun(int) { teamscreen(true); }
+void cmdheropickerrun(int) { result(heropicker(globaltext(135, "Which Hero?", 20), true)); }
+void cmdheronamingrun(int) {
+  if (validpartyslot(arg(0)) && slotoccupied(battle.party, arg(0))) heronaming(arg(0));
+}
+
 }  // namespace
 
 void registerworldcommands() {
@@ -580,4 +630,13 @@ void registerworldcommands() {
   registercommand(CMD_MINIMAPRUN, cmdminimaprun);
   registercommand(CMD_MAINMENURUN, cmdmainmenurun);
   registercommand(CMD_SLOTLASTUSED, cmdslotlastused);
+  registercommand(CMD_SAVESCREENRUN, cmdsavescreenrun);
+  registercommand(CMD_SAVESCREENOPTIONAL, cmdsavescreenoptional);
+  registercommand(CMD_SLOTSAVE, cmdslotsave);
+  registercommand(CMD_SLOTLOADREQUEST, cmdslotloadrequest);
+  registercommand(CMD_LOADSCREENRUN, cmdloadscreenrun);
+  registercommand(CMD_PARTYORDERRUN, cmdpartyorderrun);
+  registercommand(CMD_PARTYTEAMRUN, cmdpartyteamrun);
+  registercommand(CMD_HEROPICKERRUN, cmdheropickerrun);
+  registercommand(CMD_HERONAMINGRUN, cmdheronamingrun);
 }

@@ -44,6 +44,13 @@ void harmtile(int h) {
     if (uint8_t* px = pagepixels(shown)) std::memset(px, gmapword(10), PAGESIZE);
     pageshow(shown);
   }
+  if (partydead()) world.session.gameover = 1;
+}
+
+}  // namespace
+
+bool partydead() {
+  const Party& p = battle.party;
   bool alldead = true, any = false;
   for (int s = 0; s < 4; s++) {
     if (!slotoccupied(p, s)) continue;
@@ -51,10 +58,8 @@ void harmtile(int h) {
     if (!(p.partystats.stat[s][ROW_CURRENT][STAT_HP] <= 0 && p.partystats.stat[s][ROW_MAXIMUM][STAT_HP] >= 1))
       alldead = false;
   }
-  if (any && alldead) world.session.gameover = 1;
+  return any && alldead;
 }
-
-}  // namespace
 
 int passabilityat(int tx, int ty) { return maptileat(world.map.passmap, tx, ty, 0); }
 

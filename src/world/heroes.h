@@ -9,6 +9,9 @@ void updatecamera();
 void fillcaravan();
 void drawheroes(int page);
 void loadherowalkabouts();
+// Party dead: some active slot is filled and every filled one has no HP
+// left while its maximum is at least 1.
+bool partydead();
 // The current map's size in tiles (from its passability map) and whether it
 // wraps around at its edges.
 int mapw();

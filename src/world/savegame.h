@@ -20,42 +20,38 @@ constexpr int SAVEMARKER = 4444;  // a marked block of record B is present
 
 // Word offsets inside a slot. Record A starts at 0, record B at
 // SAVERECORDWORDS (the B_ offsets count from there).
-enum SaveLayoutA {
-  SAVE_VERSION = 0,
-  SAVE_MAP = 1,
-  SAVE_X = 2,  // leader x minus gmap(20) * 20 of the saved map
-  SAVE_Y = 3,
-  SAVE_DIR = 4,
-  SAVE_STEPCOUNT = 5,
-  SAVE_CAMX = 7,
-  SAVE_CAMY = 8,
-  SAVE_MONEY = 9,  // 25 words of spacednumber text
-  SAVE_GEN = 34,   // gen(0..500); 0..104 written
-  SAVE_NPCS = 535,  // seven blocks of 300: x, y, id, dir, frame, xleft, yleft
-  SAVE_TAGS = 2636,
-  SAVE_HEROES = 2763,
-  SAVE_STATS = 3305,  // entries 0..13, current row then maximum row
-  SAVE_MENUS = 4453,
-  SAVE_SPELLS = 4699,  // 4 lists of 24 words and 1 unused a slot
-  SAVE_LEVELMP = 8799,
-  SAVE_EXP = 9127,  // current then needed, 26 words of text each
-  SAVE_NAMES = 11259,  // 17 words a slot
-  SAVE_INVENTORY = 11959,
-  SAVE_ITEMNAMES = 12195,  // 12 words an inventory slot
-  SAVE_EQUIPMENT = 14595,
-};
-enum SaveLayoutB {
-  SAVE_B_SHOPSTOCK = 0,
-  SAVE_B_LOCKS = 5000,
-  SAVE_B_CARAVAN = 5004,  // trail entries 5, 10, 15: x, y, dir
-  SAVE_B_GLOBALSLOW = 5013,
-  SAVE_B_VEHICLE = 6038,
-  SAVE_B_MARK1 = 6060,
-  SAVE_B_STATS2 = 6061,  // entries 14..16, current row then maximum row
-  SAVE_B_MARK2 = 6307,
-  SAVE_B_EXTRA = 6308,
-  SAVE_B_GLOBALSHIGH = 6513,
-};
+constexpr int SAVE_VERSION = 0;
+constexpr int SAVE_MAP = 1;
+constexpr int SAVE_X = 2;  // leader x minus gmap(20) * 20 of the saved map
+constexpr int SAVE_Y = 3;
+constexpr int SAVE_DIR = 4;
+constexpr int SAVE_STEPCOUNT = 5;
+constexpr int SAVE_CAMX = 7;
+constexpr int SAVE_CAMY = 8;
+constexpr int SAVE_MONEY = 9;  // 25 words of spacednumber text
+constexpr int SAVE_GEN = 34;   // gen(0..500); 0..104 written
+constexpr int SAVE_NPCS = 535;  // seven blocks of 300: x, y, id, dir, frame, xleft, yleft
+constexpr int SAVE_TAGS = 2636;
+constexpr int SAVE_HEROES = 2763;
+constexpr int SAVE_STATS = 3305;  // entries 0..13, current row then maximum row
+constexpr int SAVE_MENUS = 4453;
+constexpr int SAVE_SPELLS = 4699;  // 4 lists of 24 words and 1 unused a slot
+constexpr int SAVE_LEVELMP = 8799;
+constexpr int SAVE_EXP = 9127;  // current then needed, 26 words of text each
+constexpr int SAVE_NAMES = 11259;  // 17 words a slot
+constexpr int SAVE_INVENTORY = 11959;
+constexpr int SAVE_ITEMNAMES = 12195;  // 12 words an inventory slot
+constexpr int SAVE_EQUIPMENT = 14595;
+constexpr int SAVE_B_SHOPSTOCK = 0;
+constexpr int SAVE_B_LOCKS = 5000;
+constexpr int SAVE_B_CARAVAN = 5004;  // trail entries 5, 10, 15: x, y, dir
+constexpr int SAVE_B_GLOBALSLOW = 5013;
+constexpr int SAVE_B_VEHICLE = 6038;
+constexpr int SAVE_B_MARK1 = 6060;
+constexpr int SAVE_B_STATS2 = 6061;  // entries 14..16, current row then maximum row
+constexpr int SAVE_B_MARK2 = 6307;
+constexpr int SAVE_B_EXTRA = 6308;
+constexpr int SAVE_B_GLOBALSHIGH = 6513;
 constexpr int SAVEMONEYWORDS = 25;
 constexpr int SAVEEXPWORDS = 26;
 constexpr int SAVENAMEWORDS = 17;

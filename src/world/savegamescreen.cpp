@@ -11,6 +11,7 @@
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "world/genwords.h"
 #include "world/mainloop.h"
 #include "world/maps.h"
 #include "world/savegame.h"
@@ -58,7 +59,8 @@ void viewslot(int s, SlotView& v, SlotPictures& pics) {
     v.lines[1] = globaltext(43, "Level", 10) + spacednumber(word(SAVE_STATS + k * 28 + STAT_LEVEL));
     break;
   }
-  v.lines[2] = playtimetext(word(SAVE_GEN + 51), word(SAVE_GEN + 52), word(SAVE_GEN + 53));
+  v.lines[2] = playtimetext(word(SAVE_GEN + GEN_PLAYDAYS), word(SAVE_GEN + GEN_PLAYHOURS),
+                            word(SAVE_GEN + GEN_PLAYMINUTES));
   v.lines[3] = mapnametext(word(SAVE_MAP));
   bool marked = word(SAVERECORDWORDS + SAVE_B_MARK1) == SAVEMARKER;
   IntArray hero(HeroRecord::WORDS, 0);

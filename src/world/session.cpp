@@ -23,12 +23,14 @@
 #include "engine/video.h"
 #include "engine/workfolder.h"
 #include "items/inventory.h"
+#include "items/items.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/triggers.h"
 #include "world/heroes.h"
 #include "world/gamestate.h"
 #include "world/mainloop.h"
+#include "world/mainmenu.h"
 #include "world/maps.h"
 #include "world/npcs.h"
 #include "world/savegame.h"
@@ -112,6 +114,15 @@ void sethooks() {
   eng.input.stopmusichook = stopallaudio;
   eng.screens.menusoundhook = playmenusound;
   eng.input.gamefile = world.session.gamefile;
+  battle.links.heronaming = heronaming;
+  items.links.teamscreen = teamscreen;
+  items.links.heropicker = [](const std::string& caption) { return heropicker(caption, false); };
+  items.links.savescreen = [] {
+    int slot = saveloadscreen(0);
+    if (slot < 0) return;
+    savegame(slot);
+    loadherowalkabouts();
+  };
 }
 
 void drawloading() {

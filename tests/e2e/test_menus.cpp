@@ -1,0 +1,225 @@
+// The main menu and save games end to end: open the menu, save, quit to the
+// title and load; the replace question; the load screen with and without
+// saves; F2 and F3; the order screen; a save that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "gamerun.h"
+
+namespace {
+
+// Two heroes (the second joins through the opening box) in a small room
+// that allows saving and the minimap.
+const char* ROOMMAP =
+    "legend: {'.': 0, '#': 1}\n"
+    "save: true\n"
+    "minimap: true\n"
+    "tiles: |\n  ########\n  #......#\n  #......#\n  #......#\n  ########\n"
+    "walls: {'#': all, '.': []}\n";
+
+std::string gameyaml(const std::string& options) {
+  return "title: Menus\n"
+         "start: {map: room, x: 2, y: 2}\n"
+         "money: 77\n"
+         "options: [" + options + "]\n"
+         "heroes: [{name: Ann, stats: {hp: 30}}, {name: Bob, stats: {hp: 20}}]\n"
+         "textboxes: [{id: join, text: Bob joins., hero: {add: 1}}]\n"
+         "newgame: opening\n"
+         "scripts: [plot.vsc]\n"
+         "maps: [room.yaml]\n";
+}
+
+const char* PLOT = "script opening {\n  textboxrequest(textbox_join)\n  waitfortextbox()\n}\n";
+
+class MenusTest : public GameRunTest {
+ protected:
+  void make(const std::string& options) {
+    build({{"game.yaml", gameyaml(options)}, {"room.yaml", ROOMMAP}, {"plot.vsc", PLOT}});
+  }
+  // Keys tapped every 250 ms from `at`; returns the time after the last.
+  static std::string taps(const std::vector<std::string>& keys, int& at) {
+    std::string out;
+    for (const std::string& k : keys) {
+      out += tap(k, at);
+      at += 250;
+    }
+    return out;
+  }
+  static std::vector<std::string> times(const std::string& key, int n) { return std::vector<std::string>(n, key); }
+  // The slot's stored word k of the save file beside the game.
+  int16_t saveword(int slot, int k) {
+    std::vector<uint8_t> bytes = dir.read("game.sav");
+    size_t at = static_cast<size_t>(slot) * 60000 + 2 * static_cast<size_t>(k);
+    if (bytes.size() < at + 2) return 0;
+    return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
+  }
+  // Plays from a fresh start: no save file yet.
+  nlohmann::json replay(const std::string& input, int runfor) {
+    std::filesystem::remove(dir.file("game.sav"));
+    return play(input, runfor);
+  }
+  static nlohmann::json screen(const nlohmann::json& state) {
+    return state["menu"].is_null() ? nlohmann::json("none") : state["menu"]["screen"];
+  }
+  // Skipped title, no load screen: the join box closes at READY, the leader
+  // walks one tile east, and the menu's Save (entry 6) saves in slot 0.
+  static std::string walkandsave(int& at) {
+    std::string in = tap("space", READY);
+    in += hold("right", READY + 300, 200);
+    at = READY + 1000;
+    std::vector<std::string> keys = {"esc"};
+    for (int i = 0; i < 6; i++) keys.push_back("down");
+    keys.push_back("enter");  // the save screen, on "CANCEL"
+    keys.push_back("down");   // slot 0
+    keys.push_back("enter");
+    keys.push_back("esc");    // the menu closes
+    std::string out;
+    for (const std::string& k : keys) {
+      out += tap(k, at);
+      at += 250;
+    }
+    return in + out;
+  }
+};
+
+TEST_F(MenusTest, SaveQuitToTheTitleAndLoad) {
+  make("");
+  // Title, then the load screen finds no save and a new game starts.
+  int at = 1500;
+  std::string in = tap("enter", at);
+  in += tap("space", 4000);                    // the join box
+  in += hold("right", 4300, 200);              // one tile east
+  at = 5000;
+  in += taps({"esc", "down", "down", "down", "down", "down", "down", "enter"}, at);
+  auto saving = replay(in, at + 100);
+  EXPECT_EQ(screen(saving), "save");
+  EXPECT_EQ(saving["menu"]["cursor"], -1);  // no slot used yet: on "CANCEL"
+  in += taps({"down", "enter"}, at);
+  auto saved = replay(in, at + 100);
+  EXPECT_EQ(screen(saved), "mainmenu");
+  EXPECT_EQ(saved["lastslot"], 1);
+  EXPECT_EQ(saved["x"], 60);
+  EXPECT_EQ(saveword(0, 0), 3);
+  EXPECT_EQ(saveword(0, 2), 60);
+  // Quit: the leader walks to "Yes"; the title comes back.
+  in += taps({"down", "enter"}, at);
+  in += hold("left", at, 800);
+  at += 2500;
+  in += tap("enter", at);  // the title
+  at += 1500;
+  auto loading = replay(in, at);
+  EXPECT_EQ(screen(loading), "load");
+  EXPECT_EQ(loading["menu"]["cursor"], 0);
+  EXPECT_EQ(loading["x"], 40);  // the play-through was cleared
+  in += tap("enter", at + 100);
+  auto loaded = replay(in, at + 2500);
+  EXPECT_EQ(screen(loaded), "none");
+  EXPECT_EQ(loaded["x"], 60);
+  EXPECT_EQ(loaded["y"], 40);
+  EXPECT_EQ(loaded["lastslot"], 1);
+  EXPECT_EQ(loaded["money"], 77);
+  EXPECT_EQ(loaded["party"].size(), 2u);
+}
+
+TEST_F(MenusTest, ReplaceOldDataAsksAndNoKeepsTheScreenOpen) {
+  make("skiptitle, skipload");
+  int at = 0;
+  std::string in = walkandsave(at);
+  in += hold("left", at, 200);  // back west, then save over slot 0
+  at += 700;
+  in += taps({"esc", "down", "down", "down", "down", "down", "down", "enter"}, at);
+  auto reopened = replay(in, at);
+  EXPECT_EQ(screen(reopened), "save");
+  EXPECT_EQ(reopened["menu"]["cursor"], 0);  // the slot last used
+  in += taps({"enter"}, at);
+  auto asking = replay(in, at);
+  EXPECT_EQ(screen(asking), "replace");
+  EXPECT_EQ(asking["menu"]["cursor"], 1);  // on "No"
+  in += taps({"enter"}, at);                // No
+  auto no = replay(in, at);
+  EXPECT_EQ(screen(no), "save");
+  in += taps({"enter", "esc"}, at);  // asked again; the menu key answers no
+  auto esc = replay(in, at);
+  EXPECT_EQ(screen(esc), "save");
+  EXPECT_EQ(saveword(0, 2), 60);  // still the first save
+  in += taps({"enter", "up", "enter"}, at);  // Yes
+  auto yes = replay(in, at);
+  EXPECT_EQ(screen(yes), "mainmenu");
+  EXPECT_EQ(saveword(0, 2), 40);
+}
+
+TEST_F(MenusTest, StartUpLoadScreenOffersTheSavesAndNewGame) {
+  make("skiptitle");
+  int at = 0;
+  std::string first = walkandsave(at);
+  auto none = replay(first, at);  // no save at start: a new game at once
+  EXPECT_EQ(none["lastslot"], 1);
+  // With a save the start-up screen shows; up from slot 0 is "New Game".
+  auto shown = play("", 1500);
+  EXPECT_EQ(screen(shown), "load");
+  at = 1500;
+  std::string in = taps({"up"}, at);
+  auto onnew = play(in, at);
+  EXPECT_EQ(onnew["menu"]["cursor"], -1);
+  in += taps({"right"}, at);
+  EXPECT_EQ(play(in, at)["menu"]["cursor"], -2);  // "Exit"
+  in += taps({"left", "enter"}, at);
+  auto fresh = play(in, at + 2500);
+  EXPECT_EQ(screen(fresh), "none");
+  EXPECT_EQ(fresh["lastslot"], 0);
+  EXPECT_EQ(fresh["x"], 40);
+  // "Exit" leaves the program.
+  at = 1500;
+  auto left = play(taps({"up", "right", "enter"}, at), 20000);
+  EXPECT_LT(left["time_ms"].get<int>(), 20000);
+}
+
+TEST_F(MenusTest, QuickSaveAndQuickLoad) {
+  make("skiptitle, skipload");
+  std::string in = tap("space", READY) + hold("right", READY + 300, 200);
+  in += tap("f2", READY + 800);
+  in += hold("right", READY + 1000, 200);
+  auto moved = replay(in, READY + 1600);
+  EXPECT_EQ(moved["x"], 80);
+  EXPECT_EQ(saveword(32, 2), 60);
+  in += tap("f3", READY + 1700);
+  auto back = replay(in, READY + 3500);
+  EXPECT_EQ(back["x"], 60);
+  EXPECT_EQ(back["party"].size(), 2u);
+}
+
+TEST_F(MenusTest, OrderScreenSwapsTheHeroes) {
+  make("skiptitle, skipload");
+  int at = READY + 500;
+  std::string in = tap("space", READY);
+  in += taps({"esc", "down", "down", "down", "down", "enter"}, at);
+  auto order = play(in, at);
+  EXPECT_EQ(screen(order), "order");
+  in += taps({"enter", "right", "enter", "esc", "esc"}, at);
+  auto swapped = play(in, at);
+  EXPECT_EQ(screen(swapped), "none");
+  ASSERT_EQ(swapped["party"].size(), 2u);
+  EXPECT_EQ(swapped["party"][0]["name"], "Bob");
+  EXPECT_EQ(swapped["party"][1]["name"], "Ann");
+}
+
+TEST_F(MenusTest, ASaveThatCannotBeWrittenSaysSoAndTheGameGoesOn) {
+  make("skiptitle, skipload");
+  std::filesystem::create_directory(dir.file("game.sav"));  // a folder where the save file goes
+  int at = 0;
+  std::string in = walkandsave(at);  // its last key closes the notice
+  auto failed = play(in, at - 300);
+  EXPECT_EQ(screen(failed), "savefailed");
+  auto back = play(in, at);
+  EXPECT_EQ(screen(back), "mainmenu");
+  in += taps({"esc"}, at);
+  in += hold("right", at, 200);
+  auto after = play(in, at + 800);
+  EXPECT_EQ(screen(after), "none");
+  EXPECT_EQ(after["x"], 80);  // the game goes on
+  EXPECT_NE(log().find("save failed"), std::string::npos);
+}
+
+}  // namespace
