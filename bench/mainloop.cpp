@@ -426,6 +426,39 @@ void reportfirstframe(const char* what, const std::string& dir, const std::strin
   std::printf("%-44s %8.1f ms (median of 5; best %.1f, worst %.1f)\n", what, times[2], times[0], times[4]);
 }
 
+// Real seconds from the state dump (written when the run has ended, after
+// its last frame) to the end of the process; -1 on failure.
+double exitseconds(const std::string& dir, const std::string& game) {
+  const std::string dump = dir + "exit.json";
+  std::remove(dump.c_str());
+  pid_t pid = startprogram(dir, {"--run-for", "3000", "--dump-state", dump, game});
+  double seen = -1;
+  struct stat st;
+  int status = 0;
+  while (true) {
+    if (seen < 0 && stat(dump.c_str(), &st) == 0) seen = nowseconds();
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    usleep(20);
+  }
+  const double ended = nowseconds();
+  if (seen < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return ended - seen;
+}
+
+void reportexit(const char* what, const std::string& dir, const std::string& game) {
+  std::vector<double> times;
+  for (int t = 0; t < 5; t++) {
+    double s = exitseconds(dir, game);
+    if (s < 0) {
+      std::printf("%s: the run failed: %s\n", what, readfile(dir + "output.txt").c_str());
+      return;
+    }
+    times.push_back(s * 1000);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%-44s %8.1f ms (median of 5; best %.1f, worst %.1f)\n", what, times[2], times[0], times[4]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -483,5 +516,8 @@ int main(int argc, char** argv) {
   const std::string demo = std::string(VELTAMOR_BUILD_DIR) + "/demo.rpg";
   std::snprintf(label, sizeof label, "  the demo as built (%.2f MB)", double(fs::file_size(demo)) / (1 << 20));
   reportfirstframe(label, s.path, demo);
+
+  std::printf("\nReal time from the end of a run (its state dump) to the end of the process (goal under 10 ms):\n");
+  reportexit("  the demo, with its music playing", s.path, demo);
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,13 @@ struct DisplayBackend {
 std::unique_ptr<DisplayBackend> makesdlbackend();
 std::unique_ptr<DisplayBackend> makeheadlessbackend();
 
+// Asks a task's thread to end; it wakes at once from its wait between runs.
+struct TaskStop {
+  std::atomic<bool> requested{false};
+  std::mutex lock;
+  std::condition_variable wake;
+};
+
 struct Task {
   int id = 0;
   std::string name;
@@ -45,7 +53,7 @@ struct Task {
   int64_t nextdue = 0;  // headless: the next virtual time it runs
   std::function<void()> fn;
   std::unique_ptr<std::thread> thread;  // SDL: the thread running it
-  std::shared_ptr<std::atomic<bool>> stop;
+  std::shared_ptr<TaskStop> stop;
 };
 
 struct VirtualJoystick {

@@ -161,7 +161,7 @@ int starttask(const char* name, int periodms, std::function<void()> fn) {
   t->name = name;
   t->periodms = std::max(1, periodms);
   t->fn = std::move(fn);
-  t->stop = std::make_shared<std::atomic<bool>>(false);
+  t->stop = std::make_shared<TaskStop>();
   std::lock_guard<std::mutex> lock(s.taskmutex);
   t->id = s.nexttaskid++;
   if (isheadless()) {
@@ -171,11 +171,10 @@ int starttask(const char* name, int periodms, std::function<void()> fn) {
     auto body = t->fn;
     int period = t->periodms;
     t->thread = std::make_unique<std::thread>([stop, body, period] {
-      while (!stop->load()) {
+      while (!stop->requested.load()) {
         body();
-        // Sleep in short steps so that stopping is quick.
-        for (int left = period; left > 0 && !stop->load(); left -= 5)
-          std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+        std::unique_lock<std::mutex> wait(stop->lock);
+        stop->wake.wait_for(wait, std::chrono::milliseconds(period), [&] { return stop->requested.load(); });
       }
     });
   }
@@ -198,7 +197,11 @@ void stoptask(int id) {
     }
   }
   if (!found) return;
-  found->stop->store(true);
+  {
+    std::lock_guard<std::mutex> wake(found->stop->lock);
+    found->stop->requested.store(true);
+  }
+  found->stop->wake.notify_all();
   if (found->thread && found->thread->joinable()) found->thread->join();
 }
 

@@ -163,7 +163,9 @@ struct SdlDisplay : DisplayBackend {
   void stop() override {
     closedisplay();
     for (Pad& p : pads) closepad(p);
-    SDL_Quit();
+    // Not SDL_Quit: a parked audio device stays to the end of the process
+    // rather than hold up the exit while its thread finishes a buffer.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
   }
 
   bool setmode(int w, int h, int d, bool fullscreen) override {

@@ -131,9 +131,12 @@ bool audinit(const std::string& audioout, std::string& note) {
   SoundLibState& s = soundlibstate;
   note.clear();
   bool headless = isheadless();
-  if (headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (ok) {
+  if (s.parked && s.parkedheadless != headless) audrelease();
+  const bool reuse = s.parked;
+  s.parked = false;
+  if (headless && !reuse) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  bool ok = reuse || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (ok && !reuse) {
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_MOD);
     ok = Mix_OpenAudioDevice(AUDIORATE, AUDIO_S16SYS, 2, 1024, nullptr, 0) == 0;
     if (!ok) {
@@ -177,9 +180,9 @@ void audclose() {
   }
   if (s.decoder) {
     Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Mix_HaltMusic();
+    s.parked = true;
+    s.parkedheadless = isheadless();
   }
   wavclose(s.wav, s.wavbytes);
   s.wav = nullptr;
@@ -187,6 +190,15 @@ void audclose() {
   s.decoder = false;
   s.open = false;
   s.musicowner = 0;
+}
+
+void audrelease() {
+  SoundLibState& s = soundlibstate;
+  if (!s.parked) return;
+  s.parked = false;
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 int audloadsound(const std::string& file, int streamed) {

@@ -34,6 +34,11 @@ struct SoundLibState {
   std::mutex lock;
   bool open = false;     // audinit succeeded
   bool decoder = false;  // SDL_mixer is open (device, or the dummy driver)
+  // Closing the audio device waits for its thread (a buffer's time), so
+  // audclose leaves it open and silent, parked for the next audinit or for
+  // the end of the process. parkedheadless: the mode it was opened in.
+  bool parked = false;
+  bool parkedheadless = false;
   int channels = 0;
   int mixtask = 0;
   int musicowner = 0;  // SDL: handle whose music is in the music stream
@@ -51,6 +56,8 @@ extern SoundLibState soundlibstate;
 // note when there is no audio device; every later call then fails quietly.
 bool audinit(const std::string& audioout, std::string& note);
 void audclose();
+// Closes a parked audio device for good (waits for its thread).
+void audrelease();
 // A handle (> 0), or -1 when the file cannot be loaded.
 int audloadsound(const std::string& file, int streamed);
 void audunloadsound(int handle);

@@ -78,8 +78,10 @@ static void finishrun(const ProgramOptions& opt) {
     else
       std::fprintf(stderr, "veltamor: cannot write %s\n", opt.dumpfile.c_str());
   }
-  endsession();
+  // The window goes first, so that quitting looks instant however long the
+  // working folder takes to remove.
   closevideo();
+  endsession();
   plat::shutdown();
 }
 
