@@ -280,3 +280,45 @@ TEST_F(Targeting, CursorMovesSpreadsConfirmsAndCancels) {
   EXPECT_LT(targets(1)[0], 3);
   EXPECT_EQ(b().heromenu, -1);
 }
+
+TEST_F(Targeting, CursorOnTheDeadAndBarredHeroes) {
+  IntArray revive = ofclass(10, 0), allies = ofclass(1, 1), wander = ofclass(0, 3);
+  setbitof(allies, A::BITS, A::BIT_NOTHERO + 0);
+  writeattacks({revive, allies, wander});
+  hp(2) = 0;
+  b().slot[2].vis = false;
+  auto start = [&](int attack) {
+    b().heromenu = 0;
+    b().f[0].queued = attack + 1;
+    b().targetstage = TARGET_START;
+    press(-1);
+    herotargeting();
+  };
+  // Only the dead hero may be chosen, and the choice remembers it.
+  start(0);
+  EXPECT_EQ(b().tcursor.pt, 2);
+  EXPECT_TRUE(b().tcursor.maytargetdead);
+  press(CTRL_USE);
+  herotargeting();
+  EXPECT_EQ(targets(0), std::vector<int>{2});
+  EXPECT_EQ(b().hero[0].maytargetdead, 1 << 2);
+  // All allies but the barred hero 0, already selected.
+  start(1);
+  EXPECT_FALSE(b().tcursor.selectable[0]);
+  press(CTRL_USE);
+  herotargeting();
+  EXPECT_EQ(targets(0), std::vector<int>{1});
+  // A wandering cursor stays on the enemies until confirmed.
+  plat::seedrandom(3);
+  start(2);
+  for (int k = 0; k < 10; k++) {
+    press(-1);
+    herotargeting();
+    EXPECT_TRUE(b().tcursor.pt == 4 || b().tcursor.pt == 5 || b().tcursor.pt == 7);
+  }
+  EXPECT_EQ(b().targetstage, TARGET_CURSOR);
+  press(CTRL_USE);
+  herotargeting();
+  EXPECT_EQ(targets(0).size(), 1u);
+  EXPECT_EQ(b().targetstage, TARGET_NONE);
+}
