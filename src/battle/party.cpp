@@ -2,6 +2,7 @@
 #include "battle/party.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/records.h"
 
@@ -43,4 +44,45 @@ void dumpparty(const Party& party, nlohmann::json& j) {
     out.push_back(e);
   }
   j["party"] = out;
+}
+
+void swapslots(Party& p, int a, int b) {
+  if (!validpartyslot(a) || !validpartyslot(b) || a == b) return;
+  std::swap(p.hero[a], p.hero[b]);
+  int locka = slotlocked(p, a), lockb = slotlocked(p, b);
+  setslotlock(p, a, lockb);
+  setslotlock(p, b, locka);
+  std::swap(p.battlemenu[a], p.battlemenu[b]);
+  std::swap(p.spells[a], p.spells[b]);
+  std::swap(p.partystats.stat[a], p.partystats.stat[b]);
+  std::swap(p.levelmp[a], p.levelmp[b]);
+  std::swap(p.exp[a], p.exp[b]);
+  std::swap(p.names[a], p.names[b]);
+  std::swap(p.equipment[a], p.equipment[b]);
+  std::swap(p.partybits[a], p.partybits[b]);
+}
+
+int slotholding(const Party& p, int heroplus1, int from, int to) {
+  if (!validpartyslot(from) || !validpartyslot(to)) return -1;
+  int step = from <= to ? 1 : -1;
+  for (int s = from;; s += step) {
+    if (p.hero[s] == heroplus1) return s;
+    if (s == to) return -1;
+  }
+}
+
+int herocount(const Party& p) {
+  int n = 0;
+  for (int s = 0; s < PARTYSLOTS; s++) n += p.hero[s] > 0 ? 1 : 0;
+  return n;
+}
+
+void repairactiveparty(Party& p) {
+  for (int s = 0; s < ACTIVESLOTS; s++)
+    if (p.hero[s] > 0) return;
+  int from = -1;
+  for (int s = 0; s < PARTYSLOTS && from < 0; s++)
+    if (p.hero[s] > 0) from = s;
+  int to = slotholding(p, 0, 0, ACTIVESLOTS - 1);
+  if (from >= 0 && to >= 0) swapslots(p, from, to);
 }

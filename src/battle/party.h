@@ -93,3 +93,16 @@ void setslotlock(Party& party, int slot, int value);
 // needed, the 17 current/maximum stat pairs, the four known-spell lists
 // (attack + 1, 0 not known) and the five equipment entries (item + 1).
 void dumpparty(const Party& party, nlohmann::json& j);
+// Exchanges everything kept per party slot: the hero, its lock bit, battle
+// menu, spell lists, stats, level-MP, experience, name, equipment and party
+// bit words. Nothing for a slot outside 0..40. The caller reloads the
+// party's walking pictures.
+void swapslots(Party& party, int a, int b);
+// The first slot from `from` to `to` (either direction, both included)
+// holding heroplus1 (0: the first empty slot); -1 when none does.
+int slotholding(const Party& party, int heroplus1, int from, int to);
+// How many party slots hold a hero.
+int herocount(const Party& party);
+// An active party left empty gets the first filled slot of 0..40 swapped
+// into its first slot.
+void repairactiveparty(Party& party);

@@ -243,51 +243,10 @@ namespace {
 
 Party& party() { return battle.party; }
 
-// Exchanges everything kept per party slot: the hero, its lock bit, battle
-// menu, spell lists, stats, level-MP, experience, name, equipment and party
-// bit words.
-void swapslots(int a, int b) {
-  Party& p = party();
-  if (!validpartyslot(a) || !validpartyslot(b) || a == b) return;
-  std::swap(p.hero[a], p.hero[b]);
-  int locka = slotlocked(p, a), lockb = slotlocked(p, b);
-  setslotlock(p, a, lockb);
-  setslotlock(p, b, locka);
-  std::swap(p.battlemenu[a], p.battlemenu[b]);
-  std::swap(p.spells[a], p.spells[b]);
-  std::swap(p.partystats.stat[a], p.partystats.stat[b]);
-  std::swap(p.levelmp[a], p.levelmp[b]);
-  std::swap(p.exp[a], p.exp[b]);
-  std::swap(p.names[a], p.names[b]);
-  std::swap(p.equipment[a], p.equipment[b]);
-  std::swap(p.partybits[a], p.partybits[b]);
-}
-
-int firstslotholding(int heroplus1, int from, int to) {
-  int step = from <= to ? 1 : -1;
-  for (int s = from;; s += step) {
-    if (party().hero[s] == heroplus1) return s;
-    if (s == to) return -1;
-  }
-}
-
-int firstemptyslot(int from, int to) { return firstslotholding(0, from, to); }
-
-bool activepartyempty() {
-  for (int s = 0; s < ACTIVESLOTS; s++)
-    if (party().hero[s] > 0) return false;
-  return true;
-}
-
-// An active party left empty gets the first filled slot of 0..40.
-void repairactiveparty() {
-  if (!activepartyempty()) return;
-  int from = -1;
-  for (int s = 0; s < PARTYSLOTS && from < 0; s++)
-    if (party().hero[s] > 0) from = s;
-  int to = firstemptyslot(0, ACTIVESLOTS - 1);
-  if (from >= 0 && to >= 0) swapslots(from, to);
-}
+int firstslotholding(int heroplus1, int from, int to) { return slotholding(party(), heroplus1, from, to); }
+int firstemptyslot(int from, int to) { return slotholding(party(), 0, from, to); }
+void swapslots(int a, int b) { ::swapslots(party(), a, b); }
+void repairactiveparty() { ::repairactiveparty(party()); }
 
 void changeparty() {
   const int* w = world.textbox.words;
@@ -299,10 +258,7 @@ void changeparty() {
       loadherowalkabouts();
     }
   } else if (hero < 0) {
-    int heroes = 0;
-    for (int s = 0; s < PARTYSLOTS; s++)
-      if (party().hero[s] > 0) heroes++;
-    int slot = heroes > 1 ? firstslotholding(-hero, 0, PARTYSLOTS - 1) : -1;
+    int slot = herocount(party()) > 1 ? firstslotholding(-hero, 0, PARTYSLOTS - 1) : -1;
     if (slot >= 0) {
       party().hero[slot] = 0;
       repairactiveparty();
