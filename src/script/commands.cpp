@@ -8,7 +8,10 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
+#include "script/mediacommands.h"
+#include "script/partycommands.h"
 #include "script/script.h"
+#include "script/stringcommands.h"
 #include "world/world.h"
 
 namespace {
@@ -190,6 +193,9 @@ void registerscriptcommands() {
   registercommand(CMD_STATUSTEXT, cmdstatustext);
   registercommand(CMD_STRINGLOG, cmdstringlog);
   registerworldcommands();
+  registerpartycommands();
+  registermediacommands();
+  registerstringcommands();
 }
 
 void runcommand(int id) {

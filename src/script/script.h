@@ -19,7 +19,9 @@ constexpr int SCRIPTHEAPSIZE = 2049;  // heap indices 0..2048
 constexpr int GLOBALCOUNT = 1025;     // globals 0..1024
 constexpr int SCRIPTARGCOUNT = 33;
 constexpr int SCRIPTSTRINGCOUNT = 32;
+constexpr size_t SCRIPTSTRINGMAX = 4096;  // characters a script string holds at most
 constexpr int SCRIPTNAMECACHE = 25;
+constexpr int SOUNDSLOTCOUNT = 8;
 constexpr int SCRIPTMAXWORDS = 65536;
 constexpr int STACKCHUNK = 32768;
 constexpr int TRIGGERBASE = 16384;
@@ -128,6 +130,12 @@ struct Scripts {
   CommandHandler commands[COMMANDCOUNT] = {};
   ScriptWorldHooks hooks;
   ScriptString strings[SCRIPTSTRINGCOUNT];
+  // Sound slots: once one is loaded, the sound commands name slots 0..7,
+  // each holding a sound effect + 1, instead of sound effects.
+  int soundslots[SOUNDSLOTCOUNT] = {};
+  bool soundslotson = false;
+  // The party slot whose level the last levelset, expgive or expset changed.
+  int lastlevelslot = -1;
   // Names by id: a ring of the last lookups, tied to one game.
   int32_t nameids[SCRIPTNAMECACHE] = {};
   std::string names[SCRIPTNAMECACHE];

@@ -4,7 +4,9 @@
 #include "battle/battle.h"
 #include "engine/engine.h"
 #include "items/inventory.h"
+#include "script/mediacommands.h"
 #include "script/script.h"
+#include "script/stringcommands.h"
 #include "world/world.h"
 
 void resetplaythrough() {
@@ -23,7 +25,9 @@ void resetplaythrough() {
   resetbattle();
   resetscripts();
   for (int32_t& g : scripts.globals) g = 0;
-  for (ScriptString& str : scripts.strings) str = ScriptString{};
+  resetscriptstrings();
+  resetsoundslots();
+  scripts.lastlevelslot = -1;
 }
 
 void resetprogram() {

@@ -1,0 +1,426 @@
+// Money, items and equipment, the party and its order, the heroes' stats,
+// pictures and palettes, levels and experience, and spell lists.
+#include "script/partycommands.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "battle/battle.h"
+#include "battle/levels.h"
+#include "battle/records.h"
+#include "battle/rewards.h"
+#include "engine/records.h"
+#include "items/inventory.h"
+#include "script/script.h"
+#include "world/heroes.h"
+#include "world/textbox.h"
+#include "world/world.h"
+
+namespace {
+
+int32_t arg(int i) { return scripts.scriptargs[i]; }
+void result(int32_t v) { scripts.scriptresult = v; }
+int truthof(bool b) { return b ? 1 : 0; }
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+Party& party() { return battle.party; }
+int32_t (&statrow(int slot, int type))[STATENTRIES] { return party().partystats.stat[slot][type]; }
+int clampslot(int32_t s) { return clampint(s, 0, PARTYSLOTS - 1); }
+bool validitem(int32_t item) { return item >= 0 && item < ItemRecord::COUNT; }
+
+// The party slot holding hero number h, -1 when none does.
+int slotofhero(int32_t h) {
+  if (h < 0) return -1;
+  for (int s = 0; s < PARTYSLOTS; s++)
+    if (party().hero[s] > 0 && party().hero[s] - 1 == h) return s;
+  return -1;
+}
+
+// After the party changed: the caravan's pictures and the hero tags.
+void partychanged() {
+  loadherowalkabouts();
+  refreshherotags();
+}
+
+// ---- Money ----
+
+int32_t& money() { return world.loop.money; }
+
+void cmdmoneyadd(int) { money() = clamp32(int64_t(money()) + arg(0)); }
+void cmdmoneysub(int) { money() = clamp32(std::max<int64_t>(int64_t(money()) - arg(0), 0)); }
+void cmdmoneyspend(int) {
+  if (money() < arg(0)) return;
+  money() = clamp32(int64_t(money()) - arg(0));
+  result(-1);
+}
+void cmdmoneyget(int) { result(money()); }
+void cmdmoneyset(int) {
+  if (arg(0) >= 0) money() = arg(0);
+}
+
+// ---- Items and equipment ----
+
+void cmditemgive(int) {
+  if (!validitem(arg(0)) || arg(1) < 1) return;
+  int item = arg(0) + 1;
+  additem(item, arg(1));
+  refreshitemtags();
+}
+
+void cmditemtake(int) {
+  if (!validitem(arg(0)) || arg(1) < 1) return;
+  int count = arg(1);
+  removeitem(arg(0) + 1, count);
+  refreshitemtags();
+}
+
+void cmditemheld(int) {
+  if (validitem(arg(0))) result(countitem(arg(0) + 1));
+}
+
+void cmditemequipslot(int) {
+  if (!validpartyslot(arg(0))) return;
+  int hero = party().hero[arg(0)] - 1;
+  if (hero < 0) return;
+  IntArray rec(ItemRecord::WORDS, 0);
+  loaditem(rec, clampint(arg(1), 0, 255));
+  // Four words of who-may-equip bits: heroes 0..63.
+  if (hero < 64 && testbit(rec, ItemRecord::EQUIPPABLE, hero)) result(rec[ItemRecord::EQUIPSLOT]);
+}
+
+void cmdequipslotitem(int) {
+  if (!validpartyslot(arg(0))) return;
+  result(party().equipment[arg(0)][clampint(arg(1), 1, EQUIPSLOTS) - 1] - 1);
+}
+
+void cmdweapondefault(int) {
+  if (validpartyslot(arg(0))) result(statrow(arg(0), ROW_CURRENT)[STAT_DEFAULTWEAPON] - 1);
+}
+
+// ---- Statistics, pictures and palettes ----
+
+void cmdstatget(int) {
+  result(statrow(clampslot(arg(0)), clampint(arg(2), 0, 1))[clampint(arg(1), 0, 13)]);
+}
+
+void cmdstatset(int) { statrow(clampslot(arg(0)), clampint(arg(3), 0, 1))[clampint(arg(1), 0, 13)] = arg(2); }
+
+void reloadwalkaboutsfor(int slot) {
+  if (slot < ACTIVESLOTS) loadherowalkabouts();
+}
+
+void cmdheropicset(int) {
+  if (!validpartyslot(arg(0))) return;
+  int type = clampint(arg(2), 0, 1);
+  statrow(arg(0), type)[STAT_PICTURE] = clampint(arg(1), 0, std::max(genword(26 + 4 * type), 0));
+  reloadwalkaboutsfor(arg(0));
+}
+
+void cmdheropalset(int) {
+  if (!validpartyslot(arg(0))) return;
+  statrow(arg(0), clampint(arg(2), 0, 1))[STAT_PALETTE] = clampint(arg(1), -1, 32767);
+  reloadwalkaboutsfor(arg(0));
+}
+
+void cmdheropicget(int) {
+  if (validpartyslot(arg(0))) result(statrow(arg(0), clampint(arg(1), 0, 1))[STAT_PICTURE]);
+}
+
+void cmdheropalget(int) {
+  if (validpartyslot(arg(0))) result(statrow(arg(0), clampint(arg(1), 0, 1))[STAT_PALETTE]);
+}
+
+// ---- Levels and experience ----
+
+void cmdexptotal(int) {
+  if (!validpartyslot(arg(0))) return;
+  result(clamp32(int64_t(expatlevel(statrow(arg(0), ROW_CURRENT)[STAT_LEVEL])) + party().exp[arg(0)][EXP_HELD]));
+}
+
+void cmdexpatlevel(int) { result(expatlevel(arg(0))); }
+
+void cmdexpremaining(int) {
+  if (!validpartyslot(arg(0))) return;
+  result(clamp32(int64_t(party().exp[arg(0)][EXP_NEEDED]) - party().exp[arg(0)][EXP_HELD]));
+}
+
+void cmdlevelgain(int) { result(statrow(clampslot(arg(0)), ROW_MAXIMUM)[STAT_LEVEL]); }
+
+void cmdspellnewat(int) {
+  int slot = arg(0);
+  if (!(slot >= 0 && slot < ACTIVESLOTS) && slot != scripts.lastlevelslot) return;
+  if (!validpartyslot(slot)) return;
+  const int32_t* bits = party().learnt[learntrow(slot)];
+  int found = 0;
+  for (int b = 0; b < SPELLLISTS * SPELLENTRIES; b++) {
+    if (!testbit(bits, 0, b)) continue;
+    if (found == arg(1)) {
+      result(party().spells[slot][b / SPELLENTRIES][b % SPELLENTRIES] - 1);
+      return;
+    }
+    found++;
+  }
+  if (arg(1) == -1) result(found);
+}
+
+// ---- Levels set and experience given ----
+
+void setlastlevelslot(int slot) { scripts.lastlevelslot = slot; }
+
+void cmdlevelset(int) {
+  int slot = arg(0);
+  if (!validpartyslot(slot) || arg(1) < 0) return;
+  int32_t(&cur)[STATENTRIES] = statrow(slot, ROW_CURRENT);
+  int32_t(&max)[STATENTRIES] = statrow(slot, ROW_MAXIMUM);
+  int old = cur[STAT_LEVEL];
+  cur[STAT_LEVEL] = arg(1);
+  max[STAT_LEVEL] = clamp32(int64_t(arg(1)) - old);
+  party().exp[slot][EXP_HELD] = 0;
+  party().exp[slot][EXP_NEEDED] = exptonext(arg(1));
+  applylevelgains(slot, 0);
+  setlastlevelslot(slot);
+}
+
+// The living heroes of slots 0..3: occupied, current HP above 0.
+bool alive(int slot) { return party().hero[slot] > 0 && statrow(slot, ROW_CURRENT)[STAT_HP] > 0; }
+
+void cmdexpgive(int) {
+  int slot = arg(0);
+  if (slot == -1) {
+    int living = 0;
+    for (int s = 0; s < ACTIVESLOTS; s++) living += truthof(alive(s));
+    int32_t share = shareexperience(arg(1), living);
+    for (int s = 0; s < ACTIVESLOTS; s++)
+      if (alive(s)) {
+        giveexp(s, share);
+        applylevelgains(s, 0);
+      }
+    return;
+  }
+  if (!validpartyslot(slot)) return;
+  giveexp(slot, arg(1));
+  applylevelgains(slot, 0);
+  setlastlevelslot(slot);
+}
+
+void cmdexpset(int) {
+  int slot = arg(0);
+  if (!validpartyslot(slot) || arg(1) < 0) return;
+  int32_t(&cur)[STATENTRIES] = statrow(slot, ROW_CURRENT);
+  int32_t(&max)[STATENTRIES] = statrow(slot, ROW_MAXIMUM);
+  int old = cur[STAT_LEVEL];
+  max[STAT_LEVEL] = 0;
+  if (arg(1) < expatlevel(old)) {
+    cur[STAT_LEVEL] = 0;
+    party().exp[slot][EXP_NEEDED] = exptonext(0);
+    for (int32_t& w : party().learnt[learntrow(slot)]) w = 0;
+  }
+  party().exp[slot][EXP_HELD] = 0;
+  int32_t above = clamp32(int64_t(arg(1)) - expatlevel(cur[STAT_LEVEL]));
+  giveexp(slot, above);
+  // Levels lost by the restart count as levels gained, negative.
+  max[STAT_LEVEL] = clamp32(int64_t(cur[STAT_LEVEL]) - old);
+  applylevelgains(slot, arg(2));
+  setlastlevelslot(slot);
+}
+
+// ---- The party ----
+
+// The last hero never leaves; an active party left empty takes the first
+// reserve hero.
+void cmdpartyremove(int) {
+  if (herocount(party()) < 2) return;
+  int s = slotofhero(arg(0));
+  if (s < 0) return;
+  party().hero[s] = 0;
+  repairactiveparty(party());
+  partychanged();
+}
+
+void cmdpartytoreserve(int) {
+  int from = slotofhero(arg(0));
+  int to = slotholding(party(), 0, PARTYSLOTS - 1, ACTIVESLOTS);
+  if (from < 0 || to < 0) return;
+  swapslots(party(), from, to);
+  repairactiveparty(party());
+  partychanged();
+}
+
+void cmdpartytoactive(int) {
+  int from = slotofhero(arg(0));
+  int to = slotholding(party(), 0, 0, ACTIVESLOTS - 1);
+  if (from < 0 || to < 0 || from < ACTIVESLOTS) return;
+  swapslots(party(), from, to);
+  partychanged();
+}
+
+void cmdpartyslotswap(int) {
+  swapslots(party(), clampslot(arg(0)), clampslot(arg(1)));
+  partychanged();
+}
+
+void cmdpartyadd(int) {
+  // Hero numbers are stored as hero + 1 in a 16-bit word.
+  if (arg(0) < 0 || arg(0) > 32766) return;
+  for (int s = 0; s < PARTYSLOTS - 3; s++)
+    if (party().hero[s] == 0) {
+      addhero(arg(0) + 1, s, party().partystats);
+      partychanged();
+      return;
+    }
+}
+
+void cmdpartyroom(int) {
+  int n = 0;
+  for (int s = 0; s < ACTIVESLOTS; s++) n += truthof(party().hero[s] > 0);
+  result(ACTIVESLOTS - n);
+}
+
+void cmdherolock(int id) {
+  int s = slotofhero(arg(0));
+  if (s >= 0) setslotlock(party(), s, id == 71 ? 1 : 0);
+}
+
+void cmdheroslot(int) { result(slotofhero(arg(0))); }
+
+void cmdslothero(int) { result(validpartyslot(arg(0)) ? party().hero[arg(0)] - 1 : -1); }
+
+// ---- Spell lists (attacks in the stored form, attack + 1) ----
+
+// The hero record of the hero in a party slot; false when the slot is empty.
+bool herorecordof(int slot, IntArray& rec) {
+  if (party().hero[slot] <= 0) return false;
+  rec.assign(HeroRecord::WORDS, 0);
+  loadhero(rec, party().hero[slot] - 1);
+  return true;
+}
+
+// Calls f(list, entry) for every empty entry whose hero-record entry teaches
+// `attack` at learn level `level`; true when there was any.
+template <typename F>
+bool learnableentries(int slot, int32_t attack, int32_t level, F f) {
+  IntArray rec;
+  if (!herorecordof(slot, rec)) return false;
+  bool any = false;
+  for (int m = 0; m < SPELLLISTS; m++)
+    for (int k = 0; k < SPELLENTRIES; k++)
+      if (party().spells[slot][m][k] == 0 && rec[HeroRecord::spellattack(m, k)] == attack &&
+          rec[HeroRecord::spelllevel(m, k)] == level) {
+        f(m, k);
+        any = true;
+      }
+  return any;
+}
+
+void cmdspelllistgrant(int) {
+  int slot = clampslot(arg(0));
+  int32_t attack = arg(1);
+  if (attack < 1) return;
+  result(truthof(learnableentries(slot, attack, arg(2), [&](int m, int k) { party().spells[slot][m][k] = attack; })));
+}
+
+void cmdspelllistforget(int) {
+  int slot = clampslot(arg(0));
+  if (arg(1) < 1) return;
+  bool any = false;
+  for (auto& list : party().spells[slot])
+    for (int& e : list)
+      if (e == arg(1)) {
+        e = 0;
+        any = true;
+      }
+  result(truthof(any));
+}
+
+bool validentry(int32_t slot, int32_t list, int32_t entry) {
+  return validpartyslot(slot) && list >= 0 && list < SPELLLISTS && entry >= 0 && entry < SPELLENTRIES;
+}
+
+void cmdspellentryget(int) {
+  if (validentry(arg(0), arg(1), arg(2))) result(party().spells[arg(0)][arg(1)][arg(2)]);
+}
+
+void cmdspellentryset(int) {
+  if (validentry(arg(0), arg(1), arg(2)) && arg(3) >= 0) party().spells[arg(0)][arg(1)][arg(2)] = arg(3);
+}
+
+void cmdspellknown(int) {
+  int slot = clampslot(arg(0));
+  if (arg(1) < 1) return;
+  for (const auto& list : party().spells[slot])
+    for (int e : list)
+      if (e == arg(1)) {
+        result(1);
+        return;
+      }
+}
+
+void cmdspelllearnable(int) {
+  if (arg(1) < 1) return;
+  result(truthof(learnableentries(clampslot(arg(0)), arg(1), arg(2), [](int, int) {})));
+}
+
+}  // namespace
+
+int32_t expatlevel(int level) {
+  int64_t total = 0;
+  int l = 0;
+  int32_t step = exptonext(0);
+  // Past the level where the curve reaches its cap, every level adds the cap.
+  for (; l < level && step < 1000000; l++) {
+    total += step;
+    step = exptonext(l + 1);
+  }
+  if (l < level) total += int64_t(level - l) * step;
+  return clamp32(total);
+}
+
+void registerpartycommands() {
+  registercommand(20, cmdmoneyadd);
+  registercommand(21, cmdmoneysub);
+  registercommand(22, cmdmoneyspend);
+  registercommand(249, cmdmoneyget);
+  registercommand(250, cmdmoneyset);
+
+  registercommand(17, cmditemgive);
+  registercommand(18, cmditemtake);
+  registercommand(82, cmditemheld);
+  registercommand(60, cmditemequipslot);
+  registercommand(91, cmdequipslotitem);
+  registercommand(55, cmdweapondefault);
+
+  registercommand(64, cmdstatget);
+  registercommand(83, cmdstatset);
+  registercommand(110, cmdheropicset);
+  registercommand(111, cmdheropalset);
+  registercommand(112, cmdheropicget);
+  registercommand(113, cmdheropalget);
+
+  registercommand(185, cmdlevelgain);
+  registercommand(186, cmdspellnewat);
+  registercommand(269, cmdexptotal);
+  registercommand(270, cmdexpatlevel);
+  registercommand(271, cmdexpremaining);
+
+  registercommand(183, cmdlevelset);
+  registercommand(184, cmdexpgive);
+  registercommand(272, cmdexpset);
+
+  registercommand(66, cmdpartyadd);
+  registercommand(67, cmdpartyremove);
+  registercommand(68, cmdpartytoreserve);
+  registercommand(69, cmdpartytoactive);
+  registercommand(89, cmdpartyslotswap);
+  registercommand(70, cmdpartyroom);
+  registercommand(71, cmdherolock);
+  registercommand(72, cmdherolock);
+  registercommand(90, cmdheroslot);
+  registercommand(133, cmdslothero);
+
+  registercommand(127, cmdspelllistgrant);
+  registercommand(128, cmdspelllistforget);
+  registercommand(129, cmdspellentryget);
+  registercommand(130, cmdspellentryset);
+  registercommand(131, cmdspellknown);
+  registercommand(132, cmdspelllearnable);
+}
