@@ -283,6 +283,25 @@ void dumpscriptstate(nlohmann::json& j) {
   for (int s = 0; s <= scripts.currentscript && s < SCRIPTSLOTCOUNT; s++)
     running.push_back({{"id", scripts.slots[s].id}, {"state", scripts.slots[s].state}, {"depth", scripts.slots[s].depth}});
   j["scripts"] = running;
+  // Script texts may hold any byte: each is written as the character of that
+  // code, so the dump stays valid UTF-8.
+  auto bytestext = [](const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  };
+  nlohmann::json strings = nlohmann::json::array();
+  for (const ScriptString& str : scripts.strings)
+    strings.push_back({{"text", bytestext(str.text)}, {"x", str.x}, {"y", str.y}, {"color", str.color},
+                       {"bgcolor", str.bgcolor}, {"shown", (str.style & 1) != 0}});
+  j["strings"] = strings;
 }
 
 void setscriptarg(int i, int32_t value) {

@@ -16,6 +16,7 @@
 #include "engine/video.h"
 #include "platform/platform.h"
 #include "script/script.h"
+#include "script/stringcommands.h"
 #include "world/triggers.h"
 #include "world/heroes.h"
 #include "world/mainmenu.h"
@@ -387,6 +388,7 @@ void drawworld(int page) {
     l.mapnameframes = 0;
   }
   drawtextedged(l.statusline, 0, 190, eng.video.uicolors[13], page);
+  drawscriptstrings(page);
   if (l.showtags) drawtagdisplay(page);
 }
 

@@ -49,4 +49,9 @@ void dumpworldstate(nlohmann::json& j) {
   else
     j["menu"] = {{"screen", w.openscreen.name}, {"cursor", w.openscreen.cursor}};
   j["lastslot"] = w.loop.lastslot;
+  nlohmann::json timers = nlohmann::json::array();
+  for (const Timer& t : w.loop.timers)
+    timers.push_back({{"count", t.count}, {"speed", t.speed}, {"ticks", t.ticks}, {"trigger", t.trigger},
+                      {"flags", t.flags}, {"string", t.string}});
+  j["timers"] = timers;
 }
