@@ -7,7 +7,9 @@
 
 #include "platform/platform.h"
 #include "engine/records.h"
+#include "script/debugger.h"
 #include "script/script.h"
+#include "world/world.h"
 
 namespace {
 
@@ -555,7 +557,8 @@ void readnode(ScriptSlot& s) {
     }
     case NODE_FLOW:
     case NODE_MATH:
-      if (scripts.directeval && evaldirect(s)) return;
+      // The debugger's points stop between the steps of a subtree.
+      if (scripts.directeval && !(world.loop.scriptdebug & DEBUGPOINTS) && evaldirect(s)) return;
       [[fallthrough]];
     case NODE_COMMAND:
     case NODE_SCRIPT:
@@ -696,6 +699,7 @@ void flowremaining(ScriptSlot& s) {
         setscriptvar(stackpeek32(-2), stackpeek32(-1));
         s.state = STATE_DOARG;
       } else if (s.argn == 4) {
+        if (world.loop.scriptdebug & DEBUGPOINT_FOR) scriptdebugpoint(world.loop.scriptdebug, POINT_FORTEST);
         int32_t var = getscriptvar(stackpeek32(-4));
         int32_t end = stackpeek32(-2);
         int32_t step = stackpeek32(-1);
@@ -952,15 +956,18 @@ void interpretloop() {
         break;
       case STATE_READ:
         readnode(s);
+        if (world.loop.scriptdebug & DEBUGPOINT_READ) scriptdebugpoint(world.loop.scriptdebug, POINT_READ);
         break;
       case STATE_RETURN:
         ascendreturn(s);
         break;
       case STATE_NEXT:
+        if (world.loop.scriptdebug & DEBUGPOINT_NEXT) scriptdebugpoint(world.loop.scriptdebug, POINT_NEXT);
         stnext(s);
         break;
       case STATE_DONE:
         endscript();
+        if (world.loop.scriptdebug & DEBUGPOINT_NEXT) scriptdebugpoint(world.loop.scriptdebug, POINT_DONE);
         break;
       default:  // stateless or suspended at the top: scripttick reports it
         return;

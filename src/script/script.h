@@ -89,6 +89,21 @@ struct ScriptString {
   int style = 0;  // bit 0 shown, bit 1 plain text on bgcolor
 };
 
+// The script debugger's step state (kept between halts) and its display
+// state.
+struct ScriptDebug {
+  int stepmode = 0;
+  int stepslot = 999;   // slot watched by the finish, step-out and until-slot modes; 999 none
+  int stepdepth = 999;  // depth watched by the finish and step-out modes; 999 none
+  int stepfrom = 0;     // the slot current when "until another script" was chosen
+  int debugslot = 0;    // the selected slot
+  int debugtop = 0;     // the first slot listed
+  int debugview = 0;    // 0 expression, 1 locals, 2 globals
+  int firstlocal = 0;
+  int firstglobal = 0;
+  int lastcurrent = -1;  // currentscript at the previous display
+};
+
 // A command handler works on scripts.scriptargs (argc of the top slot) and
 // may set scripts.scriptresult or make the top slot wait (enterwait).
 using CommandHandler = void (*)(int id);
@@ -130,6 +145,7 @@ struct Scripts {
   CommandHandler commands[COMMANDCOUNT] = {};
   ScriptWorldHooks hooks;
   ScriptString strings[SCRIPTSTRINGCOUNT];
+  ScriptDebug debug;
   // Sound slots: once one is loaded, the sound commands name slots 0..7,
   // each holding a sound effect + 1, instead of sound effects.
   int soundslots[SOUNDSLOTCOUNT] = {};

@@ -15,6 +15,7 @@
 #include "engine/tilemap.h"
 #include "engine/video.h"
 #include "platform/platform.h"
+#include "script/debugger.h"
 #include "script/script.h"
 #include "script/stringcommands.h"
 #include "world/triggers.h"
@@ -147,7 +148,7 @@ void debugkeys() {
   if (keynew(SC_F8)) debugwordeditor(w.gen, "gen", 104);
   if (keynew(SC_F9)) debugwordeditor(w.map.gmap, "gmap", 20);
   if (keynew(SC_F10)) {
-    l.scriptdebug = (l.scriptdebug + 1) % 3;
+    l.scriptdebug = ((l.scriptdebug & DEBUGLEVELMASK) + 1) % 3;
     l.showtags = 0;
   }
   if (keynew(SC_F11)) l.wallsoff = !l.wallsoff;
@@ -161,6 +162,7 @@ void debugkeys() {
       ft = std::min(160, ft + 1);
       l.statusline = spacednumber(ft);
     }
+    if (keyheld(SC_D)) l.statusline = scriptstatetext(-1);
   }
 }
 
@@ -390,6 +392,7 @@ void drawworld(int page) {
   drawtextedged(l.statusline, 0, 190, eng.video.uicolors[13], page);
   drawscriptstrings(page);
   if (l.showtags) drawtagdisplay(page);
+  if (l.scriptdebug != 0) scriptdebugger(l.scriptdebug, true);
 }
 
 void mainloop() {
@@ -410,6 +413,7 @@ void mainloop() {
       if (any) triggerscript(gmapword(15), "on-key", {});
     }
     // 3, 4. The debugger's step, the interpreter's slice, the requests.
+    if (l.scriptdebug > 1) scriptdebugpoint(l.scriptdebug, POINT_FRAME);
     scripttick();
     servependingrequests();
     musicsync();  // the tags and globals the playing song tests
