@@ -1,6 +1,6 @@
 // The demo game's opening, played headless: the new-game script greets the
 // player, pans the camera to the elder, who steps aside, and walks the hero
-// up to the square.
+// up to the square; then night falls until a timer brings the dawn.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +33,23 @@ TEST_F(DemoOpening, TheCutSceneMovesTheCameraTheElderAndTheHero) {
   EXPECT_EQ(state["x"], 200);
   EXPECT_EQ(state["y"], 180);  // two tiles north
   EXPECT_EQ(state["gen"][45], 0);  // the camera follows the hero again
+}
+
+TEST_F(DemoOpening, NightFallsWithACountdownToDawn) {
+  auto night = playdemo("1500 enter\n3500 space\n", 12000);
+  const auto& timer = night["timers"][0];
+  EXPECT_EQ(timer["speed"], 18);
+  EXPECT_EQ(timer["string"], 1);  // script string 0 shows the count
+  EXPECT_GT(timer["count"].get<int>(), 0);
+  EXPECT_EQ(night["strings"][1]["text"], "Dawn in");
+  EXPECT_TRUE(night["strings"][0]["shown"]);
+  EXPECT_EQ(night["strings"][0]["text"], "0:" + std::to_string(100 + timer["count"].get<int>()).substr(1));
+  // At dawn the timer has run out into its script, which hid the strings.
+  auto dawn = playdemo("1500 enter\n3500 space\n", 32000);
+  EXPECT_EQ(dawn["timers"][0]["speed"], -19);
+  EXPECT_FALSE(dawn["strings"][0]["shown"]);
+  EXPECT_FALSE(dawn["strings"][1]["shown"]);
+  EXPECT_TRUE(dawn["scripts"].empty());
 }
 
 }  // namespace
