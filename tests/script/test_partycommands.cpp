@@ -17,6 +17,7 @@
 #include "engine/records.h"
 #include "engine/video.h"
 #include "items/inventory.h"
+#include "items/items.h"
 #include "script/partycommands.h"
 #include "script/stringcommands.h"
 #include "scripttest.h"
@@ -167,7 +168,7 @@ TEST_F(PartyCommands, MoneyAndItems) {
       {"itemgive", {254, 1}, 0, nullptr, [] { return countitem(255) == 1; }, "the last item"},
       {"itemgive", {255, 1}, 0, nullptr, [] { return countitem(256) == 0; }, "no item 255"},
       {"itemgive", {2, 0}, 0, nullptr, [] { return countitem(3) == 0; }, "count 0"},
-      {"itemgive", {MIN, MAX}, 0, nullptr, [] { return inventory.slots[0].used == 0; }, "extremes"},
+      {"itemgive", {MIN, MAX}, 0, nullptr, [] { return items.inventory.slots[0].used == 0; }, "extremes"},
       {"itemtake", {2, 2}, 0, [=] { give(2, 5); }, [] { return countitem(3) == 3; }, "takes"},
       {"itemtake", {2, MAX}, 0, [=] { give(2, 5); }, [] { return countitem(3) == 0; }, "takes what there is"},
       {"itemtake", {2, -1}, 0, [=] { give(2, 5); }, [] { return countitem(3) == 5; }, "negative count"},
