@@ -17,6 +17,7 @@
 #include "engine/palette.h"
 #include "engine/records.h"
 #include "platform/platform.h"
+#include "script/commandids.h"
 #include "script/script.h"
 #include "world/world.h"
 
@@ -219,7 +220,7 @@ void cmdmouseclip(int) { mouseregion(arg(0), arg(1), arg(2), arg(3)); }
 
 // ---- Time ----
 
-void cmdplaytime(int id) { result(genword(51 + (id - 92))); }
+void cmdplaytime(int id) { result(genword(GEN_PLAYDAYS + (id - CMD_PLAYTIMEDAYS))); }
 
 std::tm localnow() {
   std::time_t t = std::time(nullptr);
@@ -231,12 +232,12 @@ std::tm localnow() {
 void cmdclock(int id) {
   std::tm tm = localnow();
   switch (id) {
-    case 200: result(tm.tm_hour); break;
-    case 201: result(tm.tm_min); break;
-    case 202: result(tm.tm_sec); break;
-    case 226: result(tm.tm_mday); break;
-    case 227: result(tm.tm_mon + 1); break;
-    case 228: result(tm.tm_year + 1900); break;
+    case CMD_CLOCKHOUR: result(tm.tm_hour); break;
+    case CMD_CLOCKMINUTE: result(tm.tm_min); break;
+    case CMD_CLOCKSECOND: result(tm.tm_sec); break;
+    case CMD_DATEDAY: result(tm.tm_mday); break;
+    case CMD_DATEMONTH: result(tm.tm_mon + 1); break;
+    case CMD_DATEYEAR: result(tm.tm_year + 1900); break;
   }
 }
 
@@ -288,7 +289,7 @@ void cmdenemyword(int id) {
   int w = clampint(arg(1), 0, EnemyRecord::WORDS - 1);
   IntArray rec(EnemyRecord::WORDS, 0);
   loadenemy(rec, e, 1);
-  if (id == 230) {
+  if (id == CMD_ENEMYWORDGET) {
     result(storedword(rec[w]));
   } else {
     rec[w] = storedword(arg(2));
@@ -327,54 +328,54 @@ void resetsoundslots() {
 }
 
 void registermediacommands() {
-  registercommand(28, cmdsongplay);
-  registercommand(29, cmdsongpause);
-  registercommand(203, cmdsongcurrent);
-  registercommand(187, cmdvolumeget);
-  registercommand(188, cmdvolumeset);
-  registercommand(195, cmdsoundslotload);
-  registercommand(196, cmdsoundslotfree);
-  registercommand(197, cmdsoundplay);
-  registercommand(198, cmdsoundpause);
-  registercommand(199, cmdsoundstop);
-  registercommand(236, cmdsoundbusy);
-  registercommand(237, cmdsoundslotcount);
+  registercommand(CMD_SONGPLAY, cmdsongplay);
+  registercommand(CMD_SONGPAUSE, cmdsongpause);
+  registercommand(CMD_SONGCURRENT, cmdsongcurrent);
+  registercommand(CMD_VOLUMEGET, cmdvolumeget);
+  registercommand(CMD_VOLUMESET, cmdvolumeset);
+  registercommand(CMD_SOUNDSLOTLOAD, cmdsoundslotload);
+  registercommand(CMD_SOUNDSLOTFREE, cmdsoundslotfree);
+  registercommand(CMD_SOUNDPLAY, cmdsoundplay);
+  registercommand(CMD_SOUNDPAUSE, cmdsoundpause);
+  registercommand(CMD_SOUNDSTOP, cmdsoundstop);
+  registercommand(CMD_SOUNDBUSY, cmdsoundbusy);
+  registercommand(CMD_SOUNDSLOTCOUNT, cmdsoundslotcount);
 
-  registercommand(75, cmdscreenfadeout);
-  registercommand(76, cmdscreenfadein);
-  registercommand(103, cmdpaletterestore);
-  registercommand(104, cmdpaletteshift);
-  registercommand(105, cmdcolorget);
-  registercommand(106, cmdcolorset);
-  registercommand(107, cmdpaletteapply);
-  registercommand(109, cmdpalettegrey);
-  registercommand(263, cmdcolorrgbget);
-  registercommand(264, cmdcolorrgbset);
-  registercommand(265, cmdrgbpack);
-  registercommand(266, cmdrgbpart);
-  registercommand(268, cmdpaletteload);
+  registercommand(CMD_SCREENFADEOUT, cmdscreenfadeout);
+  registercommand(CMD_SCREENFADEIN, cmdscreenfadein);
+  registercommand(CMD_PALETTERESTORE, cmdpaletterestore);
+  registercommand(CMD_PALETTESHIFT, cmdpaletteshift);
+  registercommand(CMD_COLORGET, cmdcolorget);
+  registercommand(CMD_COLORSET, cmdcolorset);
+  registercommand(CMD_PALETTEAPPLY, cmdpaletteapply);
+  registercommand(CMD_PALETTEGREY, cmdpalettegrey);
+  registercommand(CMD_COLORRGBGET, cmdcolorrgbget);
+  registercommand(CMD_COLORRGBSET, cmdcolorrgbset);
+  registercommand(CMD_RGBPACK, cmdrgbpack);
+  registercommand(CMD_RGBPART, cmdrgbpart);
+  registercommand(CMD_PALETTELOAD, cmdpaletteload);
 
-  registercommand(30, cmdkeyget);
-  registercommand(235, cmdkeydown);
-  registercommand(242, cmdjoybutton);
-  registercommand(243, cmdjoyaxis);
-  registercommand(159, cmdmousestart);
-  registercommand(160, cmdmousepixx);
-  registercommand(161, cmdmousepixy);
-  registercommand(162, cmdmousebuttondown);
-  registercommand(163, cmdmouseput);
-  registercommand(164, cmdmouseclip);
+  registercommand(CMD_KEYGET, cmdkeyget);
+  registercommand(CMD_KEYDOWN, cmdkeydown);
+  registercommand(CMD_JOYBUTTON, cmdjoybutton);
+  registercommand(CMD_JOYAXIS, cmdjoyaxis);
+  registercommand(CMD_MOUSESTART, cmdmousestart);
+  registercommand(CMD_MOUSEPIXX, cmdmousepixx);
+  registercommand(CMD_MOUSEPIXY, cmdmousepixy);
+  registercommand(CMD_MOUSEBUTTONDOWN, cmdmousebuttondown);
+  registercommand(CMD_MOUSEPUT, cmdmouseput);
+  registercommand(CMD_MOUSECLIP, cmdmouseclip);
 
-  for (int id : {92, 93, 94}) registercommand(id, cmdplaytime);
-  for (int id : {200, 201, 202, 226, 227, 228}) registercommand(id, cmdclock);
-  registercommand(108, cmdrandomseed);
+  for (int id : {CMD_PLAYTIMEDAYS, CMD_PLAYTIMEHOURS, CMD_PLAYTIMEMINUTES}) registercommand(id, cmdplaytime);
+  for (int id : {CMD_CLOCKHOUR, CMD_CLOCKMINUTE, CMD_CLOCKSECOND, CMD_DATEDAY, CMD_DATEMONTH, CMD_DATEYEAR}) registercommand(id, cmdclock);
+  registercommand(CMD_RANDOMSEED, cmdrandomseed);
 
-  registercommand(260, cmdtimerset);
-  registercommand(261, cmdtimerstop);
-  registercommand(262, cmdtimercount);
+  registercommand(CMD_TIMERSET, cmdtimerset);
+  registercommand(CMD_TIMERSTOP, cmdtimerstop);
+  registercommand(CMD_TIMERCOUNT, cmdtimercount);
 
-  registercommand(230, cmdenemyword);
-  registercommand(231, cmdenemyword);
-  registercommand(189, cmdformationsongget);
-  registercommand(190, cmdformationbackdropset);
+  registercommand(CMD_ENEMYWORDGET, cmdenemyword);
+  registercommand(CMD_ENEMYWORDSET, cmdenemyword);
+  registercommand(CMD_FORMATIONSONGGET, cmdformationsongget);
+  registercommand(CMD_FORMATIONBACKDROPSET, cmdformationbackdropset);
 }

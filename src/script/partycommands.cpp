@@ -11,6 +11,7 @@
 #include "battle/rewards.h"
 #include "engine/records.h"
 #include "items/inventory.h"
+#include "script/commandids.h"
 #include "script/script.h"
 #include "world/heroes.h"
 #include "world/textbox.h"
@@ -278,7 +279,7 @@ void cmdpartyroom(int) {
 
 void cmdherolock(int id) {
   int s = slotofhero(arg(0));
-  if (s >= 0) setslotlock(party(), s, id == 71 ? 1 : 0);
+  if (s >= 0) setslotlock(party(), s, id == CMD_HEROLOCKON ? 1 : 0);
 }
 
 void cmdheroslot(int) { result(slotofhero(arg(0))); }
@@ -376,51 +377,51 @@ int32_t expatlevel(int level) {
 }
 
 void registerpartycommands() {
-  registercommand(20, cmdmoneyadd);
-  registercommand(21, cmdmoneysub);
-  registercommand(22, cmdmoneyspend);
-  registercommand(249, cmdmoneyget);
-  registercommand(250, cmdmoneyset);
+  registercommand(CMD_MONEYADD, cmdmoneyadd);
+  registercommand(CMD_MONEYSUB, cmdmoneysub);
+  registercommand(CMD_MONEYSPEND, cmdmoneyspend);
+  registercommand(CMD_MONEYGET, cmdmoneyget);
+  registercommand(CMD_MONEYSET, cmdmoneyset);
 
-  registercommand(17, cmditemgive);
-  registercommand(18, cmditemtake);
-  registercommand(82, cmditemheld);
-  registercommand(60, cmditemequipslot);
-  registercommand(91, cmdequipslotitem);
-  registercommand(55, cmdweapondefault);
+  registercommand(CMD_ITEMGIVE, cmditemgive);
+  registercommand(CMD_ITEMTAKE, cmditemtake);
+  registercommand(CMD_ITEMHELD, cmditemheld);
+  registercommand(CMD_ITEMEQUIPSLOT, cmditemequipslot);
+  registercommand(CMD_EQUIPSLOTITEM, cmdequipslotitem);
+  registercommand(CMD_WEAPONDEFAULT, cmdweapondefault);
 
-  registercommand(64, cmdstatget);
-  registercommand(83, cmdstatset);
-  registercommand(110, cmdheropicset);
-  registercommand(111, cmdheropalset);
-  registercommand(112, cmdheropicget);
-  registercommand(113, cmdheropalget);
+  registercommand(CMD_STATGET, cmdstatget);
+  registercommand(CMD_STATSET, cmdstatset);
+  registercommand(CMD_HEROPICSET, cmdheropicset);
+  registercommand(CMD_HEROPALSET, cmdheropalset);
+  registercommand(CMD_HEROPICGET, cmdheropicget);
+  registercommand(CMD_HEROPALGET, cmdheropalget);
 
-  registercommand(185, cmdlevelgain);
-  registercommand(186, cmdspellnewat);
-  registercommand(269, cmdexptotal);
-  registercommand(270, cmdexpatlevel);
-  registercommand(271, cmdexpremaining);
+  registercommand(CMD_LEVELGAIN, cmdlevelgain);
+  registercommand(CMD_SPELLNEWAT, cmdspellnewat);
+  registercommand(CMD_EXPTOTAL, cmdexptotal);
+  registercommand(CMD_EXPATLEVEL, cmdexpatlevel);
+  registercommand(CMD_EXPREMAINING, cmdexpremaining);
 
-  registercommand(183, cmdlevelset);
-  registercommand(184, cmdexpgive);
-  registercommand(272, cmdexpset);
+  registercommand(CMD_LEVELSET, cmdlevelset);
+  registercommand(CMD_EXPGIVE, cmdexpgive);
+  registercommand(CMD_EXPSET, cmdexpset);
 
-  registercommand(66, cmdpartyadd);
-  registercommand(67, cmdpartyremove);
-  registercommand(68, cmdpartytoreserve);
-  registercommand(69, cmdpartytoactive);
-  registercommand(89, cmdpartyslotswap);
-  registercommand(70, cmdpartyroom);
-  registercommand(71, cmdherolock);
-  registercommand(72, cmdherolock);
-  registercommand(90, cmdheroslot);
-  registercommand(133, cmdslothero);
+  registercommand(CMD_PARTYADD, cmdpartyadd);
+  registercommand(CMD_PARTYREMOVE, cmdpartyremove);
+  registercommand(CMD_PARTYTORESERVE, cmdpartytoreserve);
+  registercommand(CMD_PARTYTOACTIVE, cmdpartytoactive);
+  registercommand(CMD_PARTYSLOTSWAP, cmdpartyslotswap);
+  registercommand(CMD_PARTYROOM, cmdpartyroom);
+  registercommand(CMD_HEROLOCKON, cmdherolock);
+  registercommand(CMD_HEROLOCKOFF, cmdherolock);
+  registercommand(CMD_HEROSLOT, cmdheroslot);
+  registercommand(CMD_SLOTHERO, cmdslothero);
 
-  registercommand(127, cmdspelllistgrant);
-  registercommand(128, cmdspelllistforget);
-  registercommand(129, cmdspellentryget);
-  registercommand(130, cmdspellentryset);
-  registercommand(131, cmdspellknown);
-  registercommand(132, cmdspelllearnable);
+  registercommand(CMD_SPELLLISTGRANT, cmdspelllistgrant);
+  registercommand(CMD_SPELLLISTFORGET, cmdspelllistforget);
+  registercommand(CMD_SPELLENTRYGET, cmdspellentryget);
+  registercommand(CMD_SPELLENTRYSET, cmdspellentryset);
+  registercommand(CMD_SPELLKNOWN, cmdspellknown);
+  registercommand(CMD_SPELLLEARNABLE, cmdspelllearnable);
 }

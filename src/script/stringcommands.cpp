@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/records.h"
 #include "engine/text.h"
+#include "script/commandids.h"
 #include "script/script.h"
 #include "world/maps.h"
 #include "world/textbox.h"
@@ -240,7 +241,7 @@ void cmdstringliteral(int id) {
   ScriptString* s = stringat(arg(0));
   std::string text;
   if (!s || !scriptliteral(arg(1), text)) return;
-  if (id == 251)
+  if (id == CMD_STRINGLITERAL)
     s->text = text;
   else
     s->text += text;
@@ -289,33 +290,33 @@ void drawscriptstrings(int page) {
 }
 
 void registerstringcommands() {
-  registercommand(211, cmdstringclear);
-  registercommand(214, cmdstringcopy);
-  registercommand(215, cmdstringjoin);
-  registercommand(212, cmdstringaddchar);
-  registercommand(213, cmdstringaddnumber);
-  registercommand(216, cmdstringlen);
-  registercommand(217, cmdstringcut);
-  registercommand(218, cmdstringpoke);
-  registercommand(219, cmdstringpeek);
-  registercommand(229, cmdstringsame);
-  registercommand(238, cmdstringfind);
-  registercommand(239, cmdstringtrim);
-  registercommand(220, cmdstringplace);
-  registercommand(224, cmdstringposx);
-  registercommand(225, cmdstringposy);
-  registercommand(223, cmdstringcolors);
-  registercommand(221, cmdstringstyleset);
-  registercommand(222, cmdstringstyleget);
-  registercommand(204, cmdstringfromhero);
-  registercommand(205, cmdstringtohero);
-  registercommand(206, cmdstringfromitem);
-  registercommand(207, cmdstringfrommap);
-  registercommand(208, cmdstringfromattack);
-  registercommand(209, cmdstringfromglobaltext);
-  registercommand(233, cmdstringfromsong);
-  registercommand(240, cmdstringfromtextbox);
-  registercommand(241, cmdstringexpand);
-  registercommand(251, cmdstringliteral);
-  registercommand(252, cmdstringliteral);
+  registercommand(CMD_STRINGCLEAR, cmdstringclear);
+  registercommand(CMD_STRINGCOPY, cmdstringcopy);
+  registercommand(CMD_STRINGJOIN, cmdstringjoin);
+  registercommand(CMD_STRINGADDCHAR, cmdstringaddchar);
+  registercommand(CMD_STRINGADDNUMBER, cmdstringaddnumber);
+  registercommand(CMD_STRINGLEN, cmdstringlen);
+  registercommand(CMD_STRINGCUT, cmdstringcut);
+  registercommand(CMD_STRINGPOKE, cmdstringpoke);
+  registercommand(CMD_STRINGPEEK, cmdstringpeek);
+  registercommand(CMD_STRINGSAME, cmdstringsame);
+  registercommand(CMD_STRINGFIND, cmdstringfind);
+  registercommand(CMD_STRINGTRIM, cmdstringtrim);
+  registercommand(CMD_STRINGPLACE, cmdstringplace);
+  registercommand(CMD_STRINGPOSX, cmdstringposx);
+  registercommand(CMD_STRINGPOSY, cmdstringposy);
+  registercommand(CMD_STRINGCOLORS, cmdstringcolors);
+  registercommand(CMD_STRINGSTYLESET, cmdstringstyleset);
+  registercommand(CMD_STRINGSTYLEGET, cmdstringstyleget);
+  registercommand(CMD_STRINGFROMHERO, cmdstringfromhero);
+  registercommand(CMD_STRINGTOHERO, cmdstringtohero);
+  registercommand(CMD_STRINGFROMITEM, cmdstringfromitem);
+  registercommand(CMD_STRINGFROMMAP, cmdstringfrommap);
+  registercommand(CMD_STRINGFROMATTACK, cmdstringfromattack);
+  registercommand(CMD_STRINGFROMGLOBALTEXT, cmdstringfromglobaltext);
+  registercommand(CMD_STRINGFROMSONG, cmdstringfromsong);
+  registercommand(CMD_STRINGFROMTEXTBOX, cmdstringfromtextbox);
+  registercommand(CMD_STRINGEXPAND, cmdstringexpand);
+  registercommand(CMD_STRINGLITERAL, cmdstringliteral);
+  registercommand(CMD_STRINGADDLITERAL, cmdstringliteral);
 }
