@@ -11,6 +11,7 @@
 #include "script/mediacommands.h"
 #include "script/partycommands.h"
 #include "script/script.h"
+#include "script/slotcommands.h"
 #include "script/stringcommands.h"
 #include "world/world.h"
 
@@ -196,6 +197,7 @@ void registerscriptcommands() {
   registerpartycommands();
   registermediacommands();
   registerstringcommands();
+  registerslotcommands();
 }
 
 void runcommand(int id) {

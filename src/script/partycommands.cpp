@@ -10,6 +10,7 @@
 #include "battle/records.h"
 #include "battle/rewards.h"
 #include "engine/records.h"
+#include "items/equipment.h"
 #include "items/inventory.h"
 #include "script/commandids.h"
 #include "script/script.h"
@@ -92,6 +93,38 @@ void cmditemequipslot(int) {
 void cmdequipslotitem(int) {
   if (!validpartyslot(arg(0))) return;
   result(party().equipment[arg(0)][clampint(arg(1), 1, EQUIPSLOTS) - 1] - 1);
+}
+
+// The hero's default weapon + 1.
+int32_t& defaultweapon(int slot) { return statrow(slot, ROW_CURRENT)[STAT_DEFAULTWEAPON]; }
+
+void cmdequipclear(int) {
+  if (!validpartyslot(arg(0))) return;
+  int slot = arg(0);
+  unequipitem(slot, clampint(arg(1), 1, EQUIPSLOTS) - 1, defaultweapon(slot), party().partystats, true);
+  refreshitemtags();
+}
+
+void cmdequipforce(int) {
+  if (!validpartyslot(arg(0))) return;
+  int slot = arg(0), eq = clampint(arg(1), 1, EQUIPSLOTS) - 1;
+  unequipitem(slot, eq, defaultweapon(slot), party().partystats, false);
+  equipitem(clampint(arg(2), 0, 255) + 1, slot, eq, defaultweapon(slot), party().partystats);
+  refreshitemtags();
+}
+
+void cmdweapondefaultset(int) {
+  if (!validpartyslot(arg(0))) return;
+  int slot = arg(0);
+  int old = defaultweapon(slot), now = clampint(arg(1), 0, 255) + 1;
+  defaultweapon(slot) = now;
+  if (old > 0 && party().equipment[slot][0] == old) {
+    // The old default goes nowhere (it was never taken from the inventory);
+    // the new one is not taken from it either.
+    unequipitem(slot, 0, old, party().partystats, false);
+    equipitem(now, slot, 0, now, party().partystats);
+  }
+  refreshitemtags();
 }
 
 void cmdweapondefault(int) {
@@ -361,6 +394,30 @@ void cmdspelllearnable(int) {
   result(truthof(learnableentries(clampslot(arg(0)), arg(1), arg(2), [](int, int) {})));
 }
 
+// ---- The party's screens (run once their subsystems have linked them) ----
+
+void cmdpartyscreen(int id) {
+  int slot = arg(0);
+  if (slot < 0 || slot >= ACTIVESLOTS || !slotoccupied(party(), slot)) return;
+  const MenuLinks& links = world.menulinks;
+  auto screen = id == CMD_STATUSSCREENRUN  ? links.statusscreen
+                : id == CMD_SPELLSCREENRUN ? links.spellsscreen
+                                           : links.equipscreen;
+  if (!screen) return;
+  screen(slot, party().partystats);
+  partychanged();
+  refreshitemtags();
+}
+
+// A textbox the items screen asks for is shown next.
+void cmditemscreenrun(int) {
+  if (!world.menulinks.itemsscreen) return;
+  int box = world.menulinks.itemsscreen(party().partystats);
+  if (box > 0) world.loop.pendingbox = box;
+  partychanged();
+  refreshitemtags();
+}
+
 }  // namespace
 
 int32_t expatlevel(int level) {
@@ -389,6 +446,13 @@ void registerpartycommands() {
   registercommand(CMD_ITEMEQUIPSLOT, cmditemequipslot);
   registercommand(CMD_EQUIPSLOTITEM, cmdequipslotitem);
   registercommand(CMD_WEAPONDEFAULT, cmdweapondefault);
+  registercommand(CMD_EQUIPCLEAR, cmdequipclear);
+  registercommand(CMD_STATUSSCREENRUN, cmdpartyscreen);
+  registercommand(CMD_SPELLSCREENRUN, cmdpartyscreen);
+  registercommand(CMD_EQUIPSCREENRUN, cmdpartyscreen);
+  registercommand(CMD_ITEMSCREENRUN, cmditemscreenrun);
+  registercommand(CMD_EQUIPFORCE, cmdequipforce);
+  registercommand(CMD_WEAPONDEFAULTSET, cmdweapondefaultset);
 
   registercommand(CMD_STATGET, cmdstatget);
   registercommand(CMD_STATSET, cmdstatset);

@@ -22,6 +22,7 @@
 #include "script/stringcommands.h"
 #include "scripttest.h"
 #include "world/mainloop.h"
+#include "world/savegame.h"
 
 namespace {
 
@@ -181,6 +182,39 @@ TEST_F(PartyCommands, MoneyAndItems) {
       {"equipslotitem", {0, 1}, 4, [] { battle.party.equipment[0][0] = 5; }, nullptr, "the weapon"},
       {"equipslotitem", {0, 99}, -1, nullptr, nullptr, "equipment slot clamped to 5, empty"},
       {"equipslotitem", {41, 1}, 0, nullptr, nullptr, "no party slot 41"},
+      {"equipforce", {0, 3, 2}, 0, nullptr, [] { return battle.party.equipment[0][2] == 3; },
+       "an item the inventory does not hold is still worn"},
+      {"equipforce", {0, 3, 2}, 0, [=] { give(2, 1); },
+       [] { return battle.party.equipment[0][2] == 3 && countitem(3) == 0; }, "taken from the inventory"},
+      {"equipforce", {0, MAX, 2}, 0, [] { battle.party.equipment[0][4] = 2; },
+       [] { return battle.party.equipment[0][4] == 3 && countitem(2) == 1; }, "slot clamped to 5; the old item back"},
+      {"equipclear", {0, 3}, 0, [] { battle.party.equipment[0][2] = 3; },
+       [] { return battle.party.equipment[0][2] == 0 && countitem(3) == 1; }, "back into the inventory"},
+      {"equipclear", {0, 1}, 0,
+       [] {
+         battle.party.equipment[0][0] = 5;
+         battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
+       },
+       [] { return battle.party.equipment[0][0] == 2 && countitem(5) == 1 && countitem(2) == 0; },
+       "the weapon slot takes the default weapon"},
+      {"equipclear", {41, 1}, 0, nullptr, nullptr, "no party slot 41"},
+      {"weapondefaultset", {0, 6}, 0,
+       [] {
+         battle.party.equipment[0][0] = 2;
+         battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
+       },
+       [] {
+         return stat(0, 0, STAT_DEFAULTWEAPON) == 7 && battle.party.equipment[0][0] == 7 && countitem(2) == 0 &&
+                countitem(7) == 0;
+       },
+       "the old default worn is replaced"},
+      {"weapondefaultset", {0, MAX}, 0,
+       [] {
+         battle.party.equipment[0][0] = 5;
+         battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
+       },
+       [] { return stat(0, 0, STAT_DEFAULTWEAPON) == 256 && battle.party.equipment[0][0] == 5; },
+       "another weapon worn stays; item clamped to 255"},
       {"weapondefault", {0}, 8, [] { battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 9; }, nullptr,
        "stored + 1"},
   });
@@ -472,6 +506,58 @@ TEST_F(PartyCommands, TimerExpiresIntoItsScript) {
   updatetimers(0);
   scripttick();
   EXPECT_EQ(scripts.globals[1], 1);  // fires once
+}
+
+TEST_F(PartyCommands, ASaveMadeByScriptIsReadBackByTheSlotCommands) {
+  world.session.savefile = dir.path() + "game.sav";
+  int32_t* g = scripts.globals;
+  g[5] = 70000;
+  g[6] = -3;
+  call("slotsave", {2});
+  EXPECT_EQ(call("slotused", {2}), 1);
+  EXPECT_EQ(call("slotused", {1}), 0);
+  EXPECT_EQ(call("slotused", {33}), 0);
+  g[5] = g[6] = 0;
+  // One global read straight from the slot leaves the running ones alone.
+  EXPECT_EQ(call("slotglobalsin", {2, 5, -1}), 70000);
+  EXPECT_EQ(g[5], 0);
+  call("slotglobalsin", {2, 6, 5});  // first above last: nothing
+  EXPECT_EQ(g[6], 0);
+  call("slotglobalsin", {2, 5, 6});
+  EXPECT_EQ(g[5], 70000);
+  EXPECT_EQ(g[6], -3);
+  // Globals written into the slot alone, then the whole slot loaded back.
+  g[7] = -70000;
+  call("slotglobalsout", {2, 7, 7});
+  call("slotglobalsout", {2, 8, 1025});  // past the last global: nothing
+  g[5] = g[7] = 0;
+  EXPECT_EQ(call("slotglobalsin", {2, 7, -1}), -70000);
+  ASSERT_TRUE(readsaveslot(1));
+  EXPECT_EQ(g[5], 70000);
+  EXPECT_EQ(g[7], -70000);
+  EXPECT_EQ(call("slotglobalsin", {MIN, 0, -1}), 0);
+  call("slotclear", {2});
+  EXPECT_EQ(call("slotused", {2}), 0);
+}
+
+int statusscreenslot = -1;
+void statusscreen(int slot, PartyStats&) { statusscreenslot = slot; }
+int itemsscreen(PartyStats&) { return 4; }
+
+TEST_F(PartyCommands, PartyScreensRunOnceLinked) {
+  clearparty(battle.party);
+  onehero();
+  call("statusscreenrun", {0});  // no status screen linked: nothing
+  world.menulinks.statusscreen = statusscreen;
+  world.menulinks.itemsscreen = itemsscreen;
+  statusscreenslot = -1;
+  call("statusscreenrun", {1});  // an empty slot
+  EXPECT_EQ(statusscreenslot, -1);
+  call("statusscreenrun", {0});
+  EXPECT_EQ(statusscreenslot, 0);
+  call("itemscreenrun", {});
+  EXPECT_EQ(world.loop.pendingbox, 4);  // the textbox it asked for comes next
+  world.menulinks = MenuLinks{};
 }
 
 TEST_F(PartyCommands, ShownStringsAreDrawnOutlinedOrOnTheirBackground) {
