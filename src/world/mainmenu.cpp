@@ -306,23 +306,7 @@ void quitconfirm() {
 }
 
 void swapslots(int a, int b) {
-  if (!validpartyslot(a) || !validpartyslot(b) || a == b) {
-    loadherowalkabouts();
-    return;
-  }
-  Party& p = battle.party;
-  std::swap(p.hero[a], p.hero[b]);
-  int la = slotlocked(p, a), lb = slotlocked(p, b);
-  setslotlock(p, a, lb);
-  setslotlock(p, b, la);
-  std::swap(p.battlemenu[a], p.battlemenu[b]);
-  std::swap(p.spells[a], p.spells[b]);
-  std::swap(p.partystats.stat[a], p.partystats.stat[b]);
-  std::swap(p.levelmp[a], p.levelmp[b]);
-  std::swap(p.exp[a], p.exp[b]);
-  std::swap(p.names[a], p.names[b]);
-  std::swap(p.equipment[a], p.equipment[b]);
-  std::swap(p.partybits[a], p.partybits[b]);
+  swapslots(battle.party, a, b);
   loadherowalkabouts();
 }
 
