@@ -54,4 +54,6 @@ void dumpworldstate(nlohmann::json& j) {
     timers.push_back({{"count", t.count}, {"speed", t.speed}, {"ticks", t.ticks}, {"trigger", t.trigger},
                       {"flags", t.flags}, {"string", t.string}});
   j["timers"] = timers;
+  j["statusline"] = w.loop.statusline;
+  j["scriptdebug"] = w.loop.scriptdebug;
 }

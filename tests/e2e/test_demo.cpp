@@ -52,4 +52,20 @@ TEST_F(DemoOpening, NightFallsWithACountdownToDawn) {
   EXPECT_TRUE(dawn["scripts"].empty());
 }
 
+// The script debugger from the keys of the input file: F10 shows the
+// overlay, a second F10 halts every frame until a key comes, and F10 in the
+// halted debugger turns it off. Ctrl+D puts where the scripts are on the
+// status line.
+TEST_F(DemoOpening, TheScriptDebuggerRunsOnTheKeysOfTheInputFile) {
+  auto overlay = playdemo("1500 enter\n4000 f10\n", 5000);
+  EXPECT_EQ(overlay["scriptdebug"], 1);
+  auto halted = playdemo("1500 enter\n4000 f10\n4300 f10\n4600 space\n4900 space\n5200 f10\n", 6500);
+  EXPECT_EQ(halted["scriptdebug"], 0);
+  EXPECT_GT(halted["frames"].get<int>(), overlay["frames"].get<int>());  // the game went on
+  // Ctrl is also a use key: it closes the greeting, and the opening script
+  // is at the fifth of its eleven statements, the wait for the camera.
+  auto summary = playdemo("1500 enter\n4000 ctrl down\n4000 d down\n4300 d up\n4300 ctrl up\n", 5000);
+  EXPECT_EQ(summary["statusline"], "newgame:5/11 cmd42");
+}
+
 }  // namespace
