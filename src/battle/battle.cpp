@@ -9,9 +9,37 @@ void resetbattle() {
   resetbattlestate(battle.fight);
 }
 
+namespace {
+
+// The battle being fought, or null between battles.
+nlohmann::json fightdump() {
+  const BattleState& b = battle.fight;
+  if (!b.running) return nullptr;
+  nlohmann::json fighters = nlohmann::json::array();
+  for (int s = 0; s < FIGHTERS; s++) {
+    const BattleStat& st = b.stat[s];
+    fighters.push_back({{"slot", s},
+                        {"hp", st.cur[STAT_HP]},
+                        {"hpmax", st.max[STAT_HP]},
+                        {"mp", st.cur[STAT_MP]},
+                        {"mpmax", st.max[STAT_MP]},
+                        {"ready", b.f[s].ready},
+                        {"queued", b.f[s].queued},
+                        {"visible", b.slot[s].vis},
+                        {"dying", b.f[s].dying},
+                        {"poison", st.max[STAT_POISON] - st.cur[STAT_POISON]}});
+  }
+  return {{"formation", b.formationnum}, {"fighters", fighters}, {"outcome", b.outcome},
+          {"postbattle", b.postbattle},  {"gold", b.rewards.gold},  {"exp", b.rewards.exp},
+          {"ticks", b.ticks}};
+}
+
+}  // namespace
+
 void dumpbattlestate(nlohmann::json& j) {
   nlohmann::json hp = nlohmann::json::array();
   for (int s = 0; s < 4; s++) hp.push_back(battle.party.partystats.stat[s][ROW_CURRENT][STAT_HP]);
   j["hp"] = hp;
   dumpparty(battle.party, j);
+  j["battle"] = fightdump();
 }

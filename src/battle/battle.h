@@ -38,5 +38,7 @@ extern Battle battle;
 // any battle state); the record paths and the links stay.
 void resetbattle();
 // Adds the battle part of the --dump-state record: hp (the active party's
-// current HP).
+// current HP), battle (the fight: formation, per fighter slot hp, hpmax,
+// mp, mpmax, ready, queued, visible, dying, poison; outcome, post-battle
+// state, rewards collected; null between battles) and party.
 void dumpbattlestate(nlohmann::json& j);

@@ -190,6 +190,7 @@ struct BattleState {
   int menupt = 0;          // command menu cursor
   int spelllist = 0;       // list of the open spell menu
   int spellpt = 0;         // 0..23 spells, 24 "(CANCEL)"
+  int spellkind = 0;       // kind of the open spell list: 0 MP, 1 level-MP
   std::string spellcost[24];
   std::string spellname[24];
   std::string spelldesc[24];
@@ -227,6 +228,7 @@ struct BattleState {
   int died = 0;
   int result = 0;
   int ticks = 0;
+  int framelength = 0;     // entries of the attack sprites' frame tables in use
 };
 
 // Drops the battle state: no battle running, every table at its start.

@@ -5,6 +5,7 @@
 
 #include "audio/midiseq.h"
 #include "audio/music.h"
+#include "battle/battle.h"
 #include "battle/battleloop.h"
 #include "battle/chance.h"
 #include "engine/engine.h"
@@ -77,7 +78,7 @@ void servependingrequests() {
   if (l.pendingbattle > 0) {
     world.session.gameover = 0;
     l.prebattlesong = currentsong();
-    int result = runbattle(l.pendingbattle - 1);
+    int result = runbattle(l.pendingbattle - 1, battle.party.partystats, world.session.gameover);
     scripts.scriptresult = result;  // what the waiting battle command yields
     l.pendingbattle = 0;
     world.map.afterbattle = true;
@@ -242,7 +243,7 @@ void encounterroll() {
   } else {
     world.session.gameover = 0;
     l.prebattlesong = currentsong();
-    int result = runbattle(formation);
+    int result = runbattle(formation, battle.party.partystats, world.session.gameover);
     rearmtimers();
     world.map.afterbattle = true;
     world.map.battleresult = result;

@@ -336,7 +336,7 @@ void advancetextbox() {
   if (tagcondition(w[TB_BATTLEIF], false)) {
     world.session.gameover = 0;
     loop.prebattlesong = currentsong();
-    int result = runbattle(w[TB_BATTLE]);
+    int result = runbattle(w[TB_BATTLE], battle.party.partystats, world.session.gameover);
     world.map.afterbattle = true;
     world.map.battleresult = result;
     entermap();

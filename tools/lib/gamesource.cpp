@@ -740,6 +740,7 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
   GameData& g = *r.g;
   readlist(r, attacks, g.attacks, ATTACKLUMPWORDS, "attack", [&](const YAML::Node& e, IntArray& rec) {
     rec[1] = -1;
+    rec[17] = 1;  // one hit unless the source says otherwise
     readrecord(r, e, rec, ATTACKFIELDS, "attack", nocustom);
   });
   readlist(r, items, g.items, ITEMLUMPWORDS, "item", [&](const YAML::Node& e, IntArray& rec) {
