@@ -94,20 +94,29 @@ TEST_F(WalkingTest, DoorToAnotherMapAndBackKeepsAHiddenNpcHidden) {
 }
 
 TEST_F(WalkingTest, EncounterCountdownReachesZeroOnAFoemapTile) {
-  build({{"game.yaml",
-          "title: Foes\nstart: {map: f, x: 0, y: 0}\noptions: [skiptitle, skipload]\n"
-          "heroes: [{name: Ann, stats: {hp: 30}}]\nmaps: [f.yaml]\n"
-          "enemies: [{name: Slime}]\nformations: [{id: one, enemies: [{enemy: Slime}]}]\n"
-          "formationsets: [{id: grass, rate: 200, formations: [one]}]\n"},
-         {"f.yaml",
-          "legend: {'.': 0}\ntiles: |\n  ........\n"
-          "foes: {'.': none, g: grass}\nfoemap: |\n  .ggggggg\n"}});
+  auto game = [&](int slimehp) {
+    build({{"game.yaml",
+            "title: Foes\nstart: {map: f, x: 0, y: 0}\noptions: [skiptitle, skipload]\n"
+            "heroes: [{name: Ann, stats: {hp: 30}}]\nmaps: [f.yaml]\n"
+            "enemies: [{name: Slime, stats: {hp: " + std::to_string(slimehp) + "}}]\n"
+            "formations: [{id: one, enemies: [{enemy: Slime}]}]\n"
+            "formationsets: [{id: grass, rate: 200, formations: [one]}]\n"},
+           {"f.yaml",
+            "legend: {'.': 0}\ntiles: |\n  ........\n"
+            "foes: {'.': none, g: grass}\nfoemap: |\n  .ggggggg\n"}});
+  };
   // One step onto the grass is enough with a rate of 200: the count-down
-  // hits 0 and the roll asks for a battle on the next frame.
+  // hits 0 and the roll starts a battle on the next frame.
+  game(10);
+  auto fighting = play(hold("right", READY, 100), READY + 1200);
+  EXPECT_EQ(fighting["x"], 20);
+  ASSERT_TRUE(fighting["battle"].is_object()) << fighting.dump();
+  EXPECT_EQ(fighting["battle"]["formation"], 0);
+  // A slime of 0 HP is beaten at once, and the walk goes on re-rolled.
+  game(0);
   auto state = play(hold("right", READY, 100), READY + 1200);
-  EXPECT_EQ(state["x"], 20);
-  EXPECT_NE(log().find("battle with formation 0"), std::string::npos) << log();
-  EXPECT_GE(state["stepcount"].get<int>(), 40);  // re-rolled after the battle
+  EXPECT_TRUE(state["battle"].is_null());
+  EXPECT_GE(state["stepcount"].get<int>(), 40);
 }
 
 TEST_F(WalkingTest, BothSkipBitsStartTheGameAtOnce) {
