@@ -681,7 +681,7 @@ void buildattackanimation() {
   // 1.
   if (b.play.fromitem && isheroslot(a)) {
     int slot = b.hero[a].itemslot;
-    if (slot >= 0 && slot < INVENTORYSLOTS && !(inventory.slots[slot].used & 1)) {
+    if (slot >= 0 && slot < INVENTORYSLOTS && !(items.inventory.slots[slot].used & 1)) {
       dropplayedattack();
       return;
     }

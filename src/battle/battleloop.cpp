@@ -376,7 +376,7 @@ void itemmenu(int h) {
   }
   if (controlstate(CTRL_USE) > 1 && b.itemusable[b.itempt]) {
     IntArray item(ItemRecord::WORDS, 0);
-    loaditem(item, inventory.slots[b.itempt].item);
+    loaditem(item, items.inventory.slots[b.itempt].item);
     int a = item[ItemRecord::BATTLEATTACK];
     if (a <= 0) return;
     b.hero[h].itemslot = item[ItemRecord::USEKIND] == 1 ? b.itempt : -1;
@@ -434,12 +434,11 @@ bool endofbattle() {
   if (b.outcome == 1 && b.postbattle == 0) {
     bool dying = false;
     for (int s = FIRSTENEMY; s < FIGHTERS; s++) dying = dying || b.f[s].dying > 0;
-    // The rewards collected stay in b.rewards; the award and its messages
-    // are not given yet.
-    if (!dying) {
-      b.result = 1;
-      return true;
-    }
+    if (!dying) awardrewards();
+  }
+  if (b.postbattle == -2) {
+    b.result = 1;
+    return true;
   }
   return false;
 }
@@ -819,6 +818,8 @@ bool battletick() {
     if (b.enemychoosing >= 0) enemychoose(b.enemychoosing);
     herocommandmenu();
     herotargeting();
+  } else {
+    rewardmessages();
   }
   // 14.
   drawbattleframe(drawpage());

@@ -220,7 +220,7 @@ void drawitemmenu(int page) {
     if (k < 0) continue;
     int fg, bg;
     entrycolours(b.itemusable[k], k == b.itempt, fg, bg);
-    plaintext(inventory.slots[k].text, (k % 3) * 96 + 20, ((k - b.itemtop) / 3) * 8 + 8, fg, bg, page);
+    plaintext(items.inventory.slots[k].text, (k % 3) * 96 + 20, ((k - b.itemtop) / 3) * 8 + 8, fg, bg, page);
   }
 }
 
@@ -329,6 +329,7 @@ void drawbattleframe(int page) {
   if (b.heromenu >= 0 && b.menumode == 1) drawspellmenu(page);
   if (b.heromenu >= 0 && b.menumode == 2) drawitemmenu(page);
   drawtargetpointers(page);
+  drawrewardmessages(page);
   if (b.debugoverlay) drawdebugoverlay(page);
   drawmessageline(page);
   drawtimerline(page);

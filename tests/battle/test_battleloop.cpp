@@ -98,6 +98,7 @@ class LoopTest : public FightTest {
     cur[STAT_HP] = max[STAT_HP] = hpvalue;
     cur[STAT_SPEED] = max[STAT_SPEED] = speed;
     battle.party.names[p] = "Ann";
+    battle.party.exp[p][EXP_NEEDED] = 30;
     battle.party.battlemenu[p][0] = 1;
   }
   void start() { startbattle(0, battle.party.partystats); }
@@ -140,7 +141,10 @@ TEST_F(LoopTest, AFormationOfOneIgnoredEnemyIsWonAtOnce) {
   writeformation({{0, 40, 80}});
   start();
   EXPECT_EQ(b().outcome, 1);
-  EXPECT_TRUE(battletick());
+  // Nothing to reward: the messages pass without a key and the battle ends.
+  int ticks = 1;
+  while (!battletick() && ticks < 10) ticks++;
+  EXPECT_LT(ticks, 10);
   EXPECT_EQ(b().result, 1);
 }
 

@@ -98,6 +98,8 @@ TEST_F(BattleRunTest, OneHeroWinsByAttacking) {
   EXPECT_EQ(after["gameover"], 0);
   EXPECT_EQ(after["party"][0]["name"], "Ann");
   EXPECT_EQ(after["party"][0]["stats"][0][0], 30);  // the rat never got a turn at speed 5
+  EXPECT_EQ(after["money"], 7);
+  EXPECT_EQ(after["party"][0]["exp"], 3);
 }
 
 TEST_F(BattleRunTest, HoldingCancelAndRunFlees) {
