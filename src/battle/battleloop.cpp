@@ -209,7 +209,7 @@ void escapestep() {
 
 void animatedbackdrop() {
   BattleState& b = fight();
-  if (genword(GEN_FORMATVERSION) <= 5 || b.formation[F::BACKDROPFRAMES] <= 0) return;
+  if (genword(GEN_VERSION) <= 5 || b.formation[F::BACKDROPFRAMES] <= 0) return;
   b.backdroptick++;
   if (b.backdroptick > b.formation[F::BACKDROPTICKS]) b.backdroptick = 0;
   if (b.backdroptick != 0) return;
@@ -331,18 +331,18 @@ void spellmenu(int h) {
   if (controlstate(CTRL_DOWN) > 1) b.spellpt = b.spellpt == 24 ? 0 : std::min(b.spellpt + 3, 24);
   if (controlstate(CTRL_LEFT) > 1) b.spellpt = std::max(b.spellpt - 1, 0);
   if (controlstate(CTRL_RIGHT) > 1) b.spellpt = std::min(b.spellpt + 1, 24);
-  if (b.spellpt != before) menusound(genword(175));
+  if (b.spellpt != before) menusound(genword(GEN_CURSORSOUND));
   if (controlstate(CTRL_CANCEL) > 1 || (controlstate(CTRL_USE) > 1 && b.spellpt == 24)) {
     b.menumode = 0;
     eng.input.controlstate[CTRL_USE] = eng.input.controlstate[CTRL_CANCEL] = 0;
-    menusound(genword(174));
+    menusound(genword(GEN_CANCELSOUND));
     return;
   }
   if (controlstate(CTRL_USE) > 1) {
     int a = herospell(h, b.spelllist, b.spellpt);
     if (a > 0 && canuseattack(a - 1, h, b.spellkind, b.spellpt / 3)) {
       if (b.spellkind == 1) b.hero[h].levelmplevel = b.spellpt / 3 + 1;
-      menusound(genword(173));
+      menusound(genword(GEN_ACCEPTSOUND));
       queueheroattack(h, a - 1);
     }
   }
@@ -367,11 +367,11 @@ void itemmenu(int h) {
   while (b.itempt < b.itemtop) b.itemtop -= 3;
   while (b.itempt >= b.itemtop + 27) b.itemtop += 3;
   b.itemtop = std::clamp(b.itemtop, 0, INVENTORYSLOTS - 27);
-  if (b.itempt != before) menusound(genword(175));
+  if (b.itempt != before) menusound(genword(GEN_CURSORSOUND));
   if (controlstate(CTRL_CANCEL) > 1) {
     b.menumode = 0;
     eng.input.controlstate[CTRL_CANCEL] = 0;
-    menusound(genword(174));
+    menusound(genword(GEN_CANCELSOUND));
     return;
   }
   if (controlstate(CTRL_USE) > 1 && b.itemusable[b.itempt]) {
@@ -380,7 +380,7 @@ void itemmenu(int h) {
     int a = item[ItemRecord::BATTLEATTACK];
     if (a <= 0) return;
     b.hero[h].itemslot = item[ItemRecord::USEKIND] == 1 ? b.itempt : -1;
-    menusound(genword(173));
+    menusound(genword(GEN_ACCEPTSOUND));
     queueheroattack(h, a - 1);
   }
 }
@@ -389,7 +389,7 @@ void commandmode(int h) {
   BattleState& b = fight();
   BattleHero& bh = b.hero[h];
   MenuCursor c{b.menupt, 0, 0, bh.menulast, 0, true};
-  movecursor(c, genword(175));
+  movecursor(c, genword(GEN_CURSORSOUND));
   b.menupt = c.pt;
   if (controlstate(CTRL_CANCEL) > 1) {
     closeheromenu(h);
@@ -401,13 +401,13 @@ void commandmode(int h) {
   int v = bh.menu[b.menupt];
   if (v > 0) {
     if (!bh.menugrey[b.menupt]) {
-      menusound(genword(173));
+      menusound(genword(GEN_ACCEPTSOUND));
       queueheroattack(h, v - 1);
     }
   } else if (v <= -1 && v >= -SPELLLISTS) {
     int list = -1 - v;
     int kind = listkind(h, list);
-    menusound(genword(173));
+    menusound(genword(GEN_ACCEPTSOUND));
     if (kind == 0 || kind == 1) {
       openspellmenu(h, list, kind);
       eng.input.controlstate[CTRL_USE] = 0;
@@ -415,7 +415,7 @@ void commandmode(int h) {
       randomspell(h, list);
     }
   } else if (v == MENU_ITEMS) {
-    menusound(genword(173));
+    menusound(genword(GEN_ACCEPTSOUND));
     b.menumode = 2;
     b.itempt = 0;
     b.itemtop = 0;
@@ -590,8 +590,8 @@ void meterstep() {
   if (b.escapecount == 1) return;
   bool enemyalive = false;
   for (int s = FIRSTENEMY; s < FIGHTERS; s++) enemyalive = enemyalive || fighteralive(fight(), s);
-  if (enemyalive && ((genbit(GEN_BATTLEBITS, GENBIT_PAUSEHEROMENUS) && b.heromenu >= 0) ||
-                     (genbit(GEN_BATTLEBITS, GENBIT_PAUSESPELLMENUS) && b.heromenu >= 0 && b.menumode > 0)))
+  if (enemyalive && ((genbit(GEN_OPTIONS, OPT_PAUSEONMENUS) && b.heromenu >= 0) ||
+                     (genbit(GEN_OPTIONS, OPT_PAUSEONSPELLMENU) && b.heromenu >= 0 && b.menumode > 0)))
     return;
   for (int s = 0; s < FIGHTERS; s++) {
     Fighter& f = b.f[s];
@@ -724,9 +724,9 @@ void startbattle(int formation, PartyStats& partystats) {
     b.f[s].accum[1] = randomupto(2000);
   }
   b.secondclock = plat::ticksms();
-  if (genword(GEN_POISONMARK) < 1) world.gen[GEN_POISONMARK] = 161;
-  if (genword(GEN_STUNMARK) < 1) world.gen[GEN_STUNMARK] = 159;
-  if (genword(GEN_MUTEMARK) < 1) world.gen[GEN_MUTEMARK] = 163;
+  if (genword(GEN_POISONCHAR) < 1) world.gen[GEN_POISONCHAR] = 161;
+  if (genword(GEN_STUNCHAR) < 1) world.gen[GEN_STUNCHAR] = 159;
+  if (genword(GEN_MUTECHAR) < 1) world.gen[GEN_MUTECHAR] = 163;
   // 3.
   loadformation(b.formation, formation, 1);
   b.songbefore = currentsong();
@@ -774,7 +774,7 @@ bool battletick() {
   // 2.
   animatedbackdrop();
   // 3.
-  if (!genbit(GEN_BATTLEBITS, GENBIT_NODEBUGKEYS)) {
+  if (!genbit(GEN_OPTIONS, OPT_NODEBUGKEYS)) {
     if (keypressed(SC_ESCAPEKEY)) b.escapecount = 11;
     if (keypressed(SC_EXPKEY)) b.rewards.exp = EXPREWARDLIMIT;
   }
@@ -790,7 +790,7 @@ bool battletick() {
     return true;
   }
   // 7.
-  if (keypressed(SC_DEBUGOVERLAY) && !genbit(GEN_BATTLEBITS, GENBIT_NODEBUGKEYS)) b.debugoverlay = !b.debugoverlay;
+  if (keypressed(SC_DEBUGOVERLAY) && !genbit(GEN_OPTIONS, OPT_NODEBUGKEYS)) b.debugoverlay = !b.debugoverlay;
   // 8.
   if (b.play.attacker >= 0 && !b.play.built && b.postbattle == 0) {
     buildattackanimation();

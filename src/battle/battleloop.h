@@ -7,18 +7,7 @@
 
 #include "battle/party.h"
 #include "engine/records.h"
-
-// General data words and bits the battle reads.
-constexpr int GEN_VICTORYSONG = 3;      // song + 1 played on a win
-constexpr int GEN_POISONMARK = 61;      // characters shown for poison, stun, mute
-constexpr int GEN_STUNMARK = 62;
-constexpr int GEN_DAMAGECAP = 63;
-constexpr int GEN_MUTEMARK = 64;
-constexpr int GEN_FORMATVERSION = 95;
-constexpr int GEN_BATTLEBITS = 101;     // general bits
-constexpr int GENBIT_PAUSESPELLMENUS = 0;  // meters stop while a spell or item menu is open
-constexpr int GENBIT_NODEBUGKEYS = 8;
-constexpr int GENBIT_PAUSEHEROMENUS = 13;  // meters stop while any hero menu is open
+#include "world/genwords.h"
 
 // Scan codes read directly.
 constexpr int SC_ESCAPEKEY = 62;   // F4: end the battle as an escape

@@ -15,6 +15,7 @@
 #include "items/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
+#include "world/genwords.h"
 #include "world/world.h"
 
 namespace {
@@ -125,7 +126,7 @@ void drawheropanel(int page) {
     const int y = 10 * i + 5;
     const BattleStat& st = b.stat[i];
     const Fighter& f = b.f[i];
-    if (!genbit(101, 6)) {
+    if (!genbit(GEN_OPTIONS, OPT_HIDEREADYBARS)) {
       int colour = ui(f.isready ? 10 : 9);
       drawcenteredboxchecker(66, 10 * i + 9, 131, 10, 1, page);
       if (st.cur[STAT_HP] > 0) {
@@ -137,7 +138,7 @@ void drawheropanel(int page) {
         boxfill(2, y, w, 9, colour, page);
       }
     }
-    if (!genbit(101, 7)) {
+    if (!genbit(GEN_OPTIONS, OPT_HIDEHPBARS)) {
       BattleHero& bh = b.hero[i];
       const int target = static_cast<int>(std::floor(87.0 / std::max(st.max[STAT_HP], 1) * st.cur[STAT_HP]));
       if (bh.hpbar < target) bh.hpbar++;
@@ -155,9 +156,9 @@ void drawheropanel(int page) {
     drawtextedged(name, 128 - 8 * static_cast<int>(name.size()), y, colour, page);
     drawtextedged(std::to_string(st.cur[STAT_HP]) + "/" + std::to_string(st.max[STAT_HP]), 136, y, colour, page);
     auto mark = [](int word) { return std::string(1, static_cast<char>(genword(word) & 0xFF)); };
-    if (st.cur[STAT_POISON] < st.max[STAT_POISON]) drawtextedged(mark(61), 209, y, colour, page);
-    if (st.cur[STAT_STUN] < st.max[STAT_STUN]) drawtextedged(mark(62), 217, y, colour, page);
-    if (st.cur[STAT_MUTE] < st.max[STAT_MUTE]) drawtextedged(mark(64), 217, y, colour, page);
+    if (st.cur[STAT_POISON] < st.max[STAT_POISON]) drawtextedged(mark(GEN_POISONCHAR), 209, y, colour, page);
+    if (st.cur[STAT_STUN] < st.max[STAT_STUN]) drawtextedged(mark(GEN_STUNCHAR), 217, y, colour, page);
+    if (st.cur[STAT_MUTE] < st.max[STAT_MUTE]) drawtextedged(mark(GEN_MUTECHAR), 217, y, colour, page);
   }
 }
 
@@ -185,7 +186,7 @@ void drawcommandmenu(int page) {
     entrycolours(!bh.menugrey[k], k == b.menupt, fg, bg);
     plaintext(bh.menulabel[k], 228, 8 * k + 9, fg, bg, page);
   }
-  if (b.targetstage == 0 && !genbit(101, 14)) {
+  if (b.targetstage == 0 && !genbit(GEN_OPTIONS, OPT_NOMENUPOINTER)) {
     const BattleSlot& sl = b.slot[h];
     drawtextedged(std::string(1, char(24)), roundint(sl.x + sl.w / 2.0 - 4), sl.y - 5 + 2 * b.blink,
                   ui(3 + b.blink), page);
