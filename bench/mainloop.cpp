@@ -7,9 +7,10 @@
 //   (c) the real time from the program's start to the first frame of a
 //       20 MB game's own picture, its title screen (goal: within 100 ms).
 // Frames per second come from two runs of different lengths of the same game
-// and input: the extra frames over the extra real time, so that start-up and
+// and input: the extra frames over the extra processor time, so that start-up and
 // clean-up cancel out. Each number is the best of a few tries.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,10 +129,15 @@ Run runfor(const std::string& dir, const std::string& game, const std::string& i
   Run r;
   const std::string dump = dir + "state.json";
   std::remove(dump.c_str());
-  const double t0 = nowseconds();
   pid_t pid = startprogram(dir, {"--input", input, "--run-for", std::to_string(ms), "--dump-state", dump, game});
-  const int code = waitprogram(pid);
-  r.seconds = nowseconds() - t0;
+  // The processor time the run took (user and system), which other work on
+  // the machine disturbs far less than the time on the clock.
+  int status = 0;
+  struct rusage use {};
+  const int code = pid >= 0 && wait4(pid, &status, 0, &use) == pid
+                       ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))
+                       : -1;
+  r.seconds = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
   if (code != 0) {
     r.error = "exit code " + std::to_string(code) + ": " + readfile(dir + "output.txt");
     return r;
@@ -487,7 +493,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("Main loop, headless and uncapped (best of %d):\n", TRIES);
+  std::printf("Main loop, headless and uncapped, frames a second of processor time (best of %d):\n", TRIES);
   const double fieldfps = framespersecond("field map", s.path, field, fieldinput, FIELDFRAMES);
   std::printf("  %-42s %8.0f frames/s (goal over %.0f)%s\n", "demo field map, leader walking", fieldfps, FIELDGOAL,
               fieldfps > FIELDGOAL ? "" : "  MISSED");

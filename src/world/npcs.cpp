@@ -67,7 +67,7 @@ int towards(int self, int leader, int size, int less, int more) {
 }
 
 // The destination tile of n packed in one key, by the map size and wrap
-// mode taken at the start of the NPC update (as destinationtile works it out).
+// mode the table was built for (as destinationtile works it out).
 int64_t tilekey(const NPCInst& n) {
   const NPCOccupancy& o = world.occupancy;
   int dx = n.x - std::clamp(n.xleft, -20, 20);
@@ -80,73 +80,90 @@ int64_t tilekey(const NPCInst& n) {
   return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(tx)) << 32 | static_cast<uint32_t>(ty));
 }
 
-// The table slot of key in the current build, taken when it had none.
-int occupancyslot(int64_t key) {
-  NPCOccupancy& o = world.occupancy;
-  uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
-  for (int s = static_cast<int>(h >> 53) & (OCCUPANCYSLOTS - 1);; s = (s + 1) & (OCCUPANCYSLOTS - 1)) {
-    if (o.slotgen[s] != o.generation) {
-      o.slotgen[s] = o.generation;
-      o.key[s] = key;
-      o.count[s] = 0;
-      return s;
-    }
-    if (o.key[s] == key) return s;
-  }
+int homeslot(int64_t key) {
+  const uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+  return static_cast<int>(h >> 54) & (OCCUPANCYSLOTS - 1);
 }
 
+// The slot holding key, or the empty slot where it would go.
+int findslot(int64_t key) {
+  const NPCOccupancy& o = world.occupancy;
+  int s = homeslot(key);
+  while (o.count[s] > 0 && o.key[s] != key) s = (s + 1) & (OCCUPANCYSLOTS - 1);
+  return s;
+}
+
+void occupancyadd(int i, int64_t key) {
+  NPCOccupancy& o = world.occupancy;
+  const int s = findslot(key);
+  o.key[s] = key;
+  o.count[s]++;
+  o.counted[i] = true;
+  o.npckey[i] = key;
+}
+
+// Takes NPC i out of the table; a slot left empty is filled from further
+// along its probe chain, so that no lookup stops short of its key.
 void occupancyremove(int i) {
   NPCOccupancy& o = world.occupancy;
   if (!o.counted[i]) return;
   o.counted[i] = false;
-  o.count[occupancyslot(o.npckey[i])]--;
-}
-
-void occupancyadd(int i) {
-  NPCOccupancy& o = world.occupancy;
-  const NPCInst& n = world.map.npcs[i];
-  if (n.id <= 0) return;
-  o.counted[i] = true;
-  o.npckey[i] = tilekey(n);
-  o.place[i][0] = n.x;
-  o.place[i][1] = n.y;
-  o.place[i][2] = n.xleft;
-  o.place[i][3] = n.yleft;
-  o.count[occupancyslot(o.npckey[i])]++;
-}
-
-// Counts every visible NPC at its destination tile afresh.
-void occupancybuild() {
-  NPCOccupancy& o = world.occupancy;
-  o.wrap = wrapmode();
-  o.width = mapw() * 20;
-  o.height = maph() * 20;
-  if (++o.generation == 0) {
-    std::fill(std::begin(o.slotgen), std::end(o.slotgen), 0u);
-    o.generation = 1;
-  }
-  for (int i = 0; i < NPCCOUNT; i++) {
-    o.counted[i] = false;
-    occupancyadd(i);
+  int s = findslot(o.npckey[i]);
+  if (--o.count[s] > 0) return;
+  for (int j = (s + 1) & (OCCUPANCYSLOTS - 1); o.count[j] > 0; j = (j + 1) & (OCCUPANCYSLOTS - 1)) {
+    const int home = homeslot(o.key[j]);
+    // j's key may fill s when its home is not cyclically within (s, j].
+    const bool between = s <= j ? (home > s && home <= j) : (home > s || home <= j);
+    if (between) continue;
+    o.key[s] = o.key[j];
+    o.count[s] = o.count[j];
+    o.count[j] = 0;
+    s = j;
   }
 }
 
-// Keeps NPC i's count at its present destination tile.
+// Keeps NPC i's count at its present destination tile (none when hidden).
 void occupancysync(int i) {
   const NPCOccupancy& o = world.occupancy;
   const NPCInst& n = world.map.npcs[i];
-  if (o.counted[i] && n.id > 0 && o.place[i][0] == n.x && o.place[i][1] == n.y && o.place[i][2] == n.xleft &&
-      o.place[i][3] == n.yleft)
+  if (n.id <= 0) {
+    occupancyremove(i);
     return;
+  }
+  const int* p = o.place[i];
+  if (o.counted[i] && p[0] == n.x && p[1] == n.y && p[2] == n.xleft && p[3] == n.yleft) return;
+  const int64_t key = tilekey(n);
+  int* q = world.occupancy.place[i];
+  q[0] = n.x;
+  q[1] = n.y;
+  q[2] = n.xleft;
+  q[3] = n.yleft;
+  if (o.counted[i] && o.npckey[i] == key) return;
   occupancyremove(i);
-  occupancyadd(i);
+  occupancyadd(i, key);
+}
+
+// Brings the table up to date with every NPC: anything may have moved,
+// appeared or vanished since the last update; a new map size or wrap mode
+// starts it afresh.
+void occupancyrefresh() {
+  NPCOccupancy& o = world.occupancy;
+  const bool wrap = wrapmode();
+  const int width = mapw() * 20, height = maph() * 20;
+  if (wrap != o.wrap || width != o.width || height != o.height) {
+    o = NPCOccupancy{};
+    o.wrap = wrap;
+    o.width = width;
+    o.height = height;
+  }
+  for (int i = 0; i < NPCCOUNT; i++) occupancysync(i);
 }
 
 // True when another visible NPC stands on or steps into NPC i's destination
 // tile (i has just been synced).
 bool tiletakenbyother(int i) {
-  NPCOccupancy& o = world.occupancy;
-  return o.count[occupancyslot(o.npckey[i])] > 1;
+  const NPCOccupancy& o = world.occupancy;
+  return o.counted[i] && o.count[findslot(o.npckey[i])] > 1;
 }
 
 bool sametile(const NPCInst& a, int bx, int by, int bxl, int byl) {
@@ -204,7 +221,7 @@ void refreshnpcvisibility() {
 void updatenpcs() {
   World& w = world;
   const Caravan& c = w.caravan;
-  occupancybuild();
+  occupancyrefresh();
   for (int i = 0; i < NPCCOUNT; i++) {
     NPCInst& n = w.map.npcs[i];
     if (n.id <= 0) continue;
@@ -306,7 +323,7 @@ void updatenpcs() {
     if (!ridden && readnpcdef(d, 8) == 1 && w.loop.showbox == 0 && nearleader(n.x, n.y)) {
       w.loop.talknpc = i;
       activatenpc(1);
-      occupancybuild();  // the activation may move or hide any NPC
+      occupancyrefresh();  // the activation may move or hide any NPC
     }
   }
 }

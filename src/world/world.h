@@ -200,23 +200,20 @@ struct MenuLinks {
 };
 
 // The destination tiles of the visible NPCs, counted per tile, so that an
-// NPC's step check asks one table instead of every other NPC. Rebuilt at the
-// start of each NPC update; a slot belongs to the current build only when
-// its generation matches (nothing is cleared between builds).
-// A build adds at most three keys an NPC (its start, its chosen step, its
-// step's end), so the table never fills.
-constexpr int OCCUPANCYSLOTS = 2048;
-static_assert(OCCUPANCYSLOTS > 3 * NPCCOUNT);
+// NPC's step check asks one table instead of every other NPC: an open-
+// addressed table of tile keys (a slot with count 0 is empty), kept up to
+// date as NPCs move and checked against every NPC at the start of each
+// update. It never holds more keys than there are NPCs.
+constexpr int OCCUPANCYSLOTS = 1024;
+static_assert(OCCUPANCYSLOTS >= 3 * NPCCOUNT);
 
 struct NPCOccupancy {
-  uint32_t generation = 0;
-  uint32_t slotgen[OCCUPANCYSLOTS] = {};
   int64_t key[OCCUPANCYSLOTS] = {};
   int count[OCCUPANCYSLOTS] = {};
   bool counted[NPCCOUNT] = {};
   int64_t npckey[NPCCOUNT] = {};
-  int place[NPCCOUNT][4] = {};  // x, y, xleft, yleft that npckey was made from
-  // The map as the build found it: wrap mode, size in pixels.
+  int place[NPCCOUNT][4] = {};  // x, y, xleft, yleft when npckey was made
+  // The map the keys were made for: wrap mode, size in pixels.
   bool wrap = false;
   int width = 0, height = 0;
 };
