@@ -334,7 +334,15 @@ bool onscreencopy(int x, int y, int& sx, int& sy) {
     return px >= c.camx - 20 && px <= c.camx + 340 && py >= c.camy - 20 && py <= c.camy + 200;
   };
   static constexpr int OFFS[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  int tries = wrapmode() ? 9 : 1;
+  // Without wrapping only the place itself can be on screen (most calls:
+  // every NPC of the map is tried each frame).
+  if (!wrapmode()) {
+    if (!visible(x, y)) return false;
+    sx = x - c.camx;
+    sy = y - c.camy;
+    return true;
+  }
+  int tries = 9;
   int W = mapw() * 20, H = maph() * 20;
   for (int t = 0; t < tries; t++) {
     int px = x + OFFS[t][0] * W, py = y + OFFS[t][1] * H;

@@ -66,12 +66,17 @@ int towards(int self, int leader, int size, int less, int more) {
   return dir;
 }
 
-// The destination tile of n packed in one key, by the map size and wrap
-// mode the table was built for (as destinationtile works it out).
-int64_t tilekey(const NPCInst& n) {
+// The pixel n is at or stepping to (what its destination tile is taken from).
+// It stays the same while a step is walked out, as x and xleft change together.
+void destinationpixel(const NPCInst& n, int& dx, int& dy) {
+  dx = n.x - std::clamp(n.xleft, -20, 20);
+  dy = n.y - std::clamp(n.yleft, -20, 20);
+}
+
+// The destination tile of pixel (dx, dy) packed in one key, by the map size
+// and wrap mode the table was built for (as destinationtile works it out).
+int64_t tilekey(int dx, int dy) {
   const NPCOccupancy& o = world.occupancy;
-  int dx = n.x - std::clamp(n.xleft, -20, 20);
-  int dy = n.y - std::clamp(n.yleft, -20, 20);
   if (o.wrap) {
     dx = positivemod(dx, o.width);
     dy = positivemod(dy, o.height);
@@ -130,14 +135,12 @@ void occupancysync(int i) {
     occupancyremove(i);
     return;
   }
-  const int* p = o.place[i];
-  if (o.counted[i] && p[0] == n.x && p[1] == n.y && p[2] == n.xleft && p[3] == n.yleft) return;
-  const int64_t key = tilekey(n);
-  int* q = world.occupancy.place[i];
-  q[0] = n.x;
-  q[1] = n.y;
-  q[2] = n.xleft;
-  q[3] = n.yleft;
+  int dx, dy;
+  destinationpixel(n, dx, dy);
+  if (o.counted[i] && o.pixel[i][0] == dx && o.pixel[i][1] == dy) return;
+  const int64_t key = tilekey(dx, dy);
+  world.occupancy.pixel[i][0] = dx;
+  world.occupancy.pixel[i][1] = dy;
   if (o.counted[i] && o.npckey[i] == key) return;
   occupancyremove(i);
   occupancyadd(i, key);

@@ -212,7 +212,7 @@ struct NPCOccupancy {
   int count[OCCUPANCYSLOTS] = {};
   bool counted[NPCCOUNT] = {};
   int64_t npckey[NPCCOUNT] = {};
-  int place[NPCCOUNT][4] = {};  // x, y, xleft, yleft when npckey was made
+  int pixel[NPCCOUNT][2] = {};  // the destination pixel npckey was made from
   // The map the keys were made for: wrap mode, size in pixels.
   bool wrap = false;
   int width = 0, height = 0;
