@@ -98,9 +98,13 @@ void cmdnpcuserequest(int) {
 }
 void cmdmaprequest(int) {
   world.loop.curmap = clampint(arg(0), 0, std::max(genword(GEN_MAXMAP), 0));
+  // Tiles to pixels with 32-bit wrap-around, as the world commands do:
+  // any script value is a defined position.
+  int32_t x = static_cast<int32_t>(static_cast<uint32_t>(arg(1)) * 20u);
+  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(arg(2)) * 20u);
   for (int k = 0; k < TRAILLEN; k++) {
-    world.caravan.trailx[k] = arg(1) * 20;
-    world.caravan.traily[k] = arg(2) * 20;
+    world.caravan.trailx[k] = x;
+    world.caravan.traily[k] = y;
   }
   world.loop.pendingteleport = 1;
   enterwait(arg(0));

@@ -1,6 +1,7 @@
 #include "world/tags.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -26,17 +27,25 @@ void settag(int n, int on) {
   setbit(world.tags, 0, n, on);
 }
 
+namespace {
+
+// -t for a negative tag condition; the lowest int, which has no positive
+// counterpart, names a tag as far outside the set as any.
+int negatedtag(int t) { return t == INT_MIN ? INT_MAX : -t; }
+
+}  // namespace
+
 bool tagcondition(int cond, bool deflt) {
   if (cond == 0) return deflt;
   if (cond == 1) return false;
   if (cond == -1) return true;
   if (cond > 1) return istag(cond) != 0;
-  return istag(-cond) == 0;
+  return istag(negatedtag(cond)) == 0;
 }
 
 void settagvalue(int t) {
   if (t > 1) settag(t, 1);
-  if (t < -1) settag(-t, 0);
+  if (t < -1) settag(negatedtag(t), 0);
 }
 
 // ---- Tag names ---------------------------------------------------------------

@@ -415,6 +415,11 @@ TEST_F(PartyCommands, PaletteSoundsTimersAndRecords) {
       {"keydown", {148, 0}, 0, nullptr, nullptr, "above 147"},
       {"joybutton", {MAX, MAX}, 0, nullptr, nullptr, "no joystick"},
       {"playtimehours", {}, 7, [] { world.gen[52] = 7; }, nullptr, "gen(52)"},
+      {"tagtest", {MIN}, 1, nullptr, nullptr, "the lowest tag condition: a tag outside the set, off"},
+      {"maprequest", {0, MAX, MIN}, 0, nullptr,
+       [] { return world.caravan.trailx[0] == -20 && world.caravan.traily[0] == 0; },
+       "tiles to pixels wrap around"},
+
   });
 }
 
