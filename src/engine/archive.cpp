@@ -46,8 +46,11 @@ int createlumpfile(const std::string& dest) {
   int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   // Something planted between the check and the open is refused, not used;
-  // the file is emptied only once it is known to be ours alone.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ::ftruncate(fd, 0) != 0) {
+  // the file is emptied only once it is known to be ours alone. A new file
+  // is not truncated: on ext4 a truncation marks the file to be written out
+  // at its close, which makes both the extraction and the removal of the
+  // working folder many times slower.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return -1;
   }
