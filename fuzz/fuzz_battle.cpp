@@ -104,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bool down = k < 8 ? (bits >> k) & 1 : (extra >> (k - 8)) & 1;
       eng.input.rawkeys[keys[k]] = down ? 3 : 0;
     }
+    // Page up, page down and Esc together are the quick exit, not a battle key.
+    if (eng.input.rawkeys[73] && eng.input.rawkeys[81]) eng.input.rawkeys[1] = 0;
     over = battletick();
   }
   for (int& k : eng.input.rawkeys) k = 0;

@@ -31,6 +31,10 @@ int randomupto(int n) { return static_cast<int>(std::floor(plat::randomreal() * 
 
 bool validslot(int s) { return s >= 0 && s < BATTLESLOTS; }
 
+constexpr int64_t POSITIONLIMIT = 1000000;
+
+int clamppos(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -POSITIONLIMIT, POSITIONLIMIT)); }
+
 // ---- Building -------------------------------------------------------------------
 
 struct Builder {
@@ -485,7 +489,7 @@ int32_t pop() {
 
 BattleSlot* slotat(int who) { return validslot(who) ? &fight().slot[who] : nullptr; }
 
-int speedfor(int distance, int steps) { return steps != 0 ? roundint(double(distance) / steps) : 0; }
+int speedfor(int64_t distance, int steps) { return steps != 0 ? roundint(double(distance) / steps) : 0; }
 
 void discardqueue() {
   BattleState& b = fight();
@@ -565,8 +569,8 @@ bool runstep(bool& ended) {
     case ANIM_MOVETO: {
       int who = pop(), x = pop(), y = pop(), xs = pop(), ys = pop();
       if (BattleSlot* s = slotat(who)) {
-        s->xspeed = speedfor(x - s->x, xs);
-        s->yspeed = speedfor(y - s->y, ys);
+        s->xspeed = speedfor(int64_t(x) - s->x, xs);
+        s->yspeed = speedfor(int64_t(y) - s->y, ys);
         s->xmov = xs;
         s->ymov = ys;
       }
@@ -619,10 +623,10 @@ bool runstep(bool& ended) {
       BattleSlot* s = slotat(who);
       BattleSlot* o = slotat(other);
       if (!s || !o) return true;
-      if (edge == 0) s->y = o->y + off;
-      if (edge == 1) s->x = o->x + o->w + off - s->w;
-      if (edge == 2) s->y = o->y + o->h + off - s->h;
-      if (edge == 3) s->x = o->x + off;
+      if (edge == 0) s->y = clamppos(int64_t(o->y) + off);
+      if (edge == 1) s->x = clamppos(int64_t(o->x) + o->w + off - s->w);
+      if (edge == 2) s->y = clamppos(int64_t(o->y) + o->h + off - s->h);
+      if (edge == 3) s->x = clamppos(int64_t(o->x) + off);
       return true;
     }
     case ANIM_CENTERON: {
@@ -630,8 +634,8 @@ bool runstep(bool& ended) {
       BattleSlot* s = slotat(who);
       BattleSlot* o = slotat(other);
       if (!s || !o) return true;
-      s->x = roundint(xo + (o->w - s->w) / 2.0 + o->x);
-      s->y = roundint(yo + (o->h - s->h) / 2.0 + o->y);
+      s->x = clamppos(roundint(xo + (o->w - s->w) / 2.0 + o->x));
+      s->y = clamppos(roundint(yo + (o->h - s->h) / 2.0 + o->y));
       return true;
     }
     case ANIM_ALIGNBOTH: {
@@ -639,8 +643,8 @@ bool runstep(bool& ended) {
       BattleSlot* s = slotat(who);
       BattleSlot* o = slotat(other);
       if (!s || !o) return true;
-      s->x = r != 0 ? o->x + o->w + xo - s->w : o->x + xo;
-      s->y = bo != 0 ? o->y + o->h + yo - s->h : o->y + yo;
+      s->x = clamppos(r != 0 ? int64_t(o->x) + o->w + xo - s->w : int64_t(o->x) + xo);
+      s->y = clamppos(bo != 0 ? int64_t(o->y) + o->h + yo - s->h : int64_t(o->y) + yo);
       return true;
     }
     case ANIM_MOVEBY: {
@@ -799,20 +803,18 @@ bool runattackanimation() {
 
 void movebattlesprites() {
   BattleState& b = fight();
+  // Positions stay far inside the integer range whatever the records say.
+  auto step = [](int& pos, int& steps, int speed) {
+    if (steps == 0) return;
+    pos = static_cast<int>(std::clamp<int64_t>(int64_t(pos) + (steps > 0 ? 1 : -1) * int64_t(speed), -POSITIONLIMIT,
+                                               POSITIONLIMIT));
+    steps += steps > 0 ? -1 : 1;
+  };
   for (int s = 0; s < FIRSTATTACKSPRITE + ATTACKSPRITES; s++) {
     BattleSlot& sl = b.slot[s];
-    if (sl.xmov != 0) {
-      sl.x += (sl.xmov > 0 ? 1 : -1) * sl.xspeed;
-      sl.xmov += sl.xmov > 0 ? -1 : 1;
-    }
-    if (sl.ymov != 0) {
-      sl.y += (sl.ymov > 0 ? 1 : -1) * sl.yspeed;
-      sl.ymov += sl.ymov > 0 ? -1 : 1;
-    }
-    if (sl.zmov != 0) {
-      sl.z += (sl.zmov > 0 ? 1 : -1) * sl.zspeed;
-      sl.zmov += sl.zmov > 0 ? -1 : 1;
-    }
+    step(sl.x, sl.xmov, sl.xspeed);
+    step(sl.y, sl.ymov, sl.yspeed);
+    step(sl.z, sl.zmov, sl.zspeed);
   }
   for (int i = 0; i < ATTACKSPRITES; i++) {
     BattleSlot& sl = b.slot[FIRSTATTACKSPRITE + i];
