@@ -418,10 +418,12 @@ double firstframeseconds(const std::string& dir, const std::string& game) {
   return seen;
 }
 
-void reportfirstframe(const char* what, const std::string& dir, const std::string& game) {
+// Prints the median, best and worst of five runs of seconds(dir, game) in ms.
+void reportmedian(const char* what, const std::string& dir, const std::string& game,
+                  double (*seconds)(const std::string&, const std::string&)) {
   std::vector<double> times;
   for (int t = 0; t < 5; t++) {
-    double s = firstframeseconds(dir, game);
+    double s = seconds(dir, game);
     if (s < 0) {
       std::printf("%s: the run failed: %s\n", what, readfile(dir + "output.txt").c_str());
       return;
@@ -449,20 +451,6 @@ double exitseconds(const std::string& dir, const std::string& game) {
   const double ended = nowseconds();
   if (seen < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return ended - seen;
-}
-
-void reportexit(const char* what, const std::string& dir, const std::string& game) {
-  std::vector<double> times;
-  for (int t = 0; t < 5; t++) {
-    double s = exitseconds(dir, game);
-    if (s < 0) {
-      std::printf("%s: the run failed: %s\n", what, readfile(dir + "output.txt").c_str());
-      return;
-    }
-    times.push_back(s * 1000);
-  }
-  std::sort(times.begin(), times.end());
-  std::printf("%-44s %8.1f ms (median of 5; best %.1f, worst %.1f)\n", what, times[2], times[0], times[4]);
 }
 
 }  // namespace
@@ -518,12 +506,12 @@ int main(int argc, char** argv) {
   const double mb = double(fs::file_size(big)) / (1 << 20);
   char label[64];
   std::snprintf(label, sizeof label, "  the demo padded to %.1f MB", mb);
-  reportfirstframe(label, s.path, big);
+  reportmedian(label, s.path, big, firstframeseconds);
   const std::string demo = std::string(VELTAMOR_BUILD_DIR) + "/demo.rpg";
   std::snprintf(label, sizeof label, "  the demo as built (%.2f MB)", double(fs::file_size(demo)) / (1 << 20));
-  reportfirstframe(label, s.path, demo);
+  reportmedian(label, s.path, demo, firstframeseconds);
 
   std::printf("\nReal time from the end of a run (its state dump) to the end of the process (goal under 10 ms):\n");
-  reportexit("  the demo, with its music playing", s.path, demo);
+  reportmedian("  the demo, with its music playing", s.path, demo, exitseconds);
   return 0;
 }

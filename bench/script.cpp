@@ -72,62 +72,44 @@ void runscript(int id) {
   startscript(id, 0, true, "bench", 0);
   while (scripts.currentscript >= 0) scripttick();
 }
-void runloop() { runscript(1); }
 
-void BM_ScriptLoop(benchmark::State& state) {
+// Runs script id once a benchmark iteration, keeping the time of the last
+// run in seconds; direct = false walks every node step by step. False when
+// the scripts could not be prepared.
+bool timescript(benchmark::State& state, int id, bool direct, double& seconds) {
   setdebuglogpath("/dev/null");
   clearscriptstate();
   if (!preparescripts()) {
-    state.SkipWithError("the loop script does not compile");
-    return;
+    state.SkipWithError("the scripts do not compile");
+    return false;
   }
   scripts.folder = folder;
+  scripts.directeval = direct;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    runloop();
-    oursseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    runscript(id);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(scripts.globals[1]);
   }
-  state.SetItemsProcessed(state.iterations() * ITERATIONS);
+  scripts.directeval = true;
+  return true;
+}
+
+void BM_ScriptLoop(benchmark::State& state) {
+  if (timescript(state, 1, true, oursseconds)) state.SetItemsProcessed(state.iterations() * ITERATIONS);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same loop walked node by node, as the interpreter does for code that
 // can wait (and the step debugger for all code).
 void BM_ScriptLoopStepwise(benchmark::State& state) {
-  setdebuglogpath("/dev/null");
-  clearscriptstate();
-  if (!preparescripts()) {
-    state.SkipWithError("the loop script does not compile");
-    return;
-  }
-  scripts.folder = folder;
-  scripts.directeval = false;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    runloop();
-    stepwiseseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(scripts.globals[1]);
-  }
-  scripts.directeval = true;
-  state.SetItemsProcessed(state.iterations() * ITERATIONS);
+  if (timescript(state, 1, false, stepwiseseconds)) state.SetItemsProcessed(state.iterations() * ITERATIONS);
 }
 BENCHMARK(BM_ScriptLoopStepwise)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScriptFib(benchmark::State& state) {
-  setdebuglogpath("/dev/null");
-  clearscriptstate();
-  if (!preparescripts()) {
-    state.SkipWithError("the fib script does not compile");
-    return;
-  }
-  scripts.folder = folder;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    runscript(2);
-    fibseconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (scripts.globals[1] != 75025) state.SkipWithError("fib(25) came out wrong");
-  }
+  if (timescript(state, 2, true, fibseconds) && scripts.globals[1] != 75025)
+    state.SkipWithError("fib(25) came out wrong");
 }
 BENCHMARK(BM_ScriptFib)->Unit(benchmark::kMillisecond)->Iterations(3);
 
