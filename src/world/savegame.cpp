@@ -18,6 +18,7 @@
 #include "items/items.h"
 #include "platform/platform.h"
 #include "script/script.h"
+#include "world/maps.h"
 #include "world/session.h"
 #include "world/world.h"
 
@@ -279,7 +280,8 @@ void decodesaveslot(const IntArray& words) {
   int version = word(SAVE_VERSION);
   if (version != 2 && version != 3) return;
   // 3. Where the party stands.
-  w.loop.curmap = std::max(0, word(SAVE_MAP));
+  // A map past the game's last one would be entered as an empty map.
+  w.loop.curmap = std::clamp(word(SAVE_MAP), 0, std::max(0, genword(GEN_MAXMAP)));
   int ox, oy;
   maporigin(w.loop.curmap, ox, oy);
   c.trailx[0] = word(SAVE_X) + ox * 20;
@@ -404,6 +406,23 @@ bool readsaveslot(int slot) {
   if (version != 2 && version != 3) return false;
   decodesaveslot(words);
   return true;
+}
+
+void saveslotlines(const IntArray& words, std::string lines[4]) {
+  auto word = [&](int k) { return words[static_cast<size_t>(k)]; };
+  for (int i = 0; i < 4; i++) lines[i].clear();
+  for (int k = 0; k < ACTIVESLOTS; k++) {
+    if (word(SAVE_HEROES + k) <= 0) continue;
+    for (int i = 0; i < SAVENAMEWORDS; i++) {
+      int c = word(SAVE_NAMES + k * SAVENAMEWORDS + i);
+      if (c >= 1 && c <= 254) lines[0] += static_cast<char>(c);
+    }
+    lines[1] = globaltext(43, "Level", 10) + spacednumber(word(SAVE_STATS + k * 2 * STATSA + STAT_LEVEL));
+    break;
+  }
+  lines[2] = playtimetext(word(SAVE_GEN + GEN_PLAYDAYS), word(SAVE_GEN + GEN_PLAYHOURS),
+                          word(SAVE_GEN + GEN_PLAYMINUTES));
+  lines[3] = mapnametext(word(SAVE_MAP));
 }
 
 bool saveslotinuse(int slot) {

@@ -88,6 +88,9 @@ bool writesaveslot(int slot);
 // Loads the slot: gen reloaded from the lump, then the slot when its
 // version is 2 or 3. True when a slot was loaded.
 bool readsaveslot(int slot);
+// The four lines the save screen shows of a slot: the first active hero's
+// name and level, the play time and the saved map's name.
+void saveslotlines(const IntArray& words, std::string lines[4]);
 // A slot holds a save the screen offers (version 3).
 bool saveslotinuse(int slot);
 

@@ -48,20 +48,7 @@ void viewslot(int s, SlotView& v, SlotPictures& pics) {
   v.used = words[SAVE_VERSION] == SAVEVERSION;
   if (!v.used) return;
   auto word = [&](int k) { return words[static_cast<size_t>(k)]; };
-  for (int k = 0; k < ACTIVESLOTS; k++) {
-    if (word(SAVE_HEROES + k) <= 0) continue;
-    std::string name;
-    for (int i = 0; i < SAVENAMEWORDS; i++) {
-      int c = word(SAVE_NAMES + k * SAVENAMEWORDS + i);
-      if (c >= 1 && c <= 254) name += static_cast<char>(c);
-    }
-    v.lines[0] = name;
-    v.lines[1] = globaltext(43, "Level", 10) + spacednumber(word(SAVE_STATS + k * 28 + STAT_LEVEL));
-    break;
-  }
-  v.lines[2] = playtimetext(word(SAVE_GEN + GEN_PLAYDAYS), word(SAVE_GEN + GEN_PLAYHOURS),
-                            word(SAVE_GEN + GEN_PLAYMINUTES));
-  v.lines[3] = mapnametext(word(SAVE_MAP));
+  saveslotlines(words, v.lines);
   bool marked = word(SAVERECORDWORDS + SAVE_B_MARK1) == SAVEMARKER;
   IntArray hero(HeroRecord::WORDS, 0);
   for (int k = 0; k < ACTIVESLOTS; k++) {

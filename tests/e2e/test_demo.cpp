@@ -3,6 +3,7 @@
 // up to the square; then night falls until a timer brings the dawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "gamerun.h"
@@ -11,8 +12,12 @@ namespace {
 
 class DemoOpening : public GameRunTest {
  protected:
+  // Plays a copy of the demo in the scratch folder, so that its saves stay
+  // there and a save beside the built demo changes nothing here.
   nlohmann::json playdemo(const std::string& input, int runfor) {
-    return play(input, runfor, {}, builtpath("demo.rpg"));
+    if (!dir.exists("demo.rpg"))
+      std::filesystem::copy_file(builtpath("demo.rpg"), dir.file("demo.rpg"));
+    return play(input, runfor, {}, dir.file("demo.rpg"));
   }
 };
 
@@ -66,6 +71,23 @@ TEST_F(DemoOpening, TheScriptDebuggerRunsOnTheKeysOfTheInputFile) {
   // is at the fifth of its eleven statements, the wait for the camera.
   auto summary = playdemo("1500 enter\n4000 ctrl down\n4000 d down\n4300 d up\n4300 ctrl up\n", 5000);
   EXPECT_EQ(summary["statusline"], "newgame:5/11 cmd42");
+}
+
+// The save crystal: stepping on it shows its box, then the save screen.
+TEST_F(DemoOpening, TheSaveCrystalOpensTheSaveScreen) {
+  std::string in = "1500 enter\n3500 space\n";
+  in += hold("up", 6500, 500);  // two tiles north onto the crystal
+  auto boxed = playdemo(in, 8000);
+  EXPECT_EQ(boxed["y"], 140);
+  EXPECT_GT(boxed["textbox"].get<int>(), 0);
+  in += tap("space", 8000);
+  auto saving = playdemo(in, 9000);
+  EXPECT_EQ(saving["menu"]["screen"], "save");
+  in += tap("down", 9000) + tap("enter", 9300);
+  auto saved = playdemo(in, 10000);
+  EXPECT_TRUE(saved["menu"].is_null());
+  EXPECT_EQ(saved["lastslot"], 1);
+  EXPECT_TRUE(dir.exists("demo.sav"));
 }
 
 }  // namespace

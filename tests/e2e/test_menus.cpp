@@ -222,4 +222,27 @@ TEST_F(MenusTest, ASaveThatCannotBeWrittenSaysSoAndTheGameGoesOn) {
   EXPECT_NE(log().find("save failed"), std::string::npos);
 }
 
+// The naming screen opened by a script: Space types a blank, the menu key
+// puts the old name back, Enter accepts.
+TEST_F(MenusTest, HeroNamingTypesCancelsAndAccepts) {
+  build({{"game.yaml",
+          "title: Naming\nstart: {map: room, x: 2, y: 2}\noptions: [skiptitle, skipload]\n"
+          "heroes: [{name: Ann, stats: {hp: 30}}]\nnewgame: naming\nscripts: [plot.vsc]\nmaps: [room.yaml]\n"},
+         {"room.yaml", ROOMMAP},
+         {"plot.vsc", "script naming {\n  heronamingrun(0)\n}\n"}});
+  int at = READY;
+  std::string in = taps({"backspace", "backspace", "backspace", "b", "o", "space", "b"}, at);
+  auto typing = play(in, at);
+  EXPECT_EQ(screen(typing), "naming");
+  EXPECT_EQ(typing["party"][0]["name"], "bo b");
+  in += taps({"esc"}, at);
+  auto cancelled = play(in, at);
+  EXPECT_EQ(screen(cancelled), "naming");  // still open, the old name back
+  EXPECT_EQ(cancelled["party"][0]["name"], "Ann");
+  in += taps({"x", "enter"}, at);
+  auto named = play(in, at + 300);
+  EXPECT_EQ(screen(named), "none");
+  EXPECT_EQ(named["party"][0]["name"], "Annx");
+}
+
 }  // namespace

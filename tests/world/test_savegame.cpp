@@ -50,6 +50,7 @@ class SaveGameTest : public WorldFixture {
     // The general data: word k holds k.
     IntArray gen(GENWORDS, 0);
     for (int k = 0; k < GENWORDS; k++) gen[k] = k;
+    gen[0] = 1;  // the last map
     dir.write("game.gen", encodememoryimage(gen, GENWORDS * 2));
     setenv("XDG_DATA_HOME", (dir.path() + "xdg").c_str(), 1);
   }
@@ -187,7 +188,7 @@ TEST_F(SaveGameTest, RoundTripKeepsTheValuesThatMatter) {
   // Exactly the game-state words of gen come back; the rest are the lump's.
   for (int k = 0; k < GENWORDS; k++) {
     bool state = k == 42 || (k >= 44 && k <= 54) || (k >= 57 && k <= 76);
-    EXPECT_EQ(w.gen[k], state ? 1000 + k : k) << "gen(" << k << ")";
+    EXPECT_EQ(w.gen[k], state ? 1000 + k : k == 0 ? 1 : k) << "gen(" << k << ")";
   }
 }
 
@@ -355,6 +356,19 @@ TEST_F(SaveGameTest, WritingASlotKeepsTheOthers) {
     EXPECT_EQ(world.loop.money, money) << "slot " << slot;
   }
   EXPECT_FALSE(readsaveslot(1));
+}
+
+TEST_F(SaveGameTest, AMapPastTheLastOneLoadsAsTheLastMap) {
+  IntArray s(30000, 0);
+  s[0] = 3;
+  s[1] = 7;
+  putslot(0, s);
+  ASSERT_TRUE(readsaveslot(0));
+  EXPECT_EQ(world.loop.curmap, 1);
+  s[1] = -3;
+  putslot(0, s);
+  ASSERT_TRUE(readsaveslot(0));
+  EXPECT_EQ(world.loop.curmap, 0);
 }
 
 TEST_F(SaveGameTest, TextNumbers) {
