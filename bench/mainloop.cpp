@@ -38,6 +38,7 @@ constexpr int FRAMEMS = 55;         // one frame of the main loop at the default
 constexpr int SHORTRUN = 5000;      // virtual ms of the short run: start-up, fade-in, a few frames
 constexpr int FIELDFRAMES = 20000;  // extra frames of the long runs
 constexpr int CROWDFRAMES = 8000;
+constexpr int BATTLETICKS = 4000;  // extra battle ticks (at most) of the long runs
 constexpr int TRIES = 3;
 constexpr double FIELDGOAL = 5000, CROWDGOAL = 2000, FIRSTFRAMEGOAL = 100;
 constexpr size_t BIGGAME = 20u << 20;  // bytes of the padded game
@@ -121,6 +122,7 @@ struct Run {
   bool ok = false;
   double seconds = 0;
   long frames = 0;
+  long battleticks = -1;  // the battle's ticks when one is on at the end
   std::string error;
 };
 
@@ -145,6 +147,7 @@ Run runfor(const std::string& dir, const std::string& game, const std::string& i
   try {
     auto state = nlohmann::json::parse(readfile(dump));
     r.frames = state["frames"].get<long>();
+    if (state.contains("battle") && state["battle"].is_object()) r.battleticks = state["battle"]["ticks"].get<long>();
     r.ok = true;
   } catch (const std::exception& e) {
     r.error = std::string("no state dump: ") + e.what();
@@ -349,6 +352,84 @@ bool makecrowdgame(const Scratch& s, std::string& game, int npcs = 300) {
 
 // The demo with a song of incompressible bytes that brings the archive to
 // 20 MB; the song is never played.
+// Four heroes against eight enemies, all attacking with animated attacks;
+// both sides have so many HP and hit so softly that the battle outlasts the
+// runs. The new-game script starts it at once.
+bool makebattlegame(const Scratch& s, std::string& game) {
+  const std::string src = s.path + "battle/";
+  fs::create_directories(src + "art");
+  std::error_code ec;
+  for (const char* f : {"palette.png", "tiles.png", "walkabouts.png", "battle.png", "heroes_battle.png",
+                        "enemies_small.png", "weapons.png", "attacks.png"})
+    fs::copy_file(std::string(VELTAMOR_SOURCE_DIR) + "/demo/art/" + f, src + "art/" + f,
+                  fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::printf("cannot copy the demo's pictures: %s\n", ec.message().c_str());
+    return false;
+  }
+  std::string heroes, enemies;
+  const char* names[] = {"Ann", "Bea", "Cid", "Dot"};
+  for (int h = 0; h < 4; h++)
+    heroes += std::string("  - {name: ") + names[h] + ", weapon: Stick, battlepicture: " + (h % 2 ? "mage" : "knight") +
+              ", stats: {hp: 9999, attack: 1, speed: " + std::to_string(20 + 5 * h) + "}}\n";
+  for (int e = 0; e < 8; e++)
+    enemies += "{enemy: " + std::string(e % 2 ? "bat" : "slime") + ", x: " + std::to_string(20 + (e % 4) * 35) +
+               ", y: " + std::to_string(50 + (e / 4) * 50) + "}" + (e < 7 ? ", " : "");
+  writefile(src + "game.yaml",
+            "title: Battle\npalette: art/palette.png\nstart: {map: a, x: 1, y: 1}\noptions: [skiptitle, skipload]\n"
+            "newgame: start\nscripts: [plot.vsc]\n"
+            "tilesets: [{id: world, picture: art/tiles.png}]\n"
+            "backdrops: [{id: field, picture: art/battle.png}]\n"
+            "sprites:\n"
+            "  pt0: [{picture: art/heroes_battle.png, names: [knight, mage]}]\n"
+            "  pt1: [{picture: art/enemies_small.png, names: [slime, bat]}]\n"
+            "  pt4: [{picture: art/walkabouts.png, names: [walker]}]\n"
+            "  pt5: [{picture: art/weapons.png, names: [sword, staff]}]\n"
+            "  pt6: [{picture: art/attacks.png, names: [slash, fire]}]\n"
+            "items: [{name: Stick, slot: weapon, weaponattack: whack, weaponpicture: sword}]\n"
+            "attacks: [{id: whack, name: Whack, target: enemy, aim: sure, picture: slash}]\n"
+            "heroes:\n" + heroes +
+            "enemies:\n"
+            "  - {id: slime, name: Slime, picture: slime, stats: {hp: 30000, attack: 1, speed: 30}, attacks: [whack]}\n"
+            "  - {id: bat, name: Bat, picture: bat, stats: {hp: 30000, attack: 1, speed: 35}, attacks: [whack]}\n"
+            "formations: [{id: eight, backdrop: field, enemies: [" + enemies + "]}]\n"
+            "maps: [a.yaml]\n");
+  writefile(src + "a.yaml", "tileset: world\nlegend: {'.': 0}\ntiles: |\n  ....\n  ....\n");
+  writefile(src + "plot.vsc",
+            "script start {\n  partyadd(hero_bea)\n  partyadd(hero_cid)\n  partyadd(hero_dot)\n"
+            "  battlerequest(formation_eight)\n}\n");
+  GameData data;
+  std::vector<std::string> warnings;
+  std::string error;
+  if (!readgamesource(src, data, warnings, error)) {
+    std::printf("cannot read the battle game's source: %s\n", error.c_str());
+    return false;
+  }
+  game = s.path + "battle.rpg";
+  if (!writegame(data, game, error)) {
+    std::printf("cannot write %s: %s\n", game.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Battle ticks a second of processor time: the best of TRIES pairs of runs,
+// the use key tapped all along so that the heroes attack too; 0 on failure.
+double battleticksper(const std::string& dir, const std::string& game, const std::string& input) {
+  double best = 0;
+  for (int t = 0; t < TRIES; t++) {
+    Run a = runfor(dir, game, input, SHORTRUN);
+    Run b = runfor(dir, game, input, SHORTRUN + BATTLETICKS * FRAMEMS);
+    if (!a.ok || !b.ok || a.battleticks < 0 || b.battleticks < 0) {
+      std::printf("battle: the run failed or the battle was over: %s\n", (a.ok ? b : a).error.c_str());
+      return 0;
+    }
+    const double dt = b.seconds - a.seconds;
+    if (dt > 0) best = std::max(best, double(b.battleticks - a.battleticks) / dt);
+  }
+  return best;
+}
+
 bool makebiggame(const Scratch& s, std::string& game) {
   GameData data;
   std::vector<std::string> warnings;
@@ -475,8 +556,8 @@ int main(int argc, char** argv) {
   writefile(fieldinput, walkingtoandfro(SHORTRUN + FIELDFRAMES * FRAMEMS));
   writefile(crowdinput, walkingtoandfro(SHORTRUN + CROWDFRAMES * FRAMEMS));
   if (!keep.empty()) {
-    std::string empty;
-    if (!makecrowdgame(s, empty, 0)) return 1;
+    std::string empty, battle;
+    if (!makecrowdgame(s, empty, 0) || !makebattlegame(s, battle)) return 1;
     std::printf("games and input files in %s\n", keep.c_str());
     return 0;
   }
@@ -488,6 +569,19 @@ int main(int argc, char** argv) {
   const double crowdfps = framespersecond("crowd map", s.path, crowd, crowdinput, CROWDFRAMES);
   std::printf("  %-42s %8.0f frames/s (goal over %.0f)%s\n", "300 wandering NPCs on a 200x200 map", crowdfps,
               CROWDGOAL, crowdfps > CROWDGOAL ? "" : "  MISSED");
+
+  {
+    std::string battle;
+    const std::string battleinput = s.path + "battle-input.txt";
+    std::string taps;
+    for (int t = 1000; t < SHORTRUN + BATTLETICKS * FRAMEMS; t += 150) taps += std::to_string(t) + " space\n";
+    writefile(battleinput, taps);
+    if (!makebattlegame(s, battle)) return 1;
+    const double tps = battleticksper(s.path, battle, battleinput);
+    if (tps > 0)
+      std::printf("  %-42s %8.0f ticks/s: %.2f walking frames a tick (goal at most 2)%s\n",
+                  "4 heroes against 8 enemies, all attacking", tps, fieldfps / tps, fieldfps / tps <= 2 ? "" : "  MISSED");
+  }
 
   std::printf("\nNPCs on the 200x200 map, time a frame as a ratio to the map without NPCs (goal: 300 under 1.5x):\n");
   double emptyus = 0;
