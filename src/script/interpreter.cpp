@@ -130,7 +130,17 @@ int32_t mathop(int id, int32_t a, int32_t b) {
 constexpr uint16_t DIRECTUNKNOWN = 0;  // not analysed yet
 constexpr uint16_t STEPWISE = 1;       // walked step by step
 constexpr uint16_t ANALYSING = 0xFFFF;
+constexpr uint16_t HASCALL = 0x4000;     // the direct subtree holds a script call
+constexpr uint16_t EXITS = 0x2000;       // it holds an exit or exitreturn statement
+constexpr uint16_t HEIGHTMASK = 0x1FFF;  // the rest of a direct mark: its height + 2
 constexpr int DIRECTMAXHEIGHT = 512;  // levels below a directly evaluated node
+// Levels below the root of a script that is called in one go. With at most
+// 128 running slots this bounds the nesting of a recursion evaluated in one
+// go (and so the C++ stack it takes) to 512 + 127 * 48 levels.
+constexpr int CALLEEMAXHEIGHT = 48;
+
+bool isdirectmark(uint16_t m) { return m >= 2 && m != ANALYSING; }
+int heightofmark(uint16_t m) { return (m & HEIGHTMASK) - 2; }
 
 // The argument count a flow statement must have to be evaluated directly;
 // -1 for any count, -2 for statements that are always walked.
@@ -143,6 +153,8 @@ int directflowargs(int id) {
     case FLOW_IF: return 3;
     case FLOW_WHILE: return 2;
     case FLOW_FOR: return 5;
+    case FLOW_EXIT: return 0;
+    case FLOW_EXITRETURN: return 1;
     default: return -2;
   }
 }
@@ -156,6 +168,12 @@ enum DirectOp : uint8_t {
   // setvar, inc and dec whose variable is a number naming a local (the form
   // the compiler gives every assignment to a local).
   DOP_SETLOCAL, DOP_INCLOCAL, DOP_DECLOCAL,
+  // A call of a script whose code, and that of every script it may call,
+  // can be evaluated in one go.
+  DOP_CALL,
+  // exit and exitreturn in the statements of blocks, ifs and loops: they
+  // end the evaluation of the script's whole root block.
+  DOP_EXIT, DOP_EXITRETURN,
 };
 
 DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
@@ -163,6 +181,7 @@ DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
     case NODE_NUMBER: return DOP_NUMBER;
     case NODE_GLOBAL: return DOP_GLOBAL;
     case NODE_LOCAL: return DOP_LOCAL;
+    case NODE_SCRIPT: return DOP_CALL;
     case NODE_MATH:
       if (argc != 2) return DOP_MATH;
       switch (value) {
@@ -185,6 +204,8 @@ DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
         case FLOW_WHILE: return DOP_WHILE;
         case FLOW_FOR: return DOP_FOR;
         case FLOW_RETURN: return DOP_RETURN;
+        case FLOW_EXIT: return DOP_EXIT;
+        case FLOW_EXITRETURN: return DOP_EXITRETURN;
         default: return DOP_BLOCK;
       }
   }
@@ -209,19 +230,28 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
   // A short circuit with more than two arguments leaves the values before
   // it on the stack when it stops; such nodes are walked as they are.
   bool direct = kind == NODE_MATH ? argc <= SCRIPTARGCOUNT && (argc <= 2 || (value != MATH_LOGAND && value != MATH_LOGOR))
-                                  : kind == NODE_FLOW;
+                                  : kind == NODE_FLOW || (kind == NODE_SCRIPT && argc <= SCRIPTARGCOUNT);
   if (kind == NODE_FLOW) {
     int want = directflowargs(value);
     direct = want == -1 || want == argc;
   }
   mark = ANALYSING;
   int height = 0;
+  uint16_t calls = kind == NODE_SCRIPT ? HASCALL : 0;
+  if (kind == NODE_FLOW && (value == FLOW_EXIT || value == FLOW_EXITRETURN)) calls |= EXITS;
   for (int k = 0; k < argc; k++) {
     uint16_t m = analysenode(c, n[3 + k], levels - 1);
-    if (m < 2) {
+    if (!isdirectmark(m)) {
       direct = false;
     } else {
-      height = std::max(height, m - 1);
+      height = std::max(height, heightofmark(m) + 1);
+      calls |= m & (HASCALL | EXITS);
+      // An exit may only stand where a statement of a block, an if or a
+      // loop body stands, so that nothing is evaluated after it.
+      if ((m & EXITS) && !(kind == NODE_FLOW && (value == FLOW_DO || value == FLOW_THEN || value == FLOW_ELSE ||
+                                                 (value == FLOW_IF && k >= 1) || (value == FLOW_WHILE && k == 1) ||
+                                                 (value == FLOW_FOR && k == 4))))
+        direct = false;
     }
   }
   if (height > DIRECTMAXHEIGHT) direct = false;
@@ -231,8 +261,10 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
       op = static_cast<DirectOp>(DOP_SETLOCAL + (op - DOP_SETVAR));
     c.directop[p] = op;
   }
-  return mark = direct ? static_cast<uint16_t>(height + 2) : STEPWISE;
+  return mark = direct ? static_cast<uint16_t>((height + 2) | calls) : STEPWISE;
 }
+
+enum : uint8_t { HALT_NONE, HALT_STEPS, HALT_EXIT };
 
 struct Direct {
   const int32_t* code;
@@ -240,7 +272,8 @@ struct Direct {
   ScriptSlot* slot;
   int32_t* locals;     // the slot's first variable on the heap
   uint32_t localroom;  // heap entries from there to the end of the heap
-  bool stopped;        // the step limit ran out
+  uint8_t halt;        // HALT_*: why the evaluation stops early
+  int32_t exitresult = 0;  // scriptresult as the walk leaves it after an exit
 };
 
 int32_t directnode(Direct& d, int32_t p);
@@ -319,9 +352,61 @@ int32_t directmath(Direct& d, const int32_t* n) {
   return directop(d, id, args[0], args[1]);
 }
 
+// The step of a direct evaluation: every turn of a loop and every script
+// call counts as one step of the running interpretloop.
 bool steplimitreached(Direct& d) {
-  if (scripts.steplimit > 0 && ++scripts.steps > scripts.steplimit) d.stopped = true;
-  return d.stopped;
+  if (scripts.steplimit > 0 && ++scripts.steps > scripts.steplimit) d.halt = HALT_STEPS;
+  return d.halt != HALT_NONE;
+}
+
+const std::string INDIRECT = "indirect";
+
+// The statements of the root block at 0 (a do block); the number of them
+// the walk would count as evaluated: all, or the one an exit left from.
+int32_t directroot(Direct& d) {
+  const int32_t* n = d.code;
+  int32_t argc = n[2];
+  int32_t k = 0;
+  for (; k < argc && d.halt == HALT_NONE; k++) directnode(d, n[3 + k]);
+  return d.halt == HALT_EXIT ? k - 1 : argc;
+}
+
+// A script call in one go, as the walk does it: the arguments in order, the
+// start in the next slot (with the loader's messages when it fails, and then
+// the call yields the last argument's value, the walk's scriptresult), the
+// arguments handed over, the callee's root block, and the end of the callee
+// as endscript does it. Only called when the callee and every script it may
+// call are cached and direct (callsdirect), so no start loads or evicts code.
+int32_t directcall(Direct& d, const int32_t* n) {
+  int32_t id = n[1], argc = n[2];
+  int32_t v[SCRIPTARGCOUNT];
+  for (int k = 0; k < argc; k++) v[k] = directarg(d, n[3 + k]);
+  if (d.halt != HALT_NONE || steplimitreached(d)) return 0;
+  int caller = scripts.currentscript;
+  if (startscript(id, caller + 1, false, INDIRECT, 0) != 1) return argc > 0 ? v[argc - 1] : 0;
+  for (int i = argc - 1; i >= 0; i--) setscriptarg(i, v[i]);
+  ScriptSlot& cs = scripts.slots[caller + 1];
+  ScriptCode& cc = scripts.cache[cs.codeslot];
+  Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
+            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE};
+  int32_t done = directroot(cd);
+  if (cd.halt == HALT_STEPS) {  // every slot stays as it is for the fault
+    d.halt = HALT_STEPS;
+    return 0;
+  }
+  // The slot as the walk leaves it: the root block's last step done, or
+  // the statement that held the exit.
+  cs.ptr = 0;
+  cs.kind = cd.code[0];
+  cs.value = cd.code[1];
+  cs.argc = cd.code[2];
+  cs.argn = done;
+  cs.depth = -1;
+  cs.state = STATE_DONE;
+  cc.users -= 1;
+  scripts.currentscript = caller;
+  ensurescriptcode(caller, true);
+  return cs.retval;
 }
 
 // The value assigned by setvar, inc and dec: leaves and the sum or
@@ -420,7 +505,7 @@ template <typename F>
   }
   const int32_t* n = d.code + p;
   int32_t argc = n[2];
-  for (int k = 0; k < argc && !d.stopped; k++) directhere(d, n[3 + k]);
+  for (int k = 0; k < argc && d.halt == HALT_NONE; k++) directhere(d, n[3 + k]);
 }
 
 int32_t directnode(Direct& d, int32_t p) {
@@ -466,7 +551,7 @@ int32_t directnode(Direct& d, int32_t p) {
     }
     case DOP_BLOCK: {
       int32_t argc = n[2];
-      for (int k = 0; k < argc && !d.stopped; k++) directhere(d, a[k]);
+      for (int k = 0; k < argc && d.halt == HALT_NONE; k++) directhere(d, a[k]);
       return 0;
     }
     case DOP_IF:
@@ -502,8 +587,80 @@ int32_t directnode(Direct& d, int32_t p) {
       d.slot->retval = v;
       return v;
     }
+    case DOP_CALL:
+      return directcall(d, n);
+    case DOP_EXIT:
+      d.halt = HALT_EXIT;
+      d.exitresult = 0;
+      return 0;
+    case DOP_EXITRETURN: {
+      int32_t v = directnode(d, a[0]);
+      if (d.halt != HALT_NONE) return 0;
+      d.slot->retval = v;
+      d.halt = HALT_EXIT;
+      d.exitresult = v;
+      return 0;
+    }
   }
   return 0;
+}
+
+bool callsdirect(ScriptCode& c, int32_t p);
+
+// The cache entry of a script that a direct subtree may call in one go: its
+// root a do block, direct and shallow enough, and what it calls in turn.
+bool callabledirect(int32_t id) {
+  int e = -1;
+  for (int k = 0; k < SCRIPTCACHESIZE && e < 0; k++)
+    if (scripts.cache[k].id == id && id != 0) e = k;
+  if (e < 0) return false;
+  ScriptCode& c = scripts.cache[e];
+  if (c.size < 3 || static_cast<size_t>(c.size) > c.code.size()) return false;
+  if (c.direct.size() != c.code.size() || c.directop.size() != c.code.size()) analysescriptcode(c);
+  if (c.code[0] != NODE_FLOW || c.code[1] != FLOW_DO) return false;
+  uint16_t mark = c.direct[0];
+  if (mark == DIRECTUNKNOWN) mark = analysenode(c, 0, DIRECTMAXHEIGHT + 1);
+  if (!isdirectmark(mark) || heightofmark(mark) > CALLEEMAXHEIGHT) return false;
+  return callsdirect(c, 0);
+}
+
+// The script calls in the direct subtree at p.
+void collectcalls(const ScriptCode& c, int32_t p, std::vector<uint8_t>& seen, std::vector<int32_t>& ids) {
+  if (seen[p]) return;
+  seen[p] = 1;
+  if (!(c.direct[p] & HASCALL)) return;
+  const int32_t* n = c.code.data() + p;
+  if (n[0] == NODE_SCRIPT) ids.push_back(n[1]);
+  for (int k = 0; k < n[2]; k++) collectcalls(c, n[3 + k], seen, ids);
+}
+
+// True when every script that the direct subtree at p may call, and every
+// script those may call, is cached and can be evaluated in one go. A script
+// that calls itself (or a ring of scripts) is taken to be direct while it is
+// looked at; when anything turns out otherwise, the generation moves on, so
+// that no finding made on that assumption outlives the check.
+bool callsdirect(ScriptCode& c, int32_t p) {
+  if (!(c.direct[p] & HASCALL)) return true;
+  if (c.callcheck.size() != c.code.size()) c.callcheck.assign(c.code.size(), 0);
+  uint32_t gen = scripts.cachegeneration;
+  if ((c.callcheck[p] >> 1) == (gen & 0x7FFFFFFFu)) return c.callcheck[p] & 1;
+  c.callcheck[p] = (gen << 1) | 1;
+  std::vector<uint8_t> seen(c.code.size(), 0);
+  std::vector<int32_t> ids;
+  collectcalls(c, p, seen, ids);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  bool ok = true;
+  for (int32_t id : ids)
+    if (!callabledirect(id)) {
+      ok = false;
+      break;
+    }
+  if (!ok) {
+    scripts.cachegeneration += 1;
+    if (c.callcheck.size() == c.code.size()) c.callcheck[p] = scripts.cachegeneration << 1;
+  }
+  return ok;
 }
 
 // Evaluates the top slot's node at ptr in one go when its subtree allows it
@@ -513,15 +670,33 @@ bool evaldirect(ScriptSlot& s) {
   if (c.direct.size() != c.code.size() || c.directop.size() != c.code.size()) analysescriptcode(c);
   uint16_t mark = c.direct[s.ptr];
   if (mark == DIRECTUNKNOWN) mark = analysenode(c, s.ptr, DIRECTMAXHEIGHT + 1);
-  if (mark < 2 || s.depth + (mark - 2) > MAXNODEDEPTH) return false;
+  if (!isdirectmark(mark) || s.depth + heightofmark(mark) > MAXNODEDEPTH) return false;
+  // An exit ends the script: in one go only from the root block, whose
+  // end needs no walked ancestor unwound.
+  bool root = s.depth == 0 && s.ptr == 0 && s.kind == NODE_FLOW && s.value == FLOW_DO;
+  if ((mark & EXITS) && !root) return false;
+  if (!callsdirect(c, s.ptr)) return false;
   Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
-           static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), false};
-  int32_t v = directnode(d, s.ptr);
-  if (d.stopped) {
+           static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
+  int32_t v = 0, done = s.argc;
+  if (mark & EXITS)
+    done = directroot(d);
+  else
+    v = directnode(d, s.ptr);
+  if (d.halt == HALT_STEPS) {
     fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
     return true;
   }
+  if (d.halt == HALT_EXIT) {  // the slot as the walk's unwinding leaves it
+    scripts.scriptresult = d.exitresult;
+    s.argn = done;
+    s.depth = -1;
+    s.state = STATE_DONE;
+    return true;
+  }
   scripts.scriptresult = v;
+  // A root block ends, as walked, with all its statements counted.
+  if (root) s.argn = s.argc;
   s.state = STATE_RETURN;
   return true;
 }
@@ -557,11 +732,11 @@ void readnode(ScriptSlot& s) {
     }
     case NODE_FLOW:
     case NODE_MATH:
+    case NODE_SCRIPT:
       // The debugger's points stop between the steps of a subtree.
       if (scripts.directeval && !(world.loop.scriptdebug & DEBUGPOINTS) && evaldirect(s)) return;
       [[fallthrough]];
     case NODE_COMMAND:
-    case NODE_SCRIPT:
       if (!nodeinside(s)) return;
       if ((s.kind == NODE_MATH || s.kind == NODE_COMMAND) && s.argc > SCRIPTARGCOUNT) {
         fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(s.ptr) + " with more than " +
@@ -889,6 +1064,7 @@ void endscript() {
 void analysescriptcode(ScriptCode& code) {
   code.direct.assign(code.code.size(), DIRECTUNKNOWN);
   code.directop.assign(code.code.size(), DOP_BLOCK);
+  code.callcheck.clear();
   if (code.size > 0 && static_cast<size_t>(code.size) <= code.code.size()) analysenode(code, 0, DIRECTMAXHEIGHT + 1);
 }
 

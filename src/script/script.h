@@ -57,6 +57,9 @@ struct ScriptCode {
   // from the code by analysescriptcode; empty until then.
   std::vector<uint16_t> direct;
   std::vector<uint8_t> directop;  // by node offset: how a direct node is evaluated
+  // By node offset: (cache generation << 1) | ok, memo of whether the
+  // scripts that a direct node's subtree calls are cached and direct too.
+  std::vector<uint32_t> callcheck;
 };
 
 struct ScriptSlot {
@@ -141,6 +144,9 @@ struct Scripts {
   // variables, arguments and messages as the step-by-step walk). The step
   // debugger clears this, since it stops between the steps of such a tree.
   bool directeval = true;
+  // Counts every load into and eviction from the cache (never reset), so
+  // that what was found about the cached scripts can be known to be current.
+  uint32_t cachegeneration = 1;
   // Commands: handlers by number, filled in by the code that owns each group.
   CommandHandler commands[COMMANDCOUNT] = {};
   ScriptWorldHooks hooks;

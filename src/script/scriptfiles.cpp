@@ -32,6 +32,7 @@ void freeentry(int e) {
   scripts.loadedcount -= 1;
   std::vector<int32_t>().swap(c.code);
   c = ScriptCode{};
+  scripts.cachegeneration += 1;
 }
 
 }  // namespace
@@ -138,6 +139,7 @@ int loadscriptcode(int id) {
     return -1;
   }
   scripts.cache[free] = std::move(loaded);
+  scripts.cachegeneration += 1;
   scripts.loadedcount += 1;
   scripts.loadedwords += scripts.cache[free].size;
   return free;
@@ -269,7 +271,9 @@ void clearscriptstate() {
   for (int e = 0; e < SCRIPTCACHESIZE; e++)
     if (scripts.cache[e].id != 0) freeentry(e);
   stackdestroy();
+  uint32_t generation = scripts.cachegeneration;
   scripts = Scripts{};
+  scripts.cachegeneration = generation + 1;
   stackcreate();
   registerscriptcommands();
 }
