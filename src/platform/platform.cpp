@@ -1,5 +1,7 @@
 // The backend-independent half of the platform layer: clock, periodic tasks,
 // random generator, scripted input, files and folders.
+#include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/backend.h"
@@ -390,10 +394,13 @@ std::vector<DirEntry> listdir(const std::string& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder.empty() ? "." : folder, ec);
   if (ec) return out;
-  for (auto& e : it) {
+  // A read error part-way ends the listing with what was read (never throws).
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& e = *it;
     DirEntry d;
     d.name = e.path().filename().string();
-    d.isdir = e.is_directory(ec);
+    std::error_code linkerror;  // a dangling link or a loop is not a folder
+    d.isdir = e.is_directory(linkerror);
     d.hidden = !d.name.empty() && d.name[0] == '.';
     d.readonly = ::access(e.path().c_str(), W_OK) != 0;
     out.push_back(std::move(d));
@@ -472,6 +479,122 @@ std::string configfolder() {
   }
   if (base.back() != '/') base += '/';
   return base + "veltamor/";
+}
+
+std::string homefolder() {
+  std::string home = getenv("HOME");
+  if (home.empty() || home[0] != '/') {
+    struct passwd* pw = ::getpwuid(::getuid());
+    home = pw && pw->pw_dir ? std::string(pw->pw_dir) : std::string();
+  }
+  if (home.empty() || home[0] != '/') return "";
+  if (home.back() != '/') home += '/';
+  return home;
+}
+
+bool canlistdir(const std::string& folder) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return false;
+  ::closedir(d);
+  return true;
+}
+
+bool canreadfile(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+namespace {
+
+// The mount table writes blanks, tabs, newlines and backslashes in a mount
+// point as a backslash and three octal digits; the label links write
+// unusual bytes as "\x" and two hex digits.
+std::string unescapemount(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      const char* d = s.c_str() + i + 1;
+      if (d[0] >= '0' && d[0] <= '7' && d[1] >= '0' && d[1] <= '7' && d[2] >= '0' && d[2] <= '7') {
+        out += static_cast<char>(((d[0] - '0') << 6) | ((d[1] - '0') << 3) | (d[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+int hexvalue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string unescapelabel(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hexvalue(s[i + 2]) >= 0 && hexvalue(s[i + 3]) >= 0) {
+      out += static_cast<char>(hexvalue(s[i + 2]) * 16 + hexvalue(s[i + 3]));
+      i += 3;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string canonicalpath(const std::string& p) {
+  std::error_code ec;
+  fs::path c = fs::canonical(p, ec);
+  return ec ? p : c.string();
+}
+
+}  // namespace
+
+std::vector<Volume> listvolumes(const std::vector<std::string>& roots, const std::string& mounttable,
+                                const std::string& labelfolder) {
+  // Device of each mount point, and label of each device.
+  std::map<std::string, std::string> devices;  // mount point -> device
+  std::ifstream mounts(mounttable);
+  std::string line;
+  for (int n = 0; n < 100000 && std::getline(mounts, line); n++) {
+    std::istringstream words(line);
+    std::string device, point;
+    if (words >> device >> point) devices[unescapemount(point)] = canonicalpath(unescapemount(device));
+  }
+  std::map<std::string, std::string> labels;  // device -> label
+  for (const DirEntry& e : listdir(labelfolder)) {
+    std::string device = canonicalpath(labelfolder + (labelfolder.empty() || labelfolder.back() == '/' ? "" : "/") + e.name);
+    labels[device] = unescapelabel(e.name);
+  }
+  std::vector<Volume> out;
+  for (std::string root : roots) {
+    if (root.empty()) continue;
+    if (root.back() != '/') root += '/';
+    for (const DirEntry& e : listdir(root)) {
+      if (!e.isdir || e.hidden) continue;
+      Volume v;
+      v.path = root + e.name + "/";
+      auto d = devices.find(root + e.name);
+      if (d != devices.end()) {
+        auto l = labels.find(d->second);
+        if (l != labels.end()) v.label = l->second;
+      }
+      out.push_back(std::move(v));
+      if (out.size() >= 64) return out;
+    }
+  }
+  return out;
+}
+
+std::vector<Volume> mountedvolumes() {
+  std::string user = getenv("USER");
+  if (user.empty() || user.find('/') != std::string::npos || user == "." || user == "..") {
+    struct passwd* pw = ::getpwuid(::getuid());
+    user = pw && pw->pw_name ? std::string(pw->pw_name) : std::string();
+  }
+  if (user.empty()) return {};
+  return listvolumes({"/media/" + user + "/", "/run/media/" + user + "/"}, "/proc/self/mounts",
+                     "/dev/disk/by-label/");
 }
 
 }  // namespace plat

@@ -150,5 +150,25 @@ std::string getenv(const std::string& name);
 std::string configfolder();
 // Records the program path from argv[0] for programfolder()/programname().
 void setprogrampath(const std::string& argv0);
+// The user's home folder ($HOME, else the password database), ending in
+// "/"; "" when there is none.
+std::string homefolder();
+// True when folder can be opened for listing.
+bool canlistdir(const std::string& folder);
+// True when path can be opened for reading (no read is made).
+bool canreadfile(const std::string& path);
+
+// Mounted volumes: each folder under the media roots (/media/$USER/ and
+// /run/media/$USER/), with the label of the file system mounted there when
+// the system gives one. path ends in "/".
+struct Volume {
+  std::string path;
+  std::string label;
+};
+std::vector<Volume> mountedvolumes();
+// The same from given roots, a mount table in the /proc/self/mounts format
+// and a folder of label links (/dev/disk/by-label/).
+std::vector<Volume> listvolumes(const std::vector<std::string>& roots, const std::string& mounttable,
+                                const std::string& labelfolder);
 
 }  // namespace plat

@@ -1,0 +1,6 @@
+// The browser screen.
+#include "browser/browser.h"
+
+BrowserState browser;
+
+void resetbrowser() { browser = BrowserState{}; }
