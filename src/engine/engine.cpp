@@ -16,6 +16,7 @@ void resetengine() {
   eng.palette = PaletteState{};
   eng.automation = AutomationState{};
   eng.screens = ScreenKitState{};
+  eng.settings = SettingsState{};
   resettext();
   resetsprites();
   resetinput();

@@ -11,6 +11,7 @@
 #include "engine/palette.h"
 #include "engine/records.h"
 #include "engine/screenkit.h"
+#include "engine/settings.h"
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
@@ -30,6 +31,7 @@ struct Engine {
   TextState text;
   AutomationState automation;
   ScreenKitState screens;
+  SettingsState settings;
 };
 
 extern Engine eng;

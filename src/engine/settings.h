@@ -1,0 +1,42 @@
+// The settings file "veltamor.ini" in the user's configuration folder: the
+// display, the sound, and the folder the file browser was left in. One
+// "key=value" a line; the command line overrides what it says for one run.
+#pragma once
+
+#include <string>
+
+struct Settings {
+  int windowed = 1;       // 1 window, 0 full screen
+  int zoom = 2;           // 1, 2 or 3
+  int integerscale = 1;   // 1 whole multiples of the picture, 0 as large as fits
+  int musicvolume = 8;    // 0..15
+  int effectsvolume = 100;  // percent, 0..100
+  std::string soundfont;  // "" = the usual General MIDI fonts
+  std::string midiport;   // "" = the built-in synthesizer
+  std::string lastfolder;  // where the browser opens; "" = the current folder
+  bool operator==(const Settings&) const = default;
+};
+
+struct SettingsState {
+  Settings file;    // what the file holds (defaults when missing or damaged), plus the player's changes
+  Settings loaded;  // as read: the file is written only when file differs
+  std::string path;  // "" = the configuration folder's "veltamor.ini"
+  bool damaged = false;  // the file could not be used; the next write replaces it
+};
+
+// The file's full path.
+std::string settingspath();
+// Reads the file into eng.settings.file. A missing file gives the defaults;
+// a damaged or unreadable one gives the defaults and one line in the debug
+// log. Never fails.
+void loadsettings();
+// Writes eng.settings.file through a temporary file and a rename, making the
+// folder when needed. False (logged) when it cannot be written.
+bool savesettings();
+// Writes only when something changed since loadsettings (or the file was
+// damaged and something changed).
+void savesettingsifchanged();
+// The text of the file, and its reader: false with a message naming the
+// line when the text is not a settings file (out holds the defaults then).
+std::string settingstext(const Settings& s);
+bool parsesettings(const std::string& text, Settings& out, std::string& error);
