@@ -86,6 +86,9 @@ void addgame(const std::string& folder, const plat::DirEntry& d, void (*onstep)(
   std::string full = folder + d.name;
   int kind = BROWSE_GAME;
   if (!d.isdir && !plat::canreadfile(full)) kind = BROWSE_UNUSABLE;
+  // A game folder is played in place: without its "archinym.lmp" it names
+  // no lumps, so it is shown but cannot be chosen.
+  if (d.isdir && !plat::isfile(full + "/archinym.lmp")) kind = BROWSE_UNUSABLE;
   if (!addentry(d.name, d.name, kind, nullptr)) return;
   BrowseEntry& e = b.entries[b.count - 1];
   std::string title, caption;

@@ -3,6 +3,7 @@
 // game to play when none was named.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 constexpr int BROWSEMAX = 256;   // entries listed at most
@@ -47,7 +48,9 @@ struct BrowserState {
   // The progress mark while a shown list is rebuilt.
   bool listshown = false;
   int progressx = 0;
-  int progressshown = 0;  // steps since the page was last shown
+  int progressshown = 0;  // steps of the rebuild so far
+  int64_t progresslastms = 0;  // when the page was last shown during a rebuild
+  bool infostale = false;  // the list was rebuilt: the info line follows the cursor again
 };
 
 extern BrowserState browser;
@@ -60,4 +63,8 @@ extern BrowserState browser;
 std::string browsegame(std::string& startfolder, bool fadein);
 // The same with the remembered folder.
 std::string browsegame(bool fadein);
+// The browser as the program opens it when no game was named: from the
+// folder of the settings file's last visit (the current folder the first
+// time), which it keeps there afterwards.
+std::string browseforgame();
 void resetbrowser();

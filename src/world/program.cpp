@@ -8,12 +8,16 @@
 #include <iostream>
 #include <sstream>
 
+#include "audio/audio.h"
+#include "audio/music.h"
 #include "audio/options.h"
+#include "browser/browser.h"
 #include "engine/archive.h"
 #include "engine/automation.h"
 #include "engine/debuglog.h"
 #include "engine/display.h"
 #include "engine/engine.h"
+#include "engine/settings.h"
 #include "engine/workfolder.h"
 #include "platform/platform.h"
 #include "world/dumpstate.h"
@@ -54,6 +58,9 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit");
+  app.add_option("--config", out.configfile,
+                 "Settings file to use (default $XDG_CONFIG_HOME/veltamor/veltamor.ini; headless runs use "
+                 "one only when named)");
   addaudiooptions(app);
   try {
     app.parse(argc, argv);
@@ -64,6 +71,34 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
   out.rest = app.remaining();
 
   return -1;
+}
+
+// The settings file's display and sound choices; the command line, parsed
+// after them, overrides them for this run.
+static void applysettings() {
+  const Settings& s = eng.settings.file;
+  setwindowed(s.windowed);
+  setdisplayoption("zoom", s.zoom);
+  setvolume(s.musicvolume);
+  AudioOptions& a = audio.options;
+  if (a.soundfont.empty() && !s.soundfont.empty() && plat::isfile(s.soundfont)) a.soundfont = s.soundfont;
+  if (a.midiport.empty()) a.midiport = s.midiport;
+}
+
+// What the player changed during the run (not what the command line chose)
+// goes back into the settings file.
+struct RunStart {
+  int windowed = 1;
+  int musicvolume = 8;
+};
+
+static void keepsettings(const ProgramOptions& opt, const RunStart& start) {
+  if (!opt.usesettings) return;
+  Settings& s = eng.settings.file;
+  if (eng.display.windowed != start.windowed) s.windowed = eng.display.windowed;
+  int volume = world.session.started ? world.session.musicvolume : getvolume();
+  if (volume != start.musicvolume) s.musicvolume = volume;
+  savesettingsifchanged();
 }
 
 // Everything a run does at its end, whichever way it ends.
@@ -120,7 +155,15 @@ int veltamormain(int argc, char** argv) {
   }
   plat::setrunlimit(opt.runfor);
 
-  parsecommandline(opt.rest);
+  opt.usesettings = !opt.headless || !opt.configfile.empty();
+  if (!opt.configfile.empty()) eng.settings.path = opt.configfile;
+  if (opt.usesettings) {
+    loadsettings();
+    applysettings();
+  }
+  parsecommandline(opt.rest);  // the command line overrides the settings file
+  RunStart start{eng.display.windowed, getvolume()};
+  world.session.browsehook = browseforgame;
   try {
     code = runprogram();
   } catch (const plat::RunEnded&) {
@@ -130,6 +173,7 @@ int veltamormain(int argc, char** argv) {
   }
   // The clean-up itself must not be cut short by the run limit.
   plat::setrunlimit(-1);
+  keepsettings(opt, start);
   finishrun(opt);
   return code;
 }

@@ -16,6 +16,8 @@ struct ProgramOptions {
   int64_t runfor = -1;
   std::vector<std::string> shots;
   std::string dumpfile;
+  std::string configfile;    // --config: the settings file to use
+  bool usesettings = false;  // the settings file is read and written
   std::vector<std::string> rest;  // display options and the game, in order
 };
 

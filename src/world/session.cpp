@@ -125,7 +125,24 @@ void sethooks() {
   };
 }
 
+// The display, the keyboard, music and the hooks: opened once a run.
+void startdisplay() {
+  SessionState& s = world.session;
+  initvideo();
+  probejoysticks();
+  windowcaption("V.E.L.TAM.O.R");
+  musicinit();
+  s.musicvolume = getvolume();
+  setvolume(0);
+  sethooks();
+  s.started = true;
+}
+
 void drawloading() {
+  if (!world.session.gamegiven) {
+    boxfill(4, 3, 312, 14, 9, shownpage());
+    boxfill(5, 4, 310, 12, 1, shownpage());
+  }
   drawtextedged("Loading...", centertextx("Loading...", 160), 6, eng.video.uicolors[13], shownpage());
   pageshow(shownpage());
 }
@@ -348,10 +365,18 @@ int runprogram() {
   setfontdata(defaultfont.data());
   choosegame();
   if (s.gamefile.empty()) {
-    std::fprintf(stderr,
-                 "veltamor: no game given; name a .rpg file or a game folder holding archinym.lmp "
-                 "(see veltamor --help)\n");
-    return 2;
+    if (!s.browsehook) {
+      std::fprintf(stderr,
+                   "veltamor: no game given; name a .rpg file or a game folder holding archinym.lmp "
+                   "(see veltamor --help)\n");
+      return 2;
+    }
+    startdisplay();
+    std::string chosen = s.browsehook();
+    if (chosen.empty()) return 0;
+    s.gamefile = chosen;
+    s.gameisfolder = chosen.back() == '/';
+    eng.input.gamefile = s.gamefile;
   }
   if (s.gameisfolder) {
     s.workingfolder = s.gamefile;
@@ -366,14 +391,7 @@ int runprogram() {
     s.ownworkingfolder = true;
   }
   eng.video.workingfolder = s.workingfolder;
-  initvideo();
-  probejoysticks();
-  windowcaption("V.E.L.TAM.O.R");
-  musicinit();
-  s.musicvolume = getvolume();
-  setvolume(0);
-  sethooks();
-  s.started = true;
+  if (!s.started) startdisplay();
   s.savefile = namewithoutextension(s.gameisfolder ? s.gamefile.substr(0, s.gamefile.size() - 1) : s.gamefile) + ".sav";
   drawloading();
   if (!s.gameisfolder) unpackarchive(s.gamefile, "", s.workingfolder);

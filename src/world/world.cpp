@@ -15,6 +15,7 @@ void resetworld() {
 void dumpworldstate(nlohmann::json& j) {
   const World& w = world;
   const Caravan& c = w.caravan;
+  j["game"] = w.session.gamefile;
   j["textbox"] = w.loop.textboxshown;
   j["choice"] = w.loop.choicecursor;
   j["showbox"] = w.loop.showbox;

@@ -40,6 +40,9 @@ struct SessionState {
   int frametime = 80;
   int formationrates[255] = {};
   bool started = false;  // the session opened the display and music
+  // Runs the file browser when no game was named: the chosen game (a game
+  // folder ends in "/") or "" when the player backs out.
+  std::string (*browsehook)() = nullptr;
 };
 
 struct NPCInst {

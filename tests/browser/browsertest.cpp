@@ -47,6 +47,7 @@ void BrowserTest::maketree() {
   // A size beyond the whole file: a damaged archive, shown by its name.
   game("corrupt.rpg", {lumpentry("browse.txt", 1000, titlefile("Never", ""))});
   dir.write("home/games/Quest.rpgdir/browse.txt", titlefile("The Quest", "Folder game"));
+  dir.write("home/games/Quest.rpgdir/archinym.lmp", "quest\r\n");
   dir.write("home/games/.secret.rpg", "");
   dir.write("home/games/notes.txt", "not a game");
 }

@@ -78,18 +78,18 @@ TEST_F(BrowserTest, FolderTreeListsPlacesPathFoldersAndTitledGames) {
       {BROWSE_SUBFOLDER, "sub"},
       {BROWSE_SUBFOLDER, "zeta"},
       {BROWSE_GAME, "alpha"},
-      {BROWSE_GAME, "bare.rpgdir"},
       {BROWSE_GAME, "Beta"},
       {BROWSE_GAME, "corrupt.rpg"},
       {BROWSE_GAME, "Cut short"},
       {BROWSE_GAME, "emptytitle.rpg"},
       {BROWSE_GAME, "plain.rpg"},
       {BROWSE_GAME, "The Quest"},
+      {BROWSE_UNUSABLE, "bare.rpgdir"},  // a game folder without archinym.lmp
   };
   EXPECT_EQ(listing(), expected);
   EXPECT_EQ(browser.entries[6].caption, "First of all");
   EXPECT_EQ(browser.entries[6].name, "alpha.rpg");
-  EXPECT_EQ(browser.entries[13].name, "Quest.rpgdir");
+  EXPECT_EQ(browser.entries[12].name, "Quest.rpgdir");
   EXPECT_EQ(browser.cursor, 6);  // the first game
   EXPECT_EQ(pathentryfolder(3), home + "games/");
   EXPECT_EQ(pathentryfolder(2), home);
@@ -152,12 +152,12 @@ TEST_F(BrowserTest, HostileEntriesAreListedOrSkipped) {
   Listing l = listing();
   Listing tail(l.begin() + 4, l.end());
   EXPECT_EQ(tail, (Listing{{BROWSE_SUBFOLDER, "self"},
-                           {BROWSE_GAME, "piped.rpgdir"},
-                           {BROWSE_GAME, "\xff\xfe" "bad.rpg"}}));
+                           {BROWSE_GAME, "\xff\xfe" "bad.rpg"},
+                           {BROWSE_UNUSABLE, "piped.rpgdir"}}));
   // The folder loop can be entered again and again: each level lists the same.
   browser.path = odd + "self/self/self/";
   buildbrowselist(nullptr);
-  EXPECT_EQ(browser.entries[browser.count - 1].display, "\xff\xfe" "bad.rpg");
+  EXPECT_EQ(browser.entries[browser.count - 2].display, "\xff\xfe" "bad.rpg");
 }
 
 TEST_F(BrowserTest, UnreadableFolderGivesAnEmptyListing) {
