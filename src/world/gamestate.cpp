@@ -2,6 +2,7 @@
 
 #include "audio/audio.h"
 #include "battle/battle.h"
+#include "browser/browser.h"
 #include "engine/engine.h"
 #include "items/inventory.h"
 #include "script/mediacommands.h"
@@ -37,4 +38,5 @@ void resetprogram() {
   resetbattle();
   resetitems();
   clearscriptstate();
+  resetbrowser();
 }
