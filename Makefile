@@ -1,10 +1,12 @@
 # Wraps CMake and CTest. `make run` plays the demo game, `make test` runs
-# every test; both install the missing Debian packages first.
+# every test; both install the missing Debian packages first. `make install
+# PREFIX=...` installs the program, and `make uninstall` removes it again.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test debug asan tsan bench fuzz clean
+.PHONY: all deps build run test debug asan tsan bench fuzz clean install uninstall
 
 all: build
 
@@ -19,6 +21,12 @@ build: deps $(BUILD)/CMakeCache.txt
 
 run: build
 	$(BUILD)/veltamor $(BUILD)/demo.rpg
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake --build $(BUILD) --target uninstall
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

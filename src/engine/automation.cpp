@@ -3,13 +3,15 @@
 #include <cstring>
 
 #include "engine/archive.h"
+#include "engine/debuglog.h"
 #include "engine/engine.h"
+#include "engine/pngfile.h"
 #include "platform/platform.h"
 
 bool addshot(const std::string& arg, std::string& error) {
   auto colon = arg.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 >= arg.size()) {
-    error = "--shot takes MS:FILE.bmp, not \"" + arg + "\"";
+    error = "--shot takes MS:FILE.bmp (or MS:FILE.png), not \"" + arg + "\"";
     return false;
   }
   int64_t ms = 0;
@@ -33,9 +35,14 @@ static void takeshot(Shot& s) {
   std::vector<uint8_t> bytes(BMPSIZE);
   std::vector<uint8_t> black(PAGESIZE, 0);
   const uint8_t* px = eng.automation.anyshown ? eng.automation.lastshown.data() : black.data();
+  s.taken = true;
+  if (ispngname(s.file)) {
+    std::string error;
+    if (!savepng(s.file, px, eng.automation.lastpalette, false, error)) logdebug(error);
+    return;
+  }
   encodebmp(px, eng.automation.lastpalette, bytes.data());
   writewholefile(s.file, bytes);
-  s.taken = true;
 }
 
 static bool shotswaiting() {

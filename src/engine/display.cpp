@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/text.h"
 #include "platform/platform.h"
 
 namespace {
+
+constexpr int NOTICEMS = 2000;  // how long a notice stays
+constexpr int NOTICEROWS = 10;  // the rows of the picture it covers
 
 void recomputeoutput() {
   DisplayState& d = eng.display;
@@ -159,13 +163,30 @@ void widenrow32(uint8_t* line, int pitch, const uint8_t* __restrict in, const ui
 
 }  // namespace
 
+void shownotice(const std::string& text) {
+  eng.display.notice = text;
+  eng.display.noticeuntil = plat::ticksms() + NOTICEMS;
+}
+
 void presentpage(int page) {
   const DisplayState& d = eng.display;
-  const uint8_t* src = pagepixels(page);
+  uint8_t* src = pagepixels(page);
   if (!src) return;
   int pitch = 0;
   uint8_t* out = plat::locksurface(pitch);
   if (!out) return;
+  // The notice goes onto the page only for the hand-over; its rows come back after.
+  bool notice = !d.notice.empty() && plat::ticksms() < d.noticeuntil;
+  uint8_t* foot = src + (PAGEH - NOTICEROWS) * PAGEW;
+  uint8_t kept[NOTICEROWS * PAGEW];
+  if (notice) {
+    std::memcpy(kept, foot, sizeof kept);
+    std::memset(foot, 0, sizeof kept);
+    int fg = eng.text.foreground, bg = eng.text.background, current = eng.video.currentpage;
+    drawtextedged(d.notice, 2, PAGEH - NOTICEROWS + 1, eng.video.uicolors[13], page);
+    settextcolors(fg, bg);
+    eng.video.currentpage = current;
+  }
   const int z = d.zoom;
   for (int row = 0; row < PAGEH; row++) {
     uint8_t* line = out + static_cast<size_t>(d.borderoffset + row * z) * pitch;
@@ -190,6 +211,7 @@ void presentpage(int page) {
     }
     for (int k = 1; k < z; k++) std::memcpy(line + static_cast<size_t>(k) * pitch, line, static_cast<size_t>(PAGEW * z));
   }
+  if (notice) std::memcpy(foot, kept, sizeof kept);
   plat::unlocksurface();
 }
 

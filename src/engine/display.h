@@ -18,6 +18,9 @@ struct DisplayState {
   uint32_t colortable[256] = {};
   int opened = 0;
   std::vector<std::string> plainargs;  // the first 8 plain arguments
+  // A line shown over the foot of the picture until noticeuntil (ms).
+  std::string notice;
+  int64_t noticeuntil = 0;
 };
 
 // Takes the display options and plain arguments from args (the arguments
@@ -31,4 +34,7 @@ void windowcaption(const std::string& text);
 void opendisplay();
 void closedisplay();
 void presentpage(int page);
+// Shows text over the foot of every picture for the next two seconds,
+// without drawing on the pages themselves.
+void shownotice(const std::string& text);
 void applypalette(const Palette& palette);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "engine/archive.h"
@@ -13,6 +14,7 @@
 #include "engine/errors.h"
 #include "engine/inputthread.h"
 #include "engine/joystick.h"
+#include "engine/pngfile.h"
 #include "engine/records.h"
 #include "engine/video.h"
 #include "platform/platform.h"
@@ -93,6 +95,7 @@ void resetinput() {
   in.waitdeadline = 0;
   in.waitarmed = false;
   in.gamespeed = 80;
+  in.fastforward = false;
   std::copy(std::begin(DEFAULTKEYASSIGNMENTS), std::end(DEFAULTKEYASSIGNMENTS), in.keyassignments);
   std::fill(std::begin(in.controlstate), std::end(in.controlstate), 0);
   in.altenterheld = false;
@@ -108,6 +111,7 @@ void resetinput() {
   in.mousetop = 0;
   in.mousebottom = PAGEH - 1;
   in.gamefile.clear();
+  in.shotfolder.clear();
   in.quithook = nullptr;
   in.stopmusichook = nullptr;
 }
@@ -337,12 +341,57 @@ std::string screenshotname() {
   return base + "999.bmp";
 }
 
+std::string pngshotname(const std::string& folder, int64_t t) {
+  std::string game = eng.input.gamefile;
+  while (!game.empty() && game.back() == '/') game.pop_back();
+  game = game.empty() ? plat::programname() : namewithoutextension(namewithoutfolder(game));
+  std::time_t when = static_cast<std::time_t>(t);
+  std::tm local = {};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string base = folder + game + "-" + stamp;
+  std::string name = base + ".png";
+  for (int n = 2; fileexists(name) && n < 1000; n++) name = base + "-" + std::to_string(n) + ".png";
+  return name;
+}
+
+namespace {
+
+// The shot folder, made when missing; the current folder when it cannot be.
+std::string shotfolderready() {
+  std::string folder = eng.input.shotfolder;
+  if (folder.back() != '/') folder += '/';
+  if (plat::isdir(folder)) return folder;
+  std::string parent = folder.substr(0, folder.find_last_of('/', folder.size() - 2) + 1);
+  if (!parent.empty() && !plat::isdir(parent)) plat::makedir(parent);
+  if (plat::makedir(folder) || plat::isdir(folder)) return folder;
+  return plat::currentfolder();
+}
+
+void takepngshot(const uint8_t* px) {
+  std::string name = pngshotname(shotfolderready(), static_cast<int64_t>(std::time(nullptr)));
+  std::string error;
+  if (!savepng(name, px, eng.palette.shown, true, error)) {
+    logdebug(error + " (screenshot not taken)");
+    shownotice("Screenshot failed");
+    return;
+  }
+  shownotice(namewithoutfolder(name));
+}
+
+}  // namespace
+
 void takescreenshot() {
   // The picture the player sees: the drawing page may already be cleared
   // for the next frame.
   int page = eng.video.shownpage;
   const uint8_t* px = pagepixels(page);
   if (!px) return;
+  if (!eng.input.shotfolder.empty()) {
+    takepngshot(px);
+    return;
+  }
   std::string name = screenshotname();
   if (!canwrite(name)) {
     logdebug(name + " unwritable (screenshot not taken)");
@@ -358,7 +407,9 @@ void takescreenshot() {
 
 void setwait(int ms) {
   InputState& in = eng.input;
-  in.waitdeadline = plat::ticksms() + (ms / 55) * 55;
+  int wait = (ms / 55) * 55;
+  if (in.fastforward && (in.snapshot[SC_TAB] & 1)) wait /= FASTFORWARD;
+  in.waitdeadline = plat::ticksms() + wait;
   in.waitarmed = true;
 }
 

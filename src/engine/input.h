@@ -110,6 +110,8 @@ struct InputState {
   int64_t waitdeadline = 0;
   bool waitarmed = false;
   int gamespeed = 80;
+  // Set by the program: while Tab is held, frame waits are an eighth as long.
+  bool fastforward = false;
 
   // Controls.
   int keyassignments[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 29, 1, 56, 1, 15, 36, 51};
@@ -134,6 +136,10 @@ struct InputState {
   // Set by the session: the game file (screenshots are named after it); a
   // game folder ends in "/" and is then also the working folder.
   std::string gamefile;
+  // Set by the program for a desktop run: F12 then writes PNG pictures named
+  // after the game and the time into this folder ("" = BMPs beside the game,
+  // numbered). The folder is made when the first picture is taken.
+  std::string shotfolder;
   // The quick-exit keys and the window's close button call this (the
   // session's quit routine); unset, they end the program cleanly.
   void (*quithook)() = nullptr;
@@ -155,7 +161,9 @@ int controlstate(int control);
 // number, Backspace drops the last digit, minus changes the sign. True when
 // value changed.
 bool editnumber(int& value, int lo, int hi);
-// Starts the frame timer: the deadline is now + (ms div 55) * 55 ms.
+constexpr int FASTFORWARD = 8;  // the speed-up of a held Tab
+// Starts the frame timer: the deadline is now + (ms div 55) * 55 ms (an
+// eighth of that while fast-forward is on and Tab is held).
 void setwait(int ms);
 // Waits in 5 ms steps until the deadline.
 void dowait();
@@ -175,7 +183,12 @@ bool joystickstate(int* record, int n);
 // Probes joysticks 0 and 1 and sets their presence flags.
 void probejoysticks();
 
-// Writes the picture on screen as "<game file without extension><n>.bmp".
+// Writes the picture on screen: as "<game file without extension><n>.bmp",
+// or, with a shot folder, as "<game>-<date>-<time>.png" in it, showing the
+// file's name on screen for a moment.
 void takescreenshot();
-// The file takescreenshot would write now.
+// The file takescreenshot would write now (the numbered BMP).
 std::string screenshotname();
+// The PNG name for the game at local time t in folder (which ends in "/"):
+// "<game>-YYYYMMDD-HHMMSS.png", with "-2", "-3"... when that is taken.
+std::string pngshotname(const std::string& folder, int64_t t);

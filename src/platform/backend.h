@@ -81,6 +81,13 @@ struct PlatformState {
   int nexttaskid = 1;
   bool runningtasks = false;  // headless: inside a task, no nested advance
 
+  bool integerscale = true;  // the window shows whole multiples of the picture
+
+  // Recording of the keys as keydown() reports them (under inputmutex).
+  bool recording = false;
+  bool recordeddown[128] = {};
+  std::vector<InputEvent> recorded;
+
   // Random generator
   std::mt19937_64 rng{12345};
 

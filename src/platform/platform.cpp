@@ -243,8 +243,41 @@ void unlocksurface() {
 void setpaletteentry(int index, int r, int g, int b) {
   if (platstate.display) platstate.display->setpaletteentry(index, r, g, b);
 }
+Rect fitpicture(int windoww, int windowh, int outw, int outh, bool integer) {
+  Rect r;
+  if (windoww <= 0 || windowh <= 0 || outw <= 0 || outh <= 0) return r;
+  // The picture's own pixels: an output of 640 x 400 at zoom 2 is 320 x 200.
+  int zoom = std::max(1, outw / 320);
+  int basew = outw / zoom, baseh = outh / zoom;
+  int scale = std::min(windoww / basew, windowh / baseh);
+  if (integer && scale >= 1) {
+    r.w = basew * scale;
+    r.h = baseh * scale;
+  } else if (int64_t(windoww) * outh <= int64_t(windowh) * outw) {
+    r.w = windoww;  // as wide as the window, bars above and below
+    r.h = static_cast<int>(int64_t(windoww) * outh / outw);
+  } else {
+    r.h = windowh;
+    r.w = static_cast<int>(int64_t(windowh) * outw / outh);
+  }
+  r.x = (windoww - r.w) / 2;
+  r.y = (windowh - r.h) / 2;
+  return r;
+}
+
+void setintegerscale(bool on) { platstate.integerscale = on; }
+bool integerscale() { return platstate.integerscale; }
+
 void setcaption(const std::string& text) {
   if (platstate.display) platstate.display->setcaption(text);
+}
+
+// Keeps a change of what a key reads, for --record (under inputmutex).
+static void recordkey(int scancode, bool down) {
+  PlatformState& s = platstate;
+  if (down == s.recordeddown[scancode]) return;
+  s.recordeddown[scancode] = down;
+  s.recorded.push_back({ticksms(), scancode, down});
 }
 
 bool keydown(int scancode) {
@@ -257,7 +290,45 @@ bool keydown(int scancode) {
     s.scriptlatch[scancode] = false;
   }
   bool real = s.display && s.display->realkeydown(scancode);
-  return scripted || real;
+  bool down = scripted || real;
+  if (s.recording) {
+    std::lock_guard<std::mutex> lock(s.inputmutex);
+    recordkey(scancode, down);
+  }
+  return down;
+}
+
+void startrecording() {
+  PlatformState& s = platstate;
+  std::lock_guard<std::mutex> lock(s.inputmutex);
+  s.recording = true;
+  s.recorded.clear();
+  for (bool& b : s.recordeddown) b = false;
+}
+
+std::vector<InputEvent> recordedinput() {
+  std::lock_guard<std::mutex> lock(platstate.inputmutex);
+  return platstate.recorded;
+}
+
+std::string scancodename(int scancode) {
+  static const char* names[] = {"esc",  "enter", "space", "up",  "down", "left", "right", "ctrl",  "alt",
+                                "tab",  "pgup",  "pgdn",  "home", "end", "minus", "plus", "grave", "f1",
+                                "f2",   "f3",    "f4",    "f5",  "f6",   "f7",   "f8",    "f9",    "f10",
+                                "f11",  "f12",   "pause", "shift", "backspace"};
+  for (const char* n : names)
+    if (scancodefromname(n) == scancode) return n;
+  for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789"))
+    if (scancodefromname(std::string(1, c)) == scancode) return std::string(1, c);
+  std::string digits = std::to_string(scancode);
+  return digits.size() < 2 ? "0" + digits : digits;
+}
+
+std::string inputscripttext(const std::vector<InputEvent>& events) {
+  std::string out;
+  for (const InputEvent& e : events)
+    out += std::to_string(e.ms) + " " + scancodename(e.scancode) + (e.down ? " down\n" : " up\n");
+  return out;
 }
 
 void keysdown(bool down[128]) {
@@ -269,9 +340,13 @@ void keysdown(bool down[128]) {
       s.scriptlatch[k] = false;
     }
   }
-  if (!s.display) return;
-  for (int k = 0; k < 128; k++)
-    if (s.display->realkeydown(k)) down[k] = true;
+  if (s.display)
+    for (int k = 0; k < 128; k++)
+      if (s.display->realkeydown(k)) down[k] = true;
+  if (s.recording) {
+    std::lock_guard<std::mutex> lock(s.inputmutex);
+    for (int k = 0; k < 128; k++) recordkey(k, down[k]);
+  }
 }
 
 int pollkeycode() { return platstate.display ? platstate.display->pollkeycode() : 0; }
@@ -479,6 +554,33 @@ std::string configfolder() {
   }
   if (base.back() != '/') base += '/';
   return base + "veltamor/";
+}
+
+std::string picturesfolder() {
+  std::string home = homefolder();
+  std::string folder = getenv("XDG_PICTURES_DIR");
+  if (folder.empty() || folder[0] != '/') {
+    folder.clear();
+    std::string base = getenv("XDG_CONFIG_HOME");
+    if (base.empty() || base[0] != '/') base = home.empty() ? std::string() : home + ".config";
+    std::ifstream dirs(base + "/user-dirs.dirs");
+    std::string line;
+    while (!base.empty() && std::getline(dirs, line)) {
+      // XDG_PICTURES_DIR="$HOME/Pictures"
+      if (line.rfind("XDG_PICTURES_DIR=\"", 0) != 0) continue;
+      std::string v = line.substr(18);
+      if (v.empty() || v.back() != '"') continue;
+      v.pop_back();
+      if (v.rfind("$HOME/", 0) == 0 && !home.empty()) v = home + v.substr(6);
+      if (!v.empty() && v[0] == '/' && v.find("..") == std::string::npos) folder = v;
+    }
+  }
+  if (folder.empty()) {
+    if (home.empty()) return "";
+    folder = home + "Pictures";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 std::string homefolder() {

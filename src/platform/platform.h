@@ -70,6 +70,17 @@ uint8_t* locksurface(int& pitch);
 void unlocksurface();
 void setpaletteentry(int index, int r, int g, int b);
 void setcaption(const std::string& text);
+// How the output fills a window that may have any size: the largest
+// rectangle of the output's aspect, centred, with black bars around it; with
+// integer on, the picture's own pixels (320 wide) are scaled by the largest
+// whole multiple that fits (as large as fits when even 1 does not).
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+Rect fitpicture(int windoww, int windowh, int outw, int outh, bool integer);
+// Integer scaling on (the default) or off; read when the window is drawn.
+void setintegerscale(bool on);
+bool integerscale();
 // The last picture made visible, read back as palette indices and the
 // palette then in effect (headless keeps it; used by tests).
 const std::vector<uint8_t>& outputpixels();
@@ -105,6 +116,18 @@ void setscriptedinput(std::vector<InputEvent> events);
 // 60 ms, "#" comments). On error returns false with a message naming the line.
 bool parseinputscript(const std::string& text, std::vector<InputEvent>& out,
                       std::string& error);
+
+// Recording: from startrecording() on, every change of a key as keydown()
+// or keysdown() reports it is kept with its time, so that the events played
+// back as scripted input make them report the same at the same times.
+void startrecording();
+std::vector<InputEvent> recordedinput();
+// Events in the input-file syntax, one "MS KEY down|up" a line (keys by
+// name where they have one).
+std::string inputscripttext(const std::vector<InputEvent>& events);
+// The name of a scan code in the input-file syntax (a decimal number of at
+// least two digits when it has no name).
+std::string scancodename(int scancode);
 
 // ---- Mouse -----------------------------------------------------------------
 // Output-pixel coordinates; buttons as a bit mask (bit 0 left, 1 right,
@@ -148,6 +171,10 @@ std::string getenv(const std::string& name);
 // The user's configuration folder for this program ($XDG_CONFIG_HOME/veltamor/
 // or ~/.config/veltamor/), ending in "/"; created on demand by the caller.
 std::string configfolder();
+// The user's pictures folder: $XDG_PICTURES_DIR, else the one named in
+// the configuration's "user-dirs.dirs", else ~/Pictures; ending in "/", ""
+// when there is no home folder. It may not exist yet.
+std::string picturesfolder();
 // Records the program path from argv[0] for programfolder()/programname().
 void setprogrampath(const std::string& argv0);
 // The user's home folder ($HOME, else the password database), ending in

@@ -3,6 +3,7 @@
 // scan codes, the mouse, and joysticks or game controllers with hot-plugging.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -193,7 +194,6 @@ struct SdlDisplay : DisplayBackend {
     }
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    SDL_RenderSetLogicalSize(renderer, w, h);
     SDL_ShowCursor(SDL_DISABLE);
     return texture != nullptr;
   }
@@ -222,7 +222,9 @@ struct SdlDisplay : DisplayBackend {
     SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    Rect r = picturerect();
+    SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
     pumpevents();
   }
@@ -331,10 +333,29 @@ struct SdlDisplay : DisplayBackend {
     }
   }
 
-  // With a logical size set, SDL reports mouse positions in output pixels.
+  // Where the picture lies in the window's drawable pixels, bars around it.
+  Rect picturerect() {
+    int ow = 0, oh = 0;
+    if (!renderer || SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return Rect{0, 0, width, height};
+    return fitpicture(ow, oh, width, height, platstate.integerscale);
+  }
+
+  // The window's drawable pixels per window coordinate (2 on a HiDPI screen).
+  double pixelratio() {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    if (!renderer || ww <= 0 || SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) return 1.0;
+    return static_cast<double>(ow) / ww;
+  }
+
+  // Mouse positions arrive in window coordinates; the program reads output
+  // pixels (a pointer over a bar is held at the picture's edge).
   void windowtooutput(int x, int y) {
-    mousex = x;
-    mousey = y;
+    Rect r = picturerect();
+    double k = pixelratio();
+    if (r.w <= 0 || r.h <= 0) return;
+    mousex = std::clamp(static_cast<int>((x * k - r.x) * width / r.w), 0, std::max(0, width - 1));
+    mousey = std::clamp(static_cast<int>((y * k - r.y) * height / r.h), 0, std::max(0, height - 1));
     mousevalid = true;
   }
 
@@ -351,9 +372,11 @@ struct SdlDisplay : DisplayBackend {
   void setmouse(int x, int y, bool visible) override {
     if (std::this_thread::get_id() == platstate.mainthread && window) {
       SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(window, &ww, &wh);
-      if (width > 0 && height > 0) SDL_WarpMouseInWindow(window, x * ww / width, y * wh / height);
+      Rect r = picturerect();
+      double k = pixelratio();
+      if (width > 0 && height > 0 && k > 0)
+        SDL_WarpMouseInWindow(window, static_cast<int>((r.x + x * r.w / width) / k),
+                              static_cast<int>((r.y + y * r.h / height) / k));
     }
     std::lock_guard<std::mutex> lock(mousemutex);
     mousex = x;

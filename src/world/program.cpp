@@ -38,7 +38,8 @@ const char* USAGE_FOOTER =
     "  -z, -zoom N          pixel scale 1, 2 or 3 (default 2)\n"
     "  -b, -border N        1 adds blank rows above and below the picture\n"
     "  -d, -depth N         output depth 8, 24 or 32 bits (default 8)\n"
-    "\nGAME is a .rpg file or an unpacked game folder holding archinym.lmp.\n"
+    "\nGAME is a .rpg file or an unpacked game folder holding archinym.lmp; without\n"
+    "one the file browser opens. Keys: F12 screenshot, hold Tab to fast-forward.\n"
     "Input files hold one event a line: \"MS KEY down\", \"MS KEY up\" or \"MS KEY\"\n"
     "(a 60 ms tap); KEY is a scan code or a name such as esc, enter, space, up, a.\n";
 
@@ -53,11 +54,15 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
   auto seed = app.add_option("--seed", out.seed, "Seed of the random generator (default: from the clock)");
   app.add_option("--input", out.inputfile, "Play the key events of FILE")->check(CLI::ExistingFile);
   app.add_option("--run-for", out.runfor, "End cleanly after MS milliseconds")->check(CLI::NonNegativeNumber);
-  app.add_option("--shot", out.shots, "Write the page shown at MS milliseconds as a BMP")
+  app.add_option("--shot", out.shots, "Write the page shown at MS milliseconds as a BMP (a PNG when FILE ends in .png)")
       ->type_size(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit");
+  app.add_option("--record", out.recordfile, "Write every key event of the run to FILE, for --input");
+  app.add_option("--scaling", out.scaling, "Fill the window by whole multiples (integer) or as large as fits (stretch)")
+      ->check(CLI::IsMember({"integer", "stretch"}))
+      ->option_text("MODE");
   app.add_option("--config", out.configfile,
                  "Settings file to use (default $XDG_CONFIG_HOME/veltamor/veltamor.ini; headless runs use "
                  "one only when named)");
@@ -79,6 +84,7 @@ static void applysettings() {
   const Settings& s = eng.settings.file;
   setwindowed(s.windowed);
   setdisplayoption("zoom", s.zoom);
+  plat::setintegerscale(s.integerscale != 0);
   setvolume(s.musicvolume);
   AudioOptions& a = audio.options;
   if (a.soundfont.empty() && !s.soundfont.empty() && plat::isfile(s.soundfont)) a.soundfont = s.soundfont;
@@ -101,8 +107,23 @@ static void keepsettings(const ProgramOptions& opt, const RunStart& start) {
   savesettingsifchanged();
 }
 
+// The key events of the run, for --input.
+static void writerecording(const ProgramOptions& opt) {
+  std::string text = "# veltamor --record; replay with: veltamor --headless --seed " + std::to_string(opt.seed) +
+                     " --input FILE\n" + plat::inputscripttext(plat::recordedinput());
+  std::string tmp = opt.recordfile + ".tmp";
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out || std::rename(tmp.c_str(), opt.recordfile.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    std::fprintf(stderr, "veltamor: cannot write %s\n", opt.recordfile.c_str());
+  }
+}
+
 // Everything a run does at its end, whichever way it ends.
 static void finishrun(const ProgramOptions& opt) {
+  if (!opt.recordfile.empty()) writerecording(opt);
   for (const Shot& s : automationfinish())
     std::fprintf(stderr, "veltamor: the shot at %lld ms (%s) was not taken: the run ended at %lld ms\n",
                  static_cast<long long>(s.ms), s.file.c_str(), static_cast<long long>(plat::ticksms()));
@@ -131,7 +152,9 @@ int veltamormain(int argc, char** argv) {
     return 1;
   }
   resetprogram();
-  plat::seedrandom(opt.seedgiven ? opt.seed : plat::randomseedfromclock());
+  if (!opt.seedgiven) opt.seed = plat::randomseedfromclock();
+  plat::seedrandom(opt.seed);
+  if (!opt.recordfile.empty()) plat::startrecording();
   for (const std::string& s : opt.shots) {
     std::string error;
     if (!addshot(s, error)) {
@@ -162,6 +185,13 @@ int veltamormain(int argc, char** argv) {
     applysettings();
   }
   parsecommandline(opt.rest);  // the command line overrides the settings file
+  if (!opt.scaling.empty()) plat::setintegerscale(opt.scaling == "integer");
+  eng.input.fastforward = true;
+  if (!opt.headless) {
+    // F12 pictures go to the user's pictures folder.
+    std::string pictures = plat::picturesfolder();
+    eng.input.shotfolder = pictures.empty() ? plat::currentfolder() : pictures + "veltamor/";
+  }
   RunStart start{eng.display.windowed, getvolume()};
   world.session.browsehook = browseforgame;
   try {

@@ -17,6 +17,8 @@ struct ProgramOptions {
   std::vector<std::string> shots;
   std::string dumpfile;
   std::string configfile;    // --config: the settings file to use
+  std::string recordfile;    // --record: the key events of the run go here
+  std::string scaling;       // --scaling: "integer", "stretch" or "" (the settings file's)
   bool usesettings = false;  // the settings file is read and written
   std::vector<std::string> rest;  // display options and the game, in order
 };

@@ -99,3 +99,64 @@ TEST_F(DesktopRun, HeadlessRunsLeaveTheUsersSettingsAlone) {
 }
 
 }  // namespace
+
+TEST_F(DesktopRun, ARecordedRunReplaysToTheSameStateByteForByte) {
+  copydemo(cwd + "demo.rpg");
+  // Past the title, through the greeting, a walk with taps shorter than a
+  // keyboard sample among the held keys.
+  std::string keys = "1500 enter\n3500 space\n4200 left down\n4700 left up\n4800 up\n4810 down\n5000 esc\n";
+  ASSERT_EQ(run(keys, 7000, {"--record", dir.file("rec.txt"), cwd + "demo.rpg"}), 0) << output;
+  std::string first = readtext(dir.file("state.json"));
+  std::string recorded = readtext(dir.file("rec.txt"));
+  EXPECT_EQ(recorded.rfind("# veltamor --record; replay with: veltamor --headless --seed 1", 0), 0u) << recorded;
+  EXPECT_NE(recorded.find(" enter down\n"), std::string::npos) << recorded;
+  dir.write("input.txt", "");
+  ASSERT_EQ(run(recorded, 7000, {cwd + "demo.rpg"}), 0) << output;
+  EXPECT_EQ(readtext(dir.file("state.json")), first);
+}
+
+TEST_F(DesktopRun, HeldTabRunsTheGameFaster) {
+  copydemo(cwd + "demo.rpg");
+  ASSERT_EQ(run("", 4000, {cwd + "demo.rpg"}), 0) << output;
+  int normal = state["frames"].get<int>();
+  ASSERT_EQ(run("1000 tab down\n", 4000, {cwd + "demo.rpg"}), 0) << output;
+  int fast = state["frames"].get<int>();
+  EXPECT_GT(fast, normal * 2) << normal << " " << fast;
+}
+
+TEST_F(DesktopRun, ShotsEndingInPngArePngs) {
+  copydemo(cwd + "demo.rpg");
+  ASSERT_EQ(run("", 1500, {"--shot", "1000:" + dir.file("a.png"), "--shot", "1000:" + dir.file("a.bmp"),
+                           cwd + "demo.rpg"}),
+            0)
+      << output;
+  std::vector<uint8_t> png, bmp;
+  ASSERT_TRUE(readwholefile(dir.file("a.png"), png));
+  ASSERT_TRUE(readwholefile(dir.file("a.bmp"), bmp));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  EXPECT_EQ(bmp.size(), 65078u);
+}
+
+TEST_F(DesktopRun, HelpListsEveryOptionOnALineOfItsOwnAndVersionPrintsIt) {
+  std::string out;
+  ASSERT_EQ(runbuilt("veltamor", {"--help"}, &out), 0);
+  for (const char* option : {"--help", "--version", "--headless", "--seed", "--input", "--run-for", "--shot",
+                             "--dump-state", "--record", "--scaling", "--config", "--soundfont", "--midi-port",
+                             "--midi-log", "--sound-log", "--audio-out", "-w, -windowed", "-f, -fullscreen",
+                             "-z, -zoom", "-b, -border", "-d, -depth"}) {
+    int lines = 0;
+    size_t pos = 0;
+    // Lines that start with the option (after the indent; "-h," before --help).
+    std::string o = option;
+    while ((pos = out.find('\n', pos)) != std::string::npos) {
+      pos++;
+      size_t text = out.find_first_not_of(' ', pos);
+      if (text == std::string::npos) break;
+      if (out.compare(text, o.size(), o) == 0 || out.compare(text, o.size() + 3, "-h," + o) == 0) lines++;
+    }
+    EXPECT_EQ(lines, 1) << option << "\n" << out;
+  }
+  ASSERT_EQ(runbuilt("veltamor", {"--version"}, &out), 0);
+  EXPECT_EQ(out.rfind("veltamor ", 0), 0u) << out;
+}

@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "engine/video.h"
 #include "platform/platform.h"
+#include "pictures.h"
 #include "testutil.h"
 
 namespace {
@@ -417,3 +418,47 @@ TEST_F(InputTest, MouseKeepsItsLastPositionInsideTheRegion) {
 }
 
 }  // namespace
+
+TEST_F(InputTest, F12WithAShotFolderWritesAPngNamedByGameAndTimeAndSaysSo) {
+  eng.input.gamefile = dir.file("mygame.rpg");
+  eng.input.shotfolder = dir.file("Pictures/veltamor/");  // neither folder exists yet
+  eng.palette.shown[7] = RGB{10, 20, 30};
+  pixelput(3, 0, 7, 0);
+  pageshow(0);
+  snap({{SC_F12, 3}});
+  readcontrols();
+  std::vector<plat::DirEntry> files = plat::listdir(dir.file("Pictures/veltamor/"));
+  ASSERT_EQ(files.size(), 1u);
+  const std::string& name = files[0].name;
+  EXPECT_EQ(name.rfind("mygame-", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("mygame-20261222-093000.png").size()) << name;
+  EXPECT_EQ(eng.display.notice, name);  // shown for a moment
+  Picture p;
+  std::string error;
+  ASSERT_TRUE(readpng(dir.file("Pictures/veltamor/" + name), p, error)) << error;
+  ASSERT_EQ(p.width, 320);
+  ASSERT_EQ(p.height, 200);
+  EXPECT_EQ(p.rgba[4 * 3], 10);
+  EXPECT_EQ(p.rgba[4 * 3 + 2], 30);
+}
+
+TEST_F(InputTest, PngNamesNeverReplaceAPicture) {
+  eng.input.gamefile = dir.file("quest.rpgdir/");
+  std::string first = pngshotname(dir.path(), 1766395800);
+  EXPECT_EQ(first.substr(0, dir.path().size() + 6), dir.path() + "quest-");
+  dir.write(namewithoutfolder(first), "x");
+  std::string second = pngshotname(dir.path(), 1766395800);
+  EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.png");
+}
+
+TEST_F(InputTest, TheNoticeCoversTheFootOfThePictureButNotThePage) {
+  boxfill(0, 0, 320, 200, 9, 1);
+  shownotice("hello.png");
+  pageshow(1);
+  EXPECT_EQ(pixelget(0, 199, 1), 9);  // the page is as drawn
+  if (plat::outputwidth() == 640) {
+    const std::vector<uint8_t>& out = plat::outputpixels();
+    EXPECT_EQ(out[size_t(199 * 2) * 640], 0);  // the notice's black strip on screen
+    EXPECT_EQ(out[size_t(100 * 2) * 640], 9);
+  }
+}

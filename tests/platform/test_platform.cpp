@@ -210,3 +210,29 @@ TEST_F(PlatformTest, FilesAndFolders) {
 }
 
 }  // namespace
+
+TEST(FitPicture, BarsKeepTheAspectAndIntegerScalingUsesWholeMultiples) {
+  struct Case {
+    const char* what;
+    int ww, wh, outw, outh;
+    bool integer;
+    plat::Rect r;
+  };
+  const Case cases[] = {
+      {"exact size", 640, 400, 640, 400, true, {0, 0, 640, 400}},
+      {"larger, whole multiples", 1000, 700, 640, 400, true, {20, 50, 960, 600}},
+      {"larger, stretched", 1000, 700, 640, 400, false, {0, 37, 1000, 625}},
+      {"wide window: bars left and right", 1600, 400, 640, 400, false, {480, 0, 640, 400}},
+      {"smaller than one multiple: as large as fits", 300, 150, 640, 400, true, {30, 0, 240, 150}},
+      {"with a border", 1280, 880, 640, 440, true, {0, 0, 1280, 880}},
+      {"zoom 3 output", 1920, 1080, 960, 600, true, {160, 40, 1600, 1000}},
+      {"no window", 0, 0, 640, 400, true, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    plat::Rect r = plat::fitpicture(c.ww, c.wh, c.outw, c.outh, c.integer);
+    EXPECT_EQ(r.x, c.r.x) << c.what;
+    EXPECT_EQ(r.y, c.r.y) << c.what;
+    EXPECT_EQ(r.w, c.r.w) << c.what;
+    EXPECT_EQ(r.h, c.r.h) << c.what;
+  }
+}

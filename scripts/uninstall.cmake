@@ -1,0 +1,11 @@
+# Removes every file an install wrote, as listed in its manifest.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to remove: ${MANIFEST} is missing (install first)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+foreach(f ${files})
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    message(STATUS "Removing ${f}")
+    file(REMOVE "${f}")
+  endif()
+endforeach()
