@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
+#include "battle/battle.h"
 #include "battle/records.h"
 #include "engine/records.h"
 
@@ -32,6 +34,24 @@ void dumpinventory(nlohmann::json& j) {
   for (const InventorySlot& s : items.inventory.slots)
     if (s.used & 1) carried.push_back({s.item, s.count});
   j["inventory"] = carried;
+  // Equipment of every occupied party slot: five stored items (item + 1).
+  nlohmann::json worn = nlohmann::json::object();
+  for (int slot = 0; slot < PARTYSLOTS; slot++)
+    if (slotoccupied(battle.party, slot))
+      worn[std::to_string(slot)] =
+          std::vector<int>(std::begin(battle.party.equipment[slot]), std::end(battle.party.equipment[slot]));
+  j["equipment"] = worn;
+  // The stock counters of the shops whose buy or sell screen was opened.
+  nlohmann::json stock = nlohmann::json::object();
+  for (int shop = 0; shop < SHOPCOUNT; shop++) {
+    const int32_t* row = items.shopstock.counter[shop];
+    if (items.shopstock.opened[shop] || std::any_of(row, row + STOCKENTRIES, [](int32_t c) { return c != 0; }))
+      stock[std::to_string(shop)] =
+          std::vector<int32_t>(std::begin(items.shopstock.counter[shop]), std::end(items.shopstock.counter[shop]));
+  }
+  j["shopstock"] = stock;
+  if (!items.open.name.empty())
+    j["itemsscreen"] = {{"name", items.open.name}, {"cursor", items.open.cursor}, {"hero", items.open.hero}};
 }
 
 void rebuildslottext(int slot) {

@@ -40,11 +40,26 @@ struct ItemsLinks {
   void (*savescreen)() = nullptr;
 };
 
+// The screen of this subsystem that is open (for the state dump): its
+// name ("shop", "buy", "hire", "sell", "inn", "items", "equip"), its
+// cursor, and the party slot it shows (-1 none). Empty name: none open.
+struct ItemsScreenView {
+  std::string name;
+  int cursor = 0;
+  int hero = -1;
+};
+
 struct Items {
   Inventory inventory;
   ShopStock shopstock;
   ItemsLinks links;
+  ItemsScreenView open;
 };
+
+// General-data words of the menu sounds (sound + 1, 0 none).
+constexpr int GEN_ACCEPTSOUND = 173;
+constexpr int GEN_CANCELSOUND = 174;
+constexpr int GEN_CURSORSOUND = 175;
 
 extern Items items;
 

@@ -302,12 +302,3 @@ void innrest(PartyStats& partystats) {
   }
 }
 
-// The shop menu and the inn screen are not built yet: a shop opens and
-// closes at once, as one offering no services, and the inn is left as if
-// its "Cancel" was chosen (nothing paid, nobody restored).
-void shopmenu(int, int&, PartyStats&) {}
-
-bool innscreen(int& choice, int, int&, PartyStats&) {
-  choice = 1;
-  return false;
-}

@@ -6,6 +6,7 @@
 #include "battle/battle.h"
 #include "engine/engine.h"
 #include "items/inventory.h"
+#include "screens/screens.h"
 #include "script/script.h"
 #include "world/world.h"
 
@@ -16,6 +17,7 @@ nlohmann::json dumpstate() {
   dumpworldstate(j);
   dumpbattlestate(j);
   dumpinventory(j);
+  dumpscreensstate(j);
   dumpscriptstate(j);
   return j;
 }

@@ -5,6 +5,7 @@
 #include "browser/browser.h"
 #include "engine/engine.h"
 #include "items/inventory.h"
+#include "screens/screens.h"
 #include "script/mediacommands.h"
 #include "script/script.h"
 #include "script/stringcommands.h"
@@ -37,6 +38,7 @@ void resetprogram() {
   resetworld();
   resetbattle();
   resetitems();
+  resetscreens();
   clearscriptstate();
   resetbrowser();
 }

@@ -1,0 +1,33 @@
+// The character screens' process-wide state: one plain struct, one instance
+// (`screens`): the screen open (for the state dump) and the links to the
+// screens of other subsystems these open.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+struct ScreensLinks {
+  // The naming screen of a party slot (renames the hero); nullptr skips it.
+  void (*heronaming)(int slot) = nullptr;
+};
+
+// The open screen: "status" or "spells", its page or mode, its cursor and
+// the party slot shown. Empty name: none open.
+struct ScreensView {
+  std::string name;
+  int page = 0;
+  int cursor = 0;
+  int hero = -1;
+};
+
+struct Screens {
+  ScreensLinks links;
+  ScreensView open;
+};
+
+extern Screens screens;
+
+// Puts the state back to its start (the links too).
+void resetscreens();
+// Adds "charscreen" (the open status or spells screen) to the state dump.
+void dumpscreensstate(nlohmann::json& j);

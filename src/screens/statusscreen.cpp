@@ -1,0 +1,161 @@
+// The status screen: a hero's statistics, HP, MP, level-MP and money (page
+// 0), its elemental weaknesses, strengths and absorptions (page 1), and the
+// rename page (page 2).
+#include "screens/statusscreen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/records.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/screenkit.h"
+#include "engine/text.h"
+#include "engine/video.h"
+#include "items/equipment.h"
+#include "items/items.h"
+#include "screens/screens.h"
+#include "world/world.h"
+
+namespace {
+
+// Stats 2..11 of page 0 and the global-text table entries of their names.
+constexpr int STATROWS = 10;
+constexpr int ROWSTAT[STATROWS] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int ROWLABEL[STATROWS] = {2, 3, 5, 6, 29, 30, 8, 7, 31, 4};
+
+int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
+
+std::string magnitude(long long v) { return std::to_string(std::llabs(v)); }
+
+}  // namespace
+
+void setupstatushero(int slot, const std::vector<std::string>& table, StatusHero& hero) {
+  hero = StatusHero{};
+  IntArray record(HeroRecord::WORDS, 0);
+  if (slotoccupied(battle.party, slot)) loadhero(record, battle.party.hero[slot] - 1);
+  for (int i = 0; i < BATTLEMENUWORDS; i++) {
+    int v = battle.party.battlemenu[slot][i];
+    if (v > -1 || v < -9) continue;
+    int list = ~v;
+    if (list >= SPELLLISTS) continue;
+    if (readcharstring(record, HeroRecord::listname(list), HeroRecord::LISTNAMEMAX, 0).empty()) continue;
+    int kind = record[HeroRecord::listkind(list)];
+    if (kind == 0) hero.hasmp = true;
+    if (kind == 1) hero.haslevelmp = true;
+  }
+  herobattlebits(slot, hero.bits);
+  const std::string mode[3] = {globaltext(127, "Weak to", 10), globaltext(128, "Strong to", 10),
+                               globaltext(129, "Absorbs", 10)};
+  for (int m = 0; m < 3; m++)
+    for (int e = 0; e < 8; e++)
+      if (testbit(hero.bits, 0, m * 8 + e) && hero.lines < STATUSLINES)
+        hero.line[hero.lines++] = mode[m] + " " + table[static_cast<size_t>(17 + e)];
+  if (hero.lines == 0) hero.line[hero.lines++] = globaltext(130, "No Elemental Effects", 30);
+}
+
+void statusscreen(int& slot, PartyStats& partystats) {
+  if (slot < 0 || slot >= ACTIVESLOTS) slot = 0;
+  std::vector<std::string> table;
+  loadglobaltexts(table);
+  table.resize(33);
+  const std::string experience = globaltext(33, "Experience", 10), level = globaltext(43, "Level", 10),
+                    fornext = globaltext(47, "for next", 10);
+  ModalScreen s;
+  beginscreen(s, true);
+  pagecopy(drawpage(), 3);
+  StatusHero hero;
+  setupstatushero(slot, table, hero);
+  pagecopy(shownpage(), 3);
+  drawcenteredboxchecker(160, 100, 304, 184, 1, 3);
+  drawcenteredbox(160, 36, 260, 40, 4, 3);
+  pagecopy(3, drawpage());
+  int page = 0, scroll = 0;
+  ScreensView outer = screens.open;
+  screens.open = {"status", page, scroll, slot};
+  const int cursorsound = genword(GEN_CURSORSOUND);
+  while (true) {
+    startframe(s);
+    if (controlstate(CTRL_CANCEL) > 1) {
+      menusound(genword(GEN_CANCELSOUND));
+      break;
+    }
+    if (controlstate(CTRL_USE) > 1) {
+      page = (page + 1) % 3;
+      menusound(cursorsound);
+    }
+    for (int step : {-1, 1}) {
+      if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
+      for (int k = 0; k < ACTIVESLOTS; k++) {
+        slot = (slot + step + ACTIVESLOTS) % ACTIVESLOTS;
+        if (slotoccupied(battle.party, slot)) break;
+      }
+      menusound(cursorsound);
+      setupstatushero(slot, table, hero);
+    }
+    if (controlstate(CTRL_UP) > 1) {
+      scroll = std::max(scroll - 1, 0);
+      menusound(cursorsound);
+    }
+    if (controlstate(CTRL_DOWN) > 1) {
+      scroll = std::min(scroll + 1, std::max(hero.lines - 11, 0));
+      menusound(cursorsound);
+    }
+    if (page == 2 && testbit(hero.bits, 0, 25)) {
+      if (screens.links.heronaming) screens.links.heronaming(slot);
+      page = 0;
+    }
+    screens.open = {"status", page, scroll, slot};
+
+    int pg = drawpage();
+    const auto& cur = partystats.stat[slot][ROW_CURRENT];
+    const auto& max = partystats.stat[slot][ROW_MAXIMUM];
+    if (page == 0) {
+      drawcenteredbox(84, 120, 140, 120, 4, pg);
+      drawcenteredbox(236, 120, 140, 120, 4, pg);
+    } else {
+      drawcenteredbox(160, 120, 292, 120, 4, pg);
+    }
+    auto centred = [&](const std::string& text, int cx, int y) {
+      drawtextedged(text, centertextx(text, cx), y, ui(13), pg);
+    };
+    centred(battle.party.names[slot], 160, 20);
+    centred(level + spacednumber(cur[STAT_LEVEL]), 160, 30);
+    long long togo = static_cast<long long>(battle.party.exp[slot][EXP_NEEDED]) - battle.party.exp[slot][EXP_HELD];
+    centred(std::to_string(togo) + " " + experience + " " + fornext + " " + level, 160, 40);
+    if (page == 0) {
+      for (int k = 0; k < STATROWS; k++) {
+        drawtextedged(table[static_cast<size_t>(ROWLABEL[k])], 20, 10 * k + 62, ui(13), pg);
+        std::string v = spacednumber(cur[ROWSTAT[k]]);
+        drawtextedged(v, 148 - 8 * static_cast<int>(v.size()), 10 * k + 62, ui(13), pg);
+      }
+      centred(table[0], 236, 65);
+      centred(magnitude(cur[STAT_HP]) + "/" + magnitude(max[STAT_HP]), 236, 75);
+      if (hero.hasmp) {
+        centred(table[1], 236, 95);
+        centred(magnitude(cur[STAT_MP]) + "/" + magnitude(max[STAT_MP]), 236, 105);
+      }
+      if (hero.haslevelmp) {
+        centred(level + " " + table[1], 236, 125);
+        const int* lmp = battle.party.levelmp[slot];
+        centred(magnitude(lmp[0]) + "/" + magnitude(lmp[1]) + "/" + magnitude(lmp[2]) + "/" + magnitude(lmp[3]), 236,
+                135);
+        centred(magnitude(lmp[4]) + "/" + magnitude(lmp[5]) + "/" + magnitude(lmp[6]) + "/" + magnitude(lmp[7]), 236,
+                145);
+      }
+      centred(magnitude(world.loop.money) + " " + table[32], 236, 167);
+    } else if (page == 1) {
+      for (int k = 0; k <= 10; k++) {
+        int n = scroll + k;
+        if (n > 25 || n >= STATUSLINES) break;
+        drawtextedged(hero.line[n], 20, 10 * k + 62, ui(13), pg);
+      }
+    }
+    showframe(s);
+  }
+  endscreen(s);
+  screens.open = outer;
+}
