@@ -31,12 +31,14 @@ constexpr const char* LABEL[SHOPSERVICES] = {"Buy", "Sell", "Hire", "Inn", "Equi
 
 int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
-// Keeps the open screen for the state dump and puts the outer one back.
-struct OpenView {
+// Shows a screen as open in the state dump; returns the outer one, which
+// the screen puts back when it ends (a run that ends inside the screen
+// dumps it as open).
+ItemsScreenView openview(const std::string& name, int cursor) {
   ItemsScreenView outer = items.open;
-  OpenView(const std::string& name, int cursor) { items.open = {name, cursor, -1}; }
-  ~OpenView() { items.open = outer; }
-};
+  items.open = {name, cursor, -1};
+  return outer;
+}
 
 // The main loop's fade-in counter as the shop screens run it: at 1 the
 // screen fades in and the keys are read afresh; above 1 it counts down.
@@ -143,7 +145,7 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
   if (flags.visible == 0) return;
   int cursor = nextvisible(flags, last, -1, 1);
   int top = 0;
-  OpenView view(mode == 0 ? "buy" : "hire", cursor);
+  ItemsScreenView outer = openview(mode == 0 ? "buy" : "hire", cursor);
   BuyInfo info;
   buildbuyinfo(shop, mode, entries, cursor, table, partystats, info);
   ShopMessage message;
@@ -224,6 +226,7 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
     showframe(s);
   }
   endscreen(s);
+  items.open = outer;
 }
 
 // ---- Selling --------------------------------------------------------------------
@@ -241,7 +244,7 @@ void sellscreen(int shop, const IntArray& shoprecord, PartyStats& partystats) {
   SellValues values;
   sellvalues(entries, last, values);
   int cursor = 0, top = 0;
-  OpenView view("sell", cursor);
+  ItemsScreenView outer = openview("sell", cursor);
   std::string info = sellinfoline(entries, last, values, cursor, moneyname);
   ShopMessage message;
   ModalScreen s;
@@ -295,6 +298,7 @@ void sellscreen(int shop, const IntArray& shoprecord, PartyStats& partystats) {
     showframe(s);
   }
   endscreen(s);
+  items.open = outer;
 }
 
 // ---- The inn ----------------------------------------------------------------------
@@ -307,7 +311,7 @@ bool innscreen(int& choice, int price, int& fadecountdown, PartyStats& partystat
   const std::string pay = globaltext(49, "Pay", 10), cancel = globaltext(50, "Cancel", 10);
   const std::string costs = globaltext(143, "THE INN COSTS", 20), have = globaltext(145, "You have", 20);
   choice = choice != 0 ? 1 : 0;
-  OpenView view("inn", choice);
+  ItemsScreenView outer = openview("inn", choice);
   ModalScreen s;
   beginscreen(s, true);
   pagecopy(drawpage(), 3);
@@ -357,6 +361,7 @@ bool innscreen(int& choice, int price, int& fadecountdown, PartyStats& partystat
     dowait();
   }
   endscreen(s);
+  items.open = outer;
   return paid;
 }
 
@@ -380,7 +385,7 @@ void shopmenu(int shop, int& fadecountdown, PartyStats& partystats) {
   codes[n] = -1;
   labels[n] = globaltext(74, "Exit", 10);
   MenuCursor cursor{0, 0, 0, n, 0, false};
-  OpenView view("shop", 0);
+  ItemsScreenView outer = openview("shop", 0);
   shopbackground();
   ModalScreen s;
   beginscreen(s, false);
@@ -451,4 +456,5 @@ void shopmenu(int shop, int& fadecountdown, PartyStats& partystats) {
     dowait();
   }
   endscreen(s);
+  items.open = outer;
 }
