@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "battle/battle.h"
 #include "battle/levels.h"
@@ -27,6 +28,7 @@ class ItemsTest : public EngineTest {
     resetscripts();
     resetitems();
     allocpages();
+    plat::setscriptedinput({});  // the platform keeps it across runs
   }
 
   // Builds the game of game.yaml text `source` and points every reader at
@@ -61,7 +63,29 @@ class ItemsTest : public EngineTest {
     additem(item, count);
   }
 
+  void TearDown() override {
+    if (video) closevideo();
+    EngineTest::TearDown();
+  }
+
+  // Plays key events of the input-file syntax ("200 down", "400 space"),
+  // their times counted from now, to the screens run next.
+  void keys(const std::string& script) {
+    if (!video) initvideo();
+    video = true;
+    std::vector<plat::InputEvent> events;
+    std::string problem;
+    ASSERT_TRUE(plat::parseinputscript(script, events, problem)) << problem;
+    int64_t now = plat::ticksms();
+    for (plat::InputEvent& e : events) e.ms += now;
+    // Keys still down from the last script (a screen that ended on a press
+    // leaves its release unplayed) come up first.
+    for (int code = 1; code < 128; code++) events.insert(events.begin(), plat::InputEvent{now, code, false});
+    plat::setscriptedinput(events);
+  }
+
   std::string error;
+  bool video = false;
 };
 
 // The start of every test game: base "game", one map, two heroes.

@@ -1,0 +1,113 @@
+// The items and equipment screens driven by scripted keys: using an item on
+// a hero, discarding, the kept-back item, the textbox an item names, the
+// sort; equipping from the list of what a slot accepts and "-REMOVE-".
+#include <gtest/gtest.h>
+
+#include "items/equipment.h"
+#include "items/itemsscreen.h"
+#include "itemstest.h"
+
+namespace {
+
+class ItemsScreenTest : public ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    ASSERT_TRUE(makegame(std::string(GAMEHEAD) +
+                         "textboxes: [{id: note, text: A note.}, {id: map, text: A map.}]\n"
+                         "attacks:\n"
+                         "  - {id: heal, name: Heal, cure: true, target: ally, base: hundred, damage: nodefence,\n"
+                         "     novariation: true}\n"
+                         "  - {id: poke, name: Poke}\n"
+                         "heroes:\n"
+                         "  - {name: Ann, weapon: stick, stats: {hp: 150, attack: 10}}\n"
+                         "  - {name: Bob, weapon: stick, stats: {hp: 150}}\n"
+                         "items:\n"
+                         "  - {id: potion, name: Potion, description: Heals, use: heal, usekind: consumed}\n"
+                         "  - {id: relic, name: Relic, usekind: kept}\n"
+                         "  - {id: letter, name: Letter, use: {textbox: map}, usekind: consumed}\n"
+                         "  - {id: stick, name: Stick, slot: weapon, weaponattack: poke, equipby: [Ann, Bob]}\n"
+                         "  - {id: sword, name: Sword, slot: weapon, weaponattack: poke, bonus: {attack: 7},\n"
+                         "     equipby: [Ann]}\n"
+                         "  - {id: cap, name: Cap, slot: 2, bonus: {defence: 2}, equipby: [Ann]}\n"))
+        << error;
+    join(0, 0);
+    join(1, 1);
+  }
+  PartyStats& ps() { return battle.party.partystats; }
+  const InventorySlot& slot(int s) { return items.inventory.slots[s]; }
+};
+
+TEST_F(ItemsScreenTest, APotionUsedOnTheSecondHeroHealsItAndIsUsedUp) {
+  give(0, 1);
+  cur(1, STAT_HP) = 20;
+  // Down to slot 0, select it, use it, the target down to Bob, use; the
+  // potion is gone, so the target picker closes; cancel leaves.
+  keys("200 down\n400 space\n600 space\n800 down\n1000 space\n1200 esc\n");
+  EXPECT_EQ(itemsscreen(ps()), 0);
+  EXPECT_EQ(cur(1, STAT_HP), 120);
+  EXPECT_EQ(cur(0, STAT_HP), 150);
+  EXPECT_EQ(countitem(1), 0);
+  EXPECT_TRUE(items.open.name.empty());
+}
+
+TEST_F(ItemsScreenTest, TrashDiscardsButNotAKeptBackItem) {
+  give(0, 1);
+  give(1, 1);
+  // Select slot 1 (the relic), TRASH: nothing; cancel the selection,
+  // select slot 0, TRASH.
+  keys("200 down\n300 right\n400 space\n500 right\n600 up\n700 space\n750 esc\n"
+       "800 down\n900 left\n1000 left\n1100 space\n1200 right\n1300 right\n1400 up\n1500 space\n1700 esc\n");
+  EXPECT_EQ(itemsscreen(ps()), 0);
+  EXPECT_EQ(countitem(2), 1) << "kept back";
+  EXPECT_EQ(countitem(1), 0) << "discarded";
+}
+
+TEST_F(ItemsScreenTest, AnItemThatNamesATextboxEndsTheScreenWithIt) {
+  give(2, 2);
+  keys("200 down\n400 space\n600 space\n");
+  EXPECT_EQ(itemsscreen(ps()), 2) << "the number of textbox map";
+  EXPECT_EQ(countitem(3), 1);
+}
+
+TEST_F(ItemsScreenTest, AutosortPutsUsedSlotsFirstAndUsableOnesAhead) {
+  int relic = 2, potion = 1, letter = 3;
+  additem(relic, 1);
+  additem(potion, 1);
+  additem(letter, 1);
+  // Gaps: slot 0 relic, 1 empty, 2 potion... make them by swapping.
+  swapinventoryslots(1, 5);
+  swapinventoryslots(2, 9);
+  ItemsScreenFlags f;
+  builditemsflags(f);
+  autosortinventory(f);
+  EXPECT_EQ(slot(0).item, 0);  // potion
+  EXPECT_EQ(slot(1).item, 2);  // letter
+  EXPECT_EQ(slot(2).item, 1);  // relic: not usable, last
+  EXPECT_TRUE(f.usable[0 + 3]);
+  EXPECT_TRUE(f.keep[2 + 3]);
+  EXPECT_FALSE(slot(3).used & 1);
+}
+
+TEST_F(ItemsScreenTest, EquippingFromTheListAndRemovingAll) {
+  give(4, 1);  // sword
+  give(5, 1);  // cap
+  // Weapon slot: the list opens on the sword; take it. Then down to
+  // slot 2 (the cap's), take it; check, then "-REMOVE-".
+  keys("200 space\n400 space\n600 down\n800 space\n1000 space\n1200 esc\n");
+  equipscreen(0, ps());
+  EXPECT_EQ(battle.party.equipment[0][0], 5);
+  EXPECT_EQ(battle.party.equipment[0][1], 6);
+  EXPECT_EQ(max(0, STAT_ATTACK), 17);
+  EXPECT_EQ(countitem(5), 0);
+  EXPECT_EQ(countitem(4), 0) << "the default weapon never goes into the inventory";
+  keys("200 up\n400 up\n600 space\n800 esc\n");
+  equipscreen(0, ps());
+  EXPECT_EQ(battle.party.equipment[0][0], 4) << "the default weapon is back";
+  EXPECT_EQ(battle.party.equipment[0][1], 0);
+  EXPECT_EQ(countitem(5), 1);
+  EXPECT_EQ(countitem(6), 1);
+  EXPECT_EQ(max(0, STAT_ATTACK), 10);
+}
+
+}  // namespace

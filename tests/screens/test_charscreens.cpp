@@ -1,0 +1,119 @@
+// The status and spells screens: the hero's lists and element lines,
+// browsing the party, casting a healing spell outside battle with MP and
+// with level-MP through the target picker, and the cost texts.
+#include <gtest/gtest.h>
+
+#include "../items/itemstest.h"
+#include "screens/screens.h"
+#include "screens/spellsscreen.h"
+#include "screens/statusscreen.h"
+
+namespace {
+
+class CharScreensTest : public ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    ASSERT_TRUE(makegame(std::string(GAMEHEAD) +
+                         "elements: [Fire, Ice]\n"
+                         "attacks:\n"
+                         "  - {id: heal, name: Heal, cure: true, target: ally, base: hundred, damage: nodefence,\n"
+                         "     novariation: true, fieldusable: true, mp: 5, description: Heals one}\n"
+                         "  - {id: mend, name: Mend, cure: true, target: ally, base: hundred, damage: nodefence,\n"
+                         "     novariation: true, fieldusable: true, targets: all}\n"
+                         "  - {id: zap, name: Zap, mp: 1}\n"
+                         "heroes:\n"
+                         "  - {name: Ann, level: 10, stats: {hp: 300, mp: 7}, weak: [Fire, Ice], strong: [Fire],\n"
+                         "     spells: [{name: Magic, kind: mp, list: [{attack: heal, level: 1}, {attack: zap, level: 1}]},\n"
+                         "              {name: Arts, kind: levelmp, list: [{attack: zap, level: 1}, {attack: zap, level: 1},\n"
+                         "                 {attack: zap, level: 1}, {attack: zap, level: 1}, {attack: zap, level: 1},\n"
+                         "                 {attack: zap, level: 1}, {attack: zap, level: 1}, {attack: mend, level: 1}]}]}\n"
+                         "  - {name: Bob, stats: {hp: 300}}\n"
+                         "  - {name: Cid, stats: {hp: 300}, spells: [{name: Luck, kind: random, list: [{attack: zap, level: 1}]}]}\n"))
+        << error;
+    join(0, 0);
+    join(1, 2);
+  }
+  PartyStats& ps() { return battle.party.partystats; }
+};
+
+TEST_F(CharScreensTest, SpellListsEntriesAndCostTexts) {
+  SpellsHero hero;
+  setupspellshero(0, hero);
+  ASSERT_EQ(hero.lists, 2);
+  EXPECT_EQ(hero.list[0].name, "Magic     ");
+  EXPECT_EQ(hero.list[1].kind, 1);
+  EXPECT_EQ(hero.list[2].list, -1) << "Exit";
+  fillspellentries(0, ps(), hero);
+  EXPECT_EQ(hero.spell[0].name, "Heal      ");
+  EXPECT_EQ(hero.spell[0].usable, 1);
+  EXPECT_EQ(hero.spell[0].description, "Heals one");
+  EXPECT_EQ(hero.spell[0].costtext, " 5 MP 7/7");
+  EXPECT_EQ(hero.spell[1].usable, 0) << "not usable outside battle";
+  EXPECT_EQ(hero.spell[2].attack, -1);
+  hero.selected = 1;
+  fillspellentries(0, ps(), hero);
+  int points = battle.party.levelmp[0][2];
+  EXPECT_EQ(hero.spell[7].costtext, "Level 3:  " + spacednumber(points)) << "entry 7 charges level 2";
+  // A hero with only a random list has nothing to show but "Exit".
+  SpellsHero cid;
+  setupspellshero(2, cid);
+  EXPECT_EQ(cid.lists, 0);
+}
+
+TEST_F(CharScreensTest, HealingWithMpThroughTheScreen) {
+  cur(2, STAT_HP) = 50;
+  // Use on "Magic", use on Heal: the picker opens on the caster; down to
+  // Cid (slot 2), use: 5 MP paid, 100 HP back. A second use cannot pay
+  // and closes the picker. Cancel twice leaves.
+  keys("200 space\n400 space\n600 down\n800 space\n1000 space\n1200 esc\n1400 esc\n");
+  int slot = 0;
+  spellsscreen(slot, ps());
+  EXPECT_EQ(cur(0, STAT_MP), 2);
+  EXPECT_EQ(cur(2, STAT_HP), 150);
+  EXPECT_EQ(slot, 0);
+  EXPECT_TRUE(screens.open.name.empty());
+}
+
+TEST_F(CharScreensTest, HealingAllWithLevelMp) {
+  cur(0, STAT_HP) = 10;
+  cur(2, STAT_HP) = 20;
+  SpellsHero hero;
+  setupspellshero(0, hero);
+  hero.selected = 1;
+  fillspellentries(0, ps(), hero);
+  int before = battle.party.levelmp[0][2];
+  ASSERT_GT(before, 0);
+  ASSERT_EQ(hero.spell[7].setting, 1);
+  EXPECT_TRUE(castspell(0, 7, 0, countitemtargets(hero.spell[7].rule), ps(), hero));
+  EXPECT_EQ(battle.party.levelmp[0][2], before - 1);
+  EXPECT_EQ(cur(0, STAT_HP), 110);
+  EXPECT_EQ(cur(2, STAT_HP), 120);
+  battle.party.levelmp[0][2] = 0;
+  EXPECT_FALSE(castspell(0, 7, 0, 2, ps(), hero)) << "no points left";
+  EXPECT_EQ(cur(0, STAT_HP), 110);
+}
+
+TEST_F(CharScreensTest, StatusLinesAndBrowsingTheParty) {
+  std::vector<std::string> table;
+  loadglobaltexts(table);
+  table.resize(33);
+  StatusHero ann, bob;
+  setupstatushero(0, table, ann);
+  ASSERT_EQ(ann.lines, 3);
+  EXPECT_EQ(ann.line[0], "Weak to " + table[17]);
+  EXPECT_EQ(ann.line[2], "Strong to " + table[17]);
+  EXPECT_TRUE(ann.hasmp);
+  EXPECT_TRUE(ann.haslevelmp);
+  setupstatushero(2, table, bob);
+  EXPECT_EQ(bob.lines, 1);
+  EXPECT_EQ(bob.line[0], "No Elemental Effects");
+  EXPECT_FALSE(bob.hasmp);
+  // Left from slot 0 skips the empty slots 3 and 1; the page turns on use.
+  keys("200 left\n400 space\n600 esc\n");
+  int slot = 0;
+  statusscreen(slot, ps());
+  EXPECT_EQ(slot, 2);
+}
+
+}  // namespace
