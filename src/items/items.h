@@ -56,10 +56,6 @@ struct Items {
   ItemsScreenView open;
 };
 
-// General-data words of the menu sounds (sound + 1, 0 none).
-constexpr int GEN_ACCEPTSOUND = 173;
-constexpr int GEN_CANCELSOUND = 174;
-constexpr int GEN_CURSORSOUND = 175;
 
 extern Items items;
 

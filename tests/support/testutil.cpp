@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -159,4 +160,23 @@ std::vector<std::string> EngineTest::loglines() const {
     start = end + 2;
   }
   return out;
+}
+
+void expectgolden(const std::vector<uint8_t>& actual, const std::string& relative) {
+  const std::string golden = sourcepath(relative);
+  const char* update = std::getenv("VELTAMOR_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(writewholefile(golden, actual));
+    return;
+  }
+  std::vector<uint8_t> expected;
+  ASSERT_TRUE(readwholefile(golden, expected)) << golden << " is missing: run with VELTAMOR_UPDATE_GOLDEN=1";
+  if (expected == actual) return;
+  size_t differing = 0;
+  for (size_t i = 0; i < std::min(expected.size(), actual.size()); i++) differing += expected[i] != actual[i];
+  std::string name = relative.substr(relative.find_last_of('/') + 1);
+  std::string kept = plat::currentfolder() + name.substr(0, name.find_last_of('.')) + "-actual.bmp";
+  writewholefile(kept, actual);
+  ADD_FAILURE() << relative << ": " << differing << " bytes differ (sizes " << expected.size() << " and "
+                << actual.size() << "); the new picture is " << kept;
 }

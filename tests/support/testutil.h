@@ -48,6 +48,10 @@ int spawnbuilt(const std::string& name, const std::vector<std::string>& args, co
 // signal when it was killed).
 int waitbuilt(int pid);
 std::string sourcepath(const std::string& relative);
+// Compares a picture file's bytes with the golden file at the source path
+// `relative`: VELTAMOR_UPDATE_GOLDEN=1 writes it instead. On a difference
+// the new picture is kept beside the test as <name>-actual.bmp.
+void expectgolden(const std::vector<uint8_t>& actual, const std::string& relative);
 
 // Base fixture: a fresh headless platform and engine state, the debug log
 // redirected into a scratch folder.
