@@ -25,6 +25,11 @@
 #include "items/inventory.h"
 #include "items/items.h"
 #include "platform/platform.h"
+#include "items/equipment.h"
+#include "items/itemsscreen.h"
+#include "screens/screens.h"
+#include "screens/spellsscreen.h"
+#include "screens/statusscreen.h"
 #include "script/script.h"
 #include "world/triggers.h"
 #include "world/heroes.h"
@@ -123,6 +128,11 @@ void sethooks() {
     savegame(slot);
     loadherowalkabouts();
   };
+  screens.links.heronaming = heronaming;
+  world.menulinks.itemsscreen = itemsscreen;
+  world.menulinks.equipscreen = equipscreen;
+  world.menulinks.statusscreen = [](int slot, PartyStats& ps) { statusscreen(slot, ps); };
+  world.menulinks.spellsscreen = [](int slot, PartyStats& ps) { spellsscreen(slot, ps); };
 }
 
 // The display, the keyboard, music and the hooks: opened once a run.
