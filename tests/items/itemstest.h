@@ -8,7 +8,10 @@
 
 #include "battle/battle.h"
 #include "battle/levels.h"
+#include "engine/display.h"
 #include "engine/engine.h"
+#include "engine/palette.h"
+#include "engine/text.h"
 #include "engine/records.h"
 #include "engine/video.h"
 #include "gamesource.h"
@@ -48,6 +51,11 @@ class ItemsTest : public EngineTest {
     setbinsizefile(folder + "binsize.bin");
     bsaveload(folder + "game.gen", world.gen, "general data missing");
     loadtagtables();
+    // The game's palettes, interface colours and font, for what screens draw.
+    defaultuicolors(eng.video.uicolors);
+    setpalettegame(folder + "game");
+    loadmasterpalette(eng.palette.master, genword(GEN_MASTERPALETTE));
+    loadfont(folder + "game");
     return true;
   }
 
@@ -71,7 +79,10 @@ class ItemsTest : public EngineTest {
   // Plays key events of the input-file syntax ("200 down", "400 space"),
   // their times counted from now, to the screens run next.
   void keys(const std::string& script) {
-    if (!video) initvideo();
+    if (!video) {
+      setdisplayoption("zoom", 1);  // output pixels are page pixels
+      initvideo();
+    }
     video = true;
     std::vector<plat::InputEvent> events;
     std::string problem;
@@ -82,6 +93,13 @@ class ItemsTest : public EngineTest {
     // leaves its release unplayed) come up first.
     for (int code = 1; code < 128; code++) events.insert(events.begin(), plat::InputEvent{now, code, false});
     plat::setscriptedinput(events);
+  }
+
+  // The last picture shown, as the BMP file a shot would write.
+  static std::vector<uint8_t> lastshown() {
+    std::vector<uint8_t> out(BMPSIZE);
+    if (plat::outputpixels().size() == PAGESIZE) encodebmp(plat::outputpixels().data(), eng.palette.master, out.data());
+    return out;
   }
 
   std::string error;

@@ -55,7 +55,7 @@ TEST_F(CharScreensTest, SpellListsEntriesAndCostTexts) {
   fillspellentries(0, ps(), hero);
   int points = battle.party.levelmp[0][2];
   EXPECT_EQ(hero.spell[7].costtext, "Level 3:  " + spacednumber(points)) << "entry 7 charges level 2";
-  // A hero with only a random list has nothing to show but "Exit".
+  // A hero without an MP or level-MP list has nothing to show but "Exit".
   SpellsHero cid;
   setupspellshero(2, cid);
   EXPECT_EQ(cid.lists, 0);
@@ -73,6 +73,7 @@ TEST_F(CharScreensTest, HealingWithMpThroughTheScreen) {
   EXPECT_EQ(cur(2, STAT_HP), 150);
   EXPECT_EQ(slot, 0);
   EXPECT_TRUE(screens.open.name.empty());
+  expectgolden(lastshown(), "tests/screens/data/spells.bmp");
 }
 
 TEST_F(CharScreensTest, HealingAllWithLevelMp) {
@@ -114,6 +115,7 @@ TEST_F(CharScreensTest, StatusLinesAndBrowsingTheParty) {
   int slot = 0;
   statusscreen(slot, ps());
   EXPECT_EQ(slot, 2);
+  expectgolden(lastshown(), "tests/screens/data/status.bmp");
 }
 
 }  // namespace
