@@ -31,15 +31,6 @@ struct FuzzSave {
 
 FuzzSave fuzz;
 
-std::vector<uint8_t> wordbytes(const IntArray& words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-  }
-  return out;
-}
-
 void writefile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
@@ -51,12 +42,12 @@ void writefile(const std::string& path, const std::vector<uint8_t>& bytes) {
 void makegame(const std::string& folder) {
   IntArray sizes(5, 0);
   sizes[4] = 44;  // map general data records of 22 words
-  writefile(folder + "binsize.bin", wordbytes(sizes));
+  writefile(folder + "binsize.bin", storedwordbytes(sizes));
   setbinsizefile(folder + "binsize.bin");
   IntArray maps(44, 0);
   maps[22 + 20] = 3;
   maps[22 + 21] = 2;
-  writefile(folder + "game.map", wordbytes(maps));
+  writefile(folder + "game.map", storedwordbytes(maps));
   IntArray gen(GENWORDS, 0);
   gen[GEN_MAXMAP] = 1;
   gen[GEN_VERSION] = 6;
@@ -64,11 +55,11 @@ void makegame(const std::string& folder) {
   IntArray heroes(HeroRecord::WORDS * 2, 0);
   heroes[HeroRecord::WORDS + HeroRecord::BATTLEPICTURE] = 30000;
   heroes[HeroRecord::WORDS + HeroRecord::BATTLEPALETTE] = -5;
-  writefile(folder + "game.dt0", wordbytes(heroes));
+  writefile(folder + "game.dt0", storedwordbytes(heroes));
   IntArray palettes(PAL16WORDS * 5, 0);  // four 16-colour palettes
   palettes[0] = PAL16MAGIC;
   palettes[1] = 3;
-  writefile(folder + "game.pal", wordbytes(palettes));
+  writefile(folder + "game.pal", storedwordbytes(palettes));
 }
 
 }  // namespace

@@ -316,6 +316,16 @@ std::vector<uint8_t> encodememoryimage(const IntArray& array, int bytes) {
   return out;
 }
 
+std::vector<uint8_t> storedwordbytes(const IntArray& words) {
+  std::vector<uint8_t> out;
+  out.reserve(2 * words.size());
+  for (int32_t v : words) {
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return out;
+}
+
 void bsavewrite(const std::string& filename, const IntArray& array, int bytes) {
   if (!canwrite(filename)) return;
   writewholefile(filename, encodememoryimage(array, bytes));

@@ -63,6 +63,8 @@ void bsaveload(const std::string& filename, IntArray& array, const std::string& 
 void bsavewrite(const std::string& filename, const IntArray& array, int bytes);
 // Encodes a memory image in memory (the builder and the map-state writer).
 std::vector<uint8_t> encodememoryimage(const IntArray& array, int bytes);
+// Every element as a stored word: its low 16 bits, little-endian.
+std::vector<uint8_t> storedwordbytes(const IntArray& words);
 
 // Global texts: 11-byte slots of the ".stt" lump (set by the session).
 std::string globaltext(int slot, const std::string& deflt, int maxlen);

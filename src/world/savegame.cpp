@@ -390,12 +390,7 @@ void decodesaveslot(const IntArray& words) {
 bool writesaveslot(int slot) {
   IntArray words;
   encodesaveslot(words);
-  std::vector<uint8_t> bytes(SAVESLOTBYTES);
-  for (int k = 0; k < SAVESLOTWORDS; k++) {
-    bytes[2 * k] = static_cast<uint8_t>(words[k] & 0xFF);
-    bytes[2 * k + 1] = static_cast<uint8_t>((words[k] >> 8) & 0xFF);
-  }
-  return writesavebytes(static_cast<int64_t>(slot) * SAVESLOTBYTES, bytes);
+  return writesavebytes(static_cast<int64_t>(slot) * SAVESLOTBYTES, storedwordbytes(words));
 }
 
 bool readsaveslot(int slot) {

@@ -23,15 +23,6 @@
 
 namespace {
 
-std::vector<uint8_t> wordbytes(const IntArray& words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-  }
-  return out;
-}
-
 class SaveGameTest : public WorldFixture {
  protected:
   void SetUp() override {
@@ -41,12 +32,12 @@ class SaveGameTest : public WorldFixture {
     setbinsizefile(dir.path() + "binsize.bin");
     IntArray sizes(5, 0);
     sizes[4] = 44;  // map general data records of 22 words
-    dir.write("binsize.bin", wordbytes(sizes));
+    dir.write("binsize.bin", storedwordbytes(sizes));
     // Map 0 has its origin at 0, 0; map 1 at tile (3, 2).
     IntArray maps(44, 0);
     maps[22 + 20] = 3;
     maps[22 + 21] = 2;
-    dir.write("game.map", wordbytes(maps));
+    dir.write("game.map", storedwordbytes(maps));
     // The general data: word k holds k.
     IntArray gen(GENWORDS, 0);
     for (int k = 0; k < GENWORDS; k++) gen[k] = k;
@@ -66,7 +57,7 @@ class SaveGameTest : public WorldFixture {
   // A slot's words, written straight into the save file.
   void putslot(int slot, const IntArray& words) {
     std::vector<uint8_t> file = dir.exists("game.sav") ? dir.read("game.sav") : std::vector<uint8_t>{};
-    std::vector<uint8_t> bytes = wordbytes(words);
+    std::vector<uint8_t> bytes = storedwordbytes(words);
     size_t at = static_cast<size_t>(slot) * SAVESLOTBYTES;
     if (file.size() < at + bytes.size()) file.resize(at + bytes.size(), 0);
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(at));
@@ -283,7 +274,7 @@ TEST_F(SaveGameTest, VersionTwoRebuildsTheMarkedBlocksFromTheHeroRecords) {
   hero[h + 20] = 8;
   hero[h + 22] = 9;
   for (int k = 0; k < 5; k++) hero[h + 240 + k] = 100 + k;
-  dir.write("game.dt0", wordbytes(hero));
+  dir.write("game.dt0", storedwordbytes(hero));
   IntArray s(30000, 0);
   s[0] = 2;
   s[2763 + 4] = 2;           // party slot 4: hero 1
@@ -312,7 +303,7 @@ TEST_F(SaveGameTest, SlotsThatHoldNoSaveLoadNothing) {
   std::vector<Case> cases = {
       {"no file", {}},
       {"a short file", {3}},
-      {"version 4", wordbytes(v4)},
+      {"version 4", storedwordbytes(v4)},
       {"all 0xFF", std::vector<uint8_t>(SAVESLOTBYTES, 0xFF)},
   };
   for (const Case& c : cases) {
