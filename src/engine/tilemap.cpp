@@ -10,8 +10,8 @@
 
 namespace {
 
-int64_t floordiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t floormod(int64_t a, int64_t b) { return a - b * floordiv(a, b); }
+// The remainder of a division rounded towards minus infinity (b > 0).
+int64_t floormod(int64_t a, int64_t b) { return a - b * (a >= 0 ? a / b : -((-a + b - 1) / b)); }
 
 int mapwidth() { return eng.sprites.map.map && eng.sprites.map.mapsize >= 2 ? eng.sprites.map.map[0] : 0; }
 int mapheight() { return eng.sprites.map.map && eng.sprites.map.mapsize >= 2 ? eng.sprites.map.map[1] : 0; }

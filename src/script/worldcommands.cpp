@@ -34,7 +34,6 @@ int argcount() { return scripts.currentscript >= 0 ? scripts.slots[scripts.curre
 int32_t arg(int i) { return scripts.scriptargs[i]; }
 void result(int32_t v) { scripts.scriptresult = v; }
 
-int floordiv(int a, int b) { return static_cast<int>(a >= 0 ? a / b : -((-int64_t(a) + b - 1) / b)); }
 int truthof(bool b) { return b ? 1 : 0; }
 // Pixels of a tile count; script values wrap around like the script's own
 // arithmetic instead of overflowing.

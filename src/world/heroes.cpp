@@ -18,12 +18,6 @@
 #include "world/vehicles.h"
 #include "world/world.h"
 
-int mapw() { return mapwidth(world.map.passmap); }
-int maph() { return mapheight(world.map.passmap); }
-bool wrapmode() { return gmapword(5) == 1; }
-int floordiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int positivemod(int a, int m) { return m <= 0 ? a : ((a % m) + m) % m; }
-bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
 
 namespace {
 
@@ -61,20 +55,7 @@ bool partydead() {
   return any && alldead;
 }
 
-int passabilityat(int tx, int ty) { return maptileat(world.map.passmap, tx, ty, 0); }
 
-void stepcoords(int& x, int& y, int dir, int dist) {
-  switch (dir & 3) {
-    case 0: y -= dist; break;
-    case 1: x += dist; break;
-    case 2: y += dist; break;
-    case 3: x -= dist; break;
-  }
-  if (wrapmode()) {
-    x = positivemod(x, mapw() * 20);
-    y = positivemod(y, maph() * 20);
-  }
-}
 
 bool clampmove(int& x, int& y, int& xleft, int& yleft) {
   int w = mapw() * 20, h = maph() * 20;

@@ -402,6 +402,20 @@ void usedoor(int d) {
   }
 }
 
+void doorcheck(int forced) {
+  if (riding() && forced == 0 && (world.ridestate[9] & 8) == 0) return;
+  const Caravan& c = world.caravan;
+  int tx = floordiv(c.trailx[0], 20), ty = floordiv(c.traily[0], 20);
+  for (int d = 0; d < DOORCOUNT; d++) {
+    if (!testbit(world.map.doorpresent, 0, d)) continue;
+    bool here = world.map.doorx[d] == tx && world.map.doory[d] == ty + 1;
+    if (here || d == forced - 1) {
+      usedoor(d);
+      return;
+    }
+  }
+}
+
 void entermap() {
   MapState& m = world.map;
   LoopState& l = world.loop;

@@ -39,6 +39,9 @@ void writenpcdef(int def, int field, int value);
 void loaddoors(int map);
 // Uses door d of the current map: follows its first matching link.
 void usedoor(int d);
+// After the leader's step (forced 0) or for a script or textbox door
+// (forced = door + 1): uses the door under the leader, or door forced - 1.
+void doorcheck(int forced);
 void entermap();
 // Points the map reader at the tile map and the passability map.
 void mapreaderon();

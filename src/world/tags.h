@@ -24,8 +24,13 @@ std::string tagname(int n);
 // Reads the four tag numbers of every hero record 0..max(gen(35), 59) and of
 // every item record 0..255 (done at the start of every game).
 void loadtagtables();
-// refreshherotags() and refreshitemtags() are declared in world/textbox.h.
+// The hero tags from the party (has, alive, leader, in the active party) and
+// the item tags from the inventory and the equipment.
+void refreshherotags();
+void refreshitemtags();
 
 // One frame of the F4 tag display: the keys that move the cursor or change
-// the cursor's tag, then the drawing (also declared as drawtagdisplay).
+// the cursor's tag, then the drawing.
 void tagdisplay(int page);
+// The main loop's name for tagdisplay.
+void drawtagdisplay(int page);

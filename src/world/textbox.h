@@ -1,10 +1,12 @@
 // Textboxes: the ".say" records, the text codes, showing a box with its
 // instead chain and tag words, the advance with its conditional actions, the
-// box's drawing with one more line a frame; and the hero and item tags.
+// box's drawing with one more line a frame.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "world/tags.h"
 
 constexpr int TEXTBOXBYTES = 400;
 constexpr int TEXTBOXLINELEN = 38;
@@ -52,9 +54,6 @@ std::string substitutecodes(const std::string& line, int maxlen);
 void showtextbox(int n);
 void advancetextbox();
 void drawtextbox(int page);
-void refreshherotags();
-void refreshitemtags();
-void drawtagdisplay(int page);
 // Page 3 gets the backdrop that a textbox or a script shows, else the map's
 // tileset.
 void backdroprefresh();

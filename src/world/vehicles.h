@@ -1,9 +1,8 @@
-// Doors and vehicles.
+// Vehicles: boarding, riding and dismounting.
 #pragma once
 
-// After the leader's step (forced 0) or for a script or textbox door
-// (forced = door + 1).
-void doorcheck(int forced);
+#include "world/maps.h"  // doorcheck
+
 // A vehicle tile test (vehicle words 17..20) on a passability byte.
 bool vehicletiletest(int test, int pass, bool deflt);
 // NPC activation with the NPC's vehicle word (record + 1).

@@ -1,5 +1,7 @@
 // Walkabout pictures and palettes of the caravan (slots 0..3) and of the 36
 // NPC definitions (slots 4..39).
+#include "world/walkabouts.h"
+
 #include <algorithm>
 
 #include "battle/battle.h"
@@ -7,9 +9,7 @@
 #include "engine/palette.h"
 #include "engine/sprites.h"
 #include "engine/video.h"
-#include "world/heroes.h"
 #include "world/maps.h"
-#include "world/npcs.h"
 #include "world/world.h"
 
 namespace {
