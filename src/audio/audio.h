@@ -65,8 +65,17 @@ struct SoundState {
   std::FILE* log = nullptr;  // --sound-log
 };
 
+// Where songs and sound effects are looked for, set by the session once the
+// game is unpacked: workingfolder ends in "/" (empty: the video's working
+// folder), gamebase is the working folder + the game's base name.
+struct AudioPaths {
+  std::string workingfolder;
+  std::string gamebase;
+};
+
 struct Audio {
   AudioOptions options;
+  AudioPaths paths;
   MusicState music;
   SequencerState seq;
   SoundState sound;

@@ -13,14 +13,13 @@
 #include "platform/midiout.h"
 #include "platform/platform.h"
 #include "platform/soundlib.h"
-#include "world/world.h"
 
 Audio audio;
 
 namespace {
 
 std::string workingfolder() {
-  return !world.session.workingfolder.empty() ? world.session.workingfolder : eng.video.workingfolder;
+  return !audio.paths.workingfolder.empty() ? audio.paths.workingfolder : eng.video.workingfolder;
 }
 
 std::string lowerextension(const std::string& file) {
@@ -78,6 +77,7 @@ void resetaudio() {
   while (audio.sound.refcount > 0) sfxclose();
   endfade(false);
   AudioOptions options = audio.options;
+  audio.paths = AudioPaths{};
   MusicState& m = audio.music;
   m.song = -1;
   m.volume = 8;
@@ -130,7 +130,7 @@ void musicclose() {
 std::string findsongfile(int n) {
   std::string folder = workingfolder();
   if (folder.empty() || n < 0) return "";
-  const std::string& gamebase = world.session.gamebase;
+  const std::string& gamebase = audio.paths.gamebase;
   std::string num = std::to_string(n);
   if (!gamebase.empty() && fileexists(gamebase + "." + num)) return gamebase + "." + num;
   std::string b = folder + "song" + num;

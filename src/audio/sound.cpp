@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "platform/soundlib.h"
-#include "world/world.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ int addressed(int n, int byslot) {
 }
 
 std::string workingfolder() {
-  return !world.session.workingfolder.empty() ? world.session.workingfolder : eng.video.workingfolder;
+  return !audio.paths.workingfolder.empty() ? audio.paths.workingfolder : eng.video.workingfolder;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/errors.h"
 #include "platform/platform.h"
 
 Engine eng;
@@ -10,6 +11,7 @@ void resetengine() {
   freepages();
   eng.log = LogState{};
   eng.records = RecordsState{};
+  eng.records.fatalhook = fatalscreen;
   // VideoState, DisplayState and PaletteState are plain values.
   eng.video = VideoState{};
   eng.display = DisplayState{};

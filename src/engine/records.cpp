@@ -8,7 +8,6 @@
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
-#include "engine/errors.h"
 #include "engine/video.h"
 #include "platform/platform.h"
 
@@ -279,14 +278,25 @@ void writeword(std::FILE* file, int64_t position, int32_t value) {
 
 // ---- Memory images ---------------------------------------------------------
 
+namespace {
+
+void recordfatal(const std::string& message) {
+  if (eng.records.fatalhook)
+    eng.records.fatalhook(message);
+  else
+    logdebug(message);
+}
+
+}  // namespace
+
 void bsaveload(const std::string& filename, IntArray& array, const std::string& message) {
   std::vector<uint8_t> bytes;
   if (!plat::isfile(filename) || !readwholefile(filename, bytes)) {
-    fatalscreen(message);
+    recordfatal(message);
     return;
   }
   if (bytes.empty() || bytes[0] != 0xFD) {
-    fatalscreen(message);
+    recordfatal(message);
     if (bytes.empty()) return;
   }
   // Header bytes and stored words beyond the end of the file read as 0.

@@ -21,6 +21,9 @@ struct RecordsState {
   IntArray buffer = IntArray(32768, 0);  // the shared scratch array
   std::string globaltextfile;  // the ".stt" lump
   std::string binsizefile;     // "binsize.bin" in the working folder
+  // Reports a missing or damaged lump the game cannot do without (the fatal
+  // screen, set by resetengine); nullptr only logs the message.
+  void (*fatalhook)(const std::string& message) = nullptr;
 };
 
 // Sign-extends the low 16 bits.

@@ -104,6 +104,8 @@ void setgamepaths() {
   setbinsizefile(s.workingfolder + "binsize.bin");
   battle.paths.gamebase = s.gamebase;
   battle.paths.workingfolder = s.workingfolder;
+  audio.paths.workingfolder = s.workingfolder;
+  audio.paths.gamebase = s.gamebase;
   setpalettegame(s.gamebase);
 }
 

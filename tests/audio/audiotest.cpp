@@ -10,15 +10,15 @@
 void AudioTest::SetUp() {
   EngineTest::SetUp();
   audio.options = AudioOptions();
-  world.session.workingfolder = dir.path();
-  world.session.gamebase = dir.path() + "game";
+  audio.paths.workingfolder = dir.path();
+  audio.paths.gamebase = dir.path() + "game";
 }
 
 void AudioTest::TearDown() {
   resetaudio();
   audio.options = AudioOptions();
-  world.session.workingfolder.clear();
-  world.session.gamebase.clear();
+  audio.paths.workingfolder.clear();
+  audio.paths.gamebase.clear();
   EngineTest::TearDown();
 }
 

@@ -60,8 +60,8 @@ TEST_F(MusicTest, SongLookupPrefersTheNumberedLumpThenMidi) {
   dir.write("game.3", ZUVSONG);
   EXPECT_EQ(findsongfile(3), dir.file("game.3"));
   EXPECT_EQ(findsongfile(4), "");
-  world.session.workingfolder.clear();
-  world.session.gamebase.clear();
+  audio.paths.workingfolder.clear();
+  audio.paths.gamebase.clear();
   EXPECT_EQ(findsongfile(3), "");  // no game
 }
 
@@ -197,8 +197,8 @@ TEST_F(MusicTest, SongNamesComeFromSongdata) {
 }
 
 TEST_F(MusicTest, EverythingIsSafeBeforeInitAndWithoutAGame) {
-  world.session.workingfolder.clear();
-  world.session.gamebase.clear();
+  audio.paths.workingfolder.clear();
+  audio.paths.gamebase.clear();
   playsong(3);
   EXPECT_EQ(currentsong(), 3);
   pausesong();

@@ -41,7 +41,7 @@ TEST(SequencerThread, ConditionsAndEffectsFromTheThreadDoNotRace) {
   resetaudio();
   audio.readtag = readracetag;
   audio.readglobal = readraceglobal;
-  world.session.workingfolder = dir.path();
+  audio.paths.workingfolder = dir.path();
   dir.write("sfx1.wav", wavfile(30));
   // label 1; if tag 2 on and global 5 >= 10: play effect 1; a note; if
   // effect 1 is playing, a second note; back to label 1.
@@ -65,7 +65,7 @@ TEST(SequencerThread, ConditionsAndEffectsFromTheThreadDoNotRace) {
   musicclose();
   EXPECT_FALSE(audio.seq.playing);
   resetaudio();
-  world.session.workingfolder.clear();
+  audio.paths.workingfolder.clear();
   plat::shutdown();
 }
 

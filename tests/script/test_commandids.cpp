@@ -29,7 +29,10 @@ TEST(CommandIds, HeaderMatchesTheNameTable) {
     }
     std::string upper(name);
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (!seen.insert(upper).second) upper += "_" + std::to_string(id);
+    if (!seen.insert(upper).second) {
+      upper += '_';
+      upper += std::to_string(id);
+    }
     ASSERT_EQ(byid.count(id), 1u) << name << " (" << id << ") has no CMD_ name; run scripts/gencommandids.py";
     EXPECT_EQ(byid[id], upper) << "command " << id;
   }
