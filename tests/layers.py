@@ -23,7 +23,7 @@ PROGRAM = {"world/program", "world/main"}  # the top, beside the browser
 INSIDE = {
     "engine": [
         ["debuglog", "archive", "workfolder", "records", "inputthread"],
-        ["video", "palette", "sprites", "tilemap", "text", "font"],
+        ["video", "palette", "sprites", "tilemap", "text", "font", "pngfile"],
         ["display", "input"],
         ["automation", "screenkit", "errors", "joystick"],
     ],
@@ -58,6 +58,7 @@ KNOWN = {
     ("src/world/vehicles.cpp", "world/textbox"),
     ("src/script/interpreter.cpp", "world/world"),  # the debugger's level in world.loop
     ("src/script/scriptfiles.cpp", "world/world"),  # the re-entry option bit, the game's base name
+    ("src/world/gamestate.cpp", "browser/browser"),  # the whole-program reset clears the browser
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([A-Za-z0-9_]+)\.h"', re.M)
