@@ -19,3 +19,6 @@ struct AudioOptions {
 // Adds the audio options to the program's command line; the values land in
 // audio.options.
 void addaudiooptions(CLI::App& app);
+// After parsing: false with a one-line reason when an option names a file
+// that cannot serve (a soundfont that is not a regular file).
+bool checkaudiooptions(std::string& why);

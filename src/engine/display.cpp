@@ -46,7 +46,60 @@ bool isoption(const std::string& a) {
   return a.find('/', 1) == std::string::npos && !plat::isfile(a) && !plat::isdir(a);
 }
 
+bool alldigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 }  // namespace
+
+bool checkcommandarguments(const std::vector<std::string>& args, std::string& error) {
+  int plain = 0;
+  std::string first;
+  for (size_t i = 0; i < args.size() && !args[i].empty(); i++) {
+    const std::string& a = args[i];
+    if (!isoption(a)) {
+      if (++plain > 1) {
+        error = "more than one game given: " + first + " and " + a;
+        return false;
+      }
+      first = a;
+      continue;
+    }
+    std::string name = a.substr(1);
+    if (name == "w" || name == "windowed" || name == "f" || name == "fullscreen") continue;
+    const char* allowed = nullptr;
+    bool ok = false;
+    int value = -1;
+    bool given = i + 1 < args.size() && alldigits(args[i + 1]);
+    if (given) value = args[i + 1].size() > 3 ? 1000 : std::stoi(args[i + 1]);
+    if (name == "z" || name == "zoom") {
+      allowed = "1, 2 or 3";
+      ok = value >= 1 && value <= 3;
+    } else if (name == "b" || name == "border") {
+      allowed = "0 or 1";
+      ok = value == 0 || value == 1;
+    } else if (name == "d" || name == "depth") {
+      allowed = "8, 24 or 32";
+      ok = value == 8 || value == 24 || value == 32;
+    } else {
+      error = "unknown option " + a + " (see --help)";
+      return false;
+    }
+    if (!given) {
+      error = a + " needs a value: " + allowed;
+      return false;
+    }
+    if (!ok) {
+      error = a + " " + args[i + 1] + ": the value must be " + allowed;
+      return false;
+    }
+    i++;
+  }
+  return true;
+}
 
 void parsecommandline(const std::vector<std::string>& args) {
   DisplayState& d = eng.display;

@@ -26,6 +26,10 @@ struct DisplayState {
 // Takes the display options and plain arguments from args (the arguments
 // after the program name).
 void parsecommandline(const std::vector<std::string>& args);
+// The strict reading of the same arguments that the program applies before
+// it opens anything: false, with a one-line message, for an unknown option,
+// a missing or out-of-range value, or a second plain argument.
+bool checkcommandarguments(const std::vector<std::string>& args, std::string& error);
 std::string commandargument(int n);
 void setdisplayoption(const std::string& name, int value);
 void setwindowed(int flag);

@@ -4,6 +4,7 @@
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -127,6 +128,11 @@ bool openfluid(MidiOutState& s, const std::string& soundfont, int samplerate, st
       }
   if (font.empty()) {
     note = "no General MIDI soundfont found: MIDI songs are silent";
+    return false;
+  }
+  // Reading a pipe or a device would block the program for good.
+  if (!isfile(font) && !isdir(font) && ::access(font.c_str(), F_OK) == 0) {
+    note = "soundfont " + font + " is not a regular file: MIDI songs are silent";
     return false;
   }
   // FluidSynth's own chatter stays out of the terminal.

@@ -2,11 +2,13 @@
 // random generator, scripted input, files and folders.
 #include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -22,6 +24,48 @@ namespace fs = std::filesystem;
 namespace plat {
 
 PlatformState platstate;
+
+namespace {
+
+// The signal waiting to end the run, and whether the run was already told.
+volatile sig_atomic_t caughtsignal = 0;
+bool signalthrown = false;
+
+void onsignal(int sig) {
+  if (caughtsignal != 0) {  // the first one was not acted on: give up now
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  caughtsignal = sig;
+}
+
+void installsignals() {
+  struct sigaction sa = {};
+  sa.sa_handler = onsignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+// On the main thread: ends the run once for a signal that arrived. The
+// clean-up after it sleeps too, so the run is told only once.
+void endonsignal() {
+  if (caughtsignal == 0 || signalthrown) return;
+  if (std::this_thread::get_id() != platstate.mainthread) return;
+  signalthrown = true;
+  throw RunEnded{128 + caughtsignal};
+}
+
+}  // namespace
+
+int pendingsignal() { return caughtsignal; }
+
+int holdsignals() {
+  signalthrown = true;
+  return caughtsignal;
+}
 
 static int64_t steadymicros() {
   using namespace std::chrono;
@@ -40,6 +84,9 @@ bool init(Backend backend) {
   s.scriptcursor = 0;
   std::fill(std::begin(s.scriptheld), std::end(s.scriptheld), false);
   std::fill(std::begin(s.scriptlatch), std::end(s.scriptlatch), false);
+  caughtsignal = 0;
+  signalthrown = false;
+  installsignals();
   s.display = backend == BACKEND_SDL ? makesdlbackend() : makeheadlessbackend();
   if (!s.display->start()) {
     s.display.reset();
@@ -98,6 +145,7 @@ static void advancevirtual(int64_t target) {
   if (s.runningtasks) {  // a task that sleeps only moves its own view of time
     return;
   }
+  endonsignal();
   while (true) {
     Task* next = nullptr;
     {
@@ -145,8 +193,22 @@ void sleepms(int ms) {
   }
   if (onmain) {
     applyscript(ticksms());
+    endonsignal();
     if (s.limitms >= 0 && ticksms() >= s.limitms) throw RunEnded{};
   }
+}
+
+void checkpoint(int ms) {
+  PlatformState& s = platstate;
+  if (std::this_thread::get_id() != s.mainthread) return;
+  if (isheadless()) {
+    advancevirtual(s.virtualms + std::max(ms, 0));
+    return;
+  }
+  if (s.display) s.display->pumpevents();
+  applyscript(ticksms());
+  endonsignal();
+  if (s.limitms >= 0 && ticksms() >= s.limitms) throw RunEnded{};
 }
 
 void advancems(int ms) {
@@ -439,9 +501,14 @@ bool parseinputscript(const std::string& text, std::vector<InputEvent>& out, std
       return false;
     }
     char* end = nullptr;
+    errno = 0;
     long long ms = std::strtoll(msword.c_str(), &end, 10);
-    if (*end || ms < 0) {
+    if (*end || ms < 0 || msword[0] == '-' || msword[0] == '+') {
       error = "line " + std::to_string(lineno) + ": \"" + msword + "\" is not a time in milliseconds";
+      return false;
+    }
+    if (errno == ERANGE || ms > MAXINPUTMS) {
+      error = "line " + std::to_string(lineno) + ": the time " + msword + " is out of range";
       return false;
     }
     int code = scancodefromname(key);

@@ -14,9 +14,12 @@ namespace plat {
 enum Backend { BACKEND_SDL = 0, BACKEND_HEADLESS = 1 };
 
 // Thrown out of sleepms() (and the other clock advances) once the time given
-// to setrunlimit() has been reached: the program unwinds to its entry, which
-// cleans up and exits with code 0.
-struct RunEnded {};
+// to setrunlimit() has been reached (code 0), or on the main thread once
+// SIGINT or SIGTERM has arrived (code 128 + the signal): the program unwinds
+// to its entry, which cleans up and exits with that code.
+struct RunEnded {
+  int code = 0;
+};
 
 // Selects the backend; must come before any other call. Returns false when
 // the backend cannot start (SDL could not be initialised).
@@ -38,6 +41,18 @@ void advancems(int ms);
 // Once ticksms() reaches limit, sleepms() throws RunEnded. -1 = no limit.
 void setrunlimit(int64_t limitms);
 int64_t runlimit();
+// SIGINT and SIGTERM only note the signal (installed by init()); the main
+// thread ends the run at its next sleep or checkpoint. A second one of them
+// while the first is still pending ends the process at once. 0 = none.
+int pendingsignal();
+// From here on a signal no longer ends the run (the clean-up runs to its
+// end); returns the signal that arrived, 0 none.
+int holdsignals();
+// For work on the main thread that runs long without sleeping (a script that
+// never waits): processes window events, applies scripted input and the run
+// limit, and ends the run on a signal, as a sleep would. Headless it moves
+// virtual time on by ms; with SDL it does not sleep.
+void checkpoint(int ms);
 // Frame waits do nothing (uncapped benchmarks): sleepms() returns at once
 // while still advancing the virtual clock by ms.
 void setskipwaits(bool skip);
@@ -112,6 +127,8 @@ struct InputEvent {
   bool down;
 };
 void setscriptedinput(std::vector<InputEvent> events);
+// The latest time an input file may give (about 35 years of play).
+constexpr int64_t MAXINPUTMS = int64_t(1) << 40;
 // Parses the input-file syntax ("MS KEY down", "MS KEY up", "MS KEY" = tap of
 // 60 ms, "#" comments). On error returns false with a message naming the line.
 bool parseinputscript(const std::string& text, std::vector<InputEvent>& out,

@@ -135,6 +135,7 @@ bool audinit(const std::string& audioout, std::string& note) {
   const bool reuse = s.parked;
   s.parked = false;
   if (headless && !reuse) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform layer's own
   bool ok = reuse || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (ok && !reuse) {
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_MOD);

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "audio/audio.h"
 #include "audio/music.h"
 #include "audio/options.h"
@@ -43,6 +45,44 @@ const char* USAGE_FOOTER =
     "Input files hold one event a line: \"MS KEY down\", \"MS KEY up\" or \"MS KEY\"\n"
     "(a 60 ms tap); KEY is a scan code or a name such as esc, enter, space, up, a.\n";
 
+// Rejects a file that cannot be written, before the run starts: its folder
+// must exist and be writable, and the file itself, when it is there.
+bool writable(const std::string& file, std::string& why) {
+  std::string folder = file.find('/') == std::string::npos ? "." : file.substr(0, file.rfind('/') + 1);
+  if (folder.empty()) folder = "/";
+  if (plat::isdir(file)) {
+    why = file + " is a folder";
+    return false;
+  }
+  if (!plat::isdir(folder)) {
+    why = "no such folder " + folder;
+    return false;
+  }
+  if (::access(file.c_str(), F_OK) == 0 ? ::access(file.c_str(), W_OK) != 0 : ::access(folder.c_str(), W_OK) != 0) {
+    why = file + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+// A decimal number 0..most, digits only.
+bool readnumber(const std::string& text, uint64_t most, uint64_t& out) {
+  if (text.empty() || text.size() > 20) return false;
+  unsigned __int128 v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > most) return false;
+  out = static_cast<uint64_t>(v);
+  return true;
+}
+
+int usageerror(const std::string& message) {
+  std::fprintf(stderr, "veltamor: %s\n", message.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
@@ -51,9 +91,10 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
   app.set_version_flag("--version", std::string("veltamor ") + VELTAMOR_VERSION);
   app.footer(USAGE_FOOTER);
   app.add_flag("--headless", out.headless, "Run without a window or sound, on a virtual clock");
-  auto seed = app.add_option("--seed", out.seed, "Seed of the random generator (default: from the clock)");
-  app.add_option("--input", out.inputfile, "Play the key events of FILE")->check(CLI::ExistingFile);
-  app.add_option("--run-for", out.runfor, "End cleanly after MS milliseconds")->check(CLI::NonNegativeNumber);
+  std::string seedtext, runfortext;
+  auto seed = app.add_option("--seed", seedtext, "Seed of the random generator (default: from the clock)");
+  app.add_option("--input", out.inputfile, "Play the key events of FILE");
+  auto runfor = app.add_option("--run-for", runfortext, "End cleanly after MS milliseconds");
   app.add_option("--shot", out.shots, "Write the page shown at MS milliseconds as a BMP (a PNG when FILE ends in .png)")
       ->type_size(1)
       ->allow_extra_args(false)
@@ -69,12 +110,50 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
   addaudiooptions(app);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::Success& e) {
     return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    while (!what.empty() && (what.back() == '\n' || what.back() == '.')) what.pop_back();
+    return usageerror(what + " (see --help)");
   }
   out.seedgiven = seed->count() > 0;
+  if (out.seedgiven && !readnumber(seedtext, UINT64_MAX, out.seed))
+    return usageerror("--seed " + seedtext + ": not a number from 0 to " + std::to_string(UINT64_MAX));
+  uint64_t ms = 0;
+  if (runfor->count() > 0) {
+    if (!readnumber(runfortext, uint64_t(plat::MAXINPUTMS), ms))
+      return usageerror("--run-for " + runfortext + ": not a time in milliseconds from 0 to " +
+                        std::to_string(plat::MAXINPUTMS));
+    out.runfor = static_cast<int64_t>(ms);
+  }
   out.rest = app.remaining();
 
+  std::string error;
+  if (!checkcommandarguments(out.rest, error)) return usageerror(error);
+  if (!out.inputfile.empty()) {
+    if (!plat::isfile(out.inputfile)) {
+      return usageerror("--input " + out.inputfile +
+                        (plat::isdir(out.inputfile) ? ": is a folder" : ": no such file"));
+    }
+    if (::access(out.inputfile.c_str(), R_OK) != 0) return usageerror("--input " + out.inputfile + ": cannot be read");
+  }
+  for (const std::string& s : out.shots) {
+    auto colon = s.find(':');
+    std::string why;
+    if (colon != std::string::npos && !writable(s.substr(colon + 1), why))
+      return usageerror("--shot " + s + ": " + why);
+  }
+  if (!out.dumpfile.empty()) {
+    std::string why;
+    if (!writable(out.dumpfile, why)) return usageerror("--dump-state " + out.dumpfile + ": " + why);
+  }
+  if (!out.recordfile.empty()) {
+    std::string why;
+    if (!writable(out.recordfile, why)) return usageerror("--record " + out.recordfile + ": " + why);
+  }
+  std::string why;
+  if (!checkaudiooptions(why)) return usageerror(why);
   return -1;
 }
 
@@ -147,6 +226,9 @@ int veltamormain(int argc, char** argv) {
   if (code >= 0) return code;
 
   plat::setprogrampath(argc > 0 ? argv[0] : "veltamor");
+  parsecommandline(opt.rest);
+  std::string refused = choosegame();
+  if (!refused.empty()) return usageerror(refused);
   if (!plat::init(opt.headless ? plat::BACKEND_HEADLESS : plat::BACKEND_SDL)) {
     std::fprintf(stderr, "veltamor: no display could be opened; --headless runs without one\n");
     return 1;
@@ -196,13 +278,14 @@ int veltamormain(int argc, char** argv) {
   world.session.browsehook = browseforgame;
   try {
     code = runprogram();
-  } catch (const plat::RunEnded&) {
-    code = 0;
+  } catch (const plat::RunEnded& e) {
+    code = e.code;
   } catch (const ProgramExit& e) {
     code = e.code;
   }
-  // The clean-up itself must not be cut short by the run limit.
+  // The clean-up itself must not be cut short by the run limit or a signal.
   plat::setrunlimit(-1);
+  if (int sig = plat::holdsignals()) code = 128 + sig;
   keepsettings(opt, start);
   finishrun(opt);
   return code;

@@ -1,6 +1,8 @@
 // Start-up, the choice of the game, the working folder and the session loop.
 #include "world/session.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 
@@ -58,33 +60,73 @@ std::string absolutepath(const std::string& arg) {
   return plat::currentfolder() + arg;
 }
 
-void choosegame() {
+bool holdsarchinym(const std::string& folder) { return plat::isfile(folder + "archinym.lmp"); }
+
+// An archive that is clearly not a game: neither "archinym.lmp" nor a
+// general-data lump among its lumps.
+bool lookslikegame(const std::string& archive) {
+  std::vector<LumpInfo> lumps;
+  std::string error;
+  listarchive(archive, lumps, error);
+  for (const LumpInfo& l : lumps) {
+    std::string name = lowercase(l.name);
+    if (name == "archinym.lmp" || lowercase(extensionof(name)) == "gen") return true;
+  }
+  return false;
+}
+
+// Takes a game folder (path ends in "/"): "" or why it is not a game.
+std::string takefolder(const std::string& arg, const std::string& path) {
+  if (!holdsarchinym(path)) return arg + ": not a game (no archinym.lmp)";
   SessionState& s = world.session;
-  for (int n = 1; !commandargument(n).empty(); n++) {
-    std::string path = absolutepath(commandargument(n));
-    if (lowercase(extensionof(path)) == "rpg" && fileexists(path)) {
-      s.gamefile = path;
-      s.gamegiven = true;
-      return;
-    }
+  s.gamefile = path;
+  s.gameisfolder = true;
+  s.gamegiven = true;
+  return "";
+}
+
+std::string takefile(const std::string& arg, const std::string& path) {
+  if (!plat::isfile(path)) return arg + ": not a game file";
+  if (lowercase(extensionof(path)) != "rpg") return arg + ": not a game (a game file ends in .rpg)";
+  if (!lookslikegame(path)) return arg + ": not a game (no archinym.lmp)";
+  SessionState& s = world.session;
+  s.gamefile = path;
+  s.gamegiven = true;
+  return "";
+}
+
+}  // namespace
+
+std::string choosegame() {
+  SessionState& s = world.session;
+  s.exename = plat::programname();
+  std::string arg = commandargument(1);
+  if (!arg.empty()) {
+    std::string path = absolutepath(arg);
     if (direxists(path)) {
       if (path.back() != '/') path += '/';
-      if (fileexists(path + "archinym.lmp")) {
-        s.gamefile = path;
-        s.gameisfolder = true;
-        s.gamegiven = true;
-      }
-      return;  // a folder ends the search, chosen or not
+      return takefolder(arg, path);
     }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return takefile(arg, path);  // not opened: it may be a pipe
+    // A plain name: NAME.rpg, else the game folder NAME.rpgdir.
+    if (extensionof(path).empty()) {
+      if (plat::isfile(path + ".rpg")) return takefile(arg, path + ".rpg");
+      if (direxists(path + ".rpgdir")) return takefolder(arg, path + ".rpgdir/");
+    }
+    return arg + ": no such file";
   }
   if (lowercase(s.exename) != "game") {
     std::string beside = plat::programfolder() + s.exename + ".rpg";
-    if (fileexists(beside)) {
+    if (plat::isfile(beside) && lookslikegame(beside)) {
       s.gamefile = beside;
       s.gamegiven = true;
     }
   }
+  return "";
 }
+
+namespace {
 
 // Master palette entries 1..15 get the 16-colour default before a game's
 // palette is loaded.
@@ -366,7 +408,6 @@ void quitprogram(int fade) {
 int runprogram() {
   SessionState& s = world.session;
   s.tempfolder = tempfolder();
-  s.exename = plat::programname();
   // Start-up tables and the display.
   eng.video.shownpage = 0;
   eng.video.drawpage = 1;
@@ -375,7 +416,6 @@ int runprogram() {
   defaultuicolors(eng.video.uicolors);
   setdefaultmasterentries(eng.palette.master);
   setfontdata(defaultfont.data());
-  choosegame();
   if (s.gamefile.empty()) {
     if (!s.browsehook) {
       std::fprintf(stderr,

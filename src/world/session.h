@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Chooses the game from the command line's plain argument (parsecommandline
+// has run) or the program's own name. Returns "" when the choice is made or
+// when nothing was named, else a one-line reason naming the argument.
+std::string choosegame();
 // Runs from the opened display to the player's exit; returns the exit code.
 int runprogram();
 // Closes what the session opened and removes the working folder; safe to
