@@ -67,10 +67,45 @@ bool joybuttonheld(int field) {
 }
 
 void quitnow() {
-  if (eng.input.quithook)
-    eng.input.quithook();
-  else
-    throw ProgramExit{0};
+  InputState& in = eng.input;
+  if (in.quitting) return;  // the quit routine's own fades poll too
+  in.closerequest = 0;
+  if (!in.quithook) throw ProgramExit{0};
+  in.quitting = true;
+  try {
+    in.quithook();  // ends the program by throwing, as a rule
+  } catch (...) {
+    in.quitting = false;
+    throw;
+  }
+  in.quitting = false;
+}
+
+bool quickexitkeys() {
+  return keystate(SC_PAGEUP) >= 1 && keystate(SC_PAGEDOWN) >= 1 && keystate(SC_ESC) >= 2;
+}
+
+// Alt on its own is a cancel key; with Enter it belongs to the player.
+void takealt(InputState& in) {
+  int* k = in.snapshot;
+  bool other = false;
+  for (int c = 1; c < 128 && !other; c++) other = c != SC_ALT && k[c] > 1;
+  int& alt = k[SC_ALT];
+  if (alt == 1 || alt == 3) {
+    if (!in.altheld) in.altalone = true;
+    in.altheld = true;
+    if (other) in.altalone = false;
+    in.altcombo = k[SC_ENTER] > 0;
+    alt = 0;
+  } else if (alt == 2 && !in.altheld) {  // tapped between two snapshots
+    in.altcombo = k[SC_ENTER] > 0;
+    if (other) alt = 0;
+  } else {
+    alt = in.altheld && in.altalone && !other ? 2 : 0;
+    in.altheld = false;
+    in.altcombo = false;
+  }
+  if (in.altcombo) k[SC_ENTER] = 0;
 }
 
 }  // namespace
@@ -84,6 +119,8 @@ void resetkeys() {
     in.snapshot[k] = 0;
   }
   in.closerequest = 0;
+  in.quitting = false;
+  in.altheld = in.altalone = in.altcombo = false;
   in.mouseclicks = 0;
   in.mouseprevbuttons = 0;
 }
@@ -140,7 +177,21 @@ void pollkeys() {
       in.rawkeys[k] &= ~2;
     }
   }
-  in.closerequest = plat::pollkeycode() == plat::KEYCODE_CLOSE ? 1 : 0;
+  if (plat::pollkeycode() == plat::KEYCODE_CLOSE) in.closerequest = 1;
+  takealt(in);
+  if (in.closerequest || quickexitkeys()) quitnow();
+}
+
+void pollbusy(int ms) {
+  InputState& in = eng.input;
+  plat::checkpoint(ms);
+  if (plat::pollkeycode() == plat::KEYCODE_CLOSE) in.closerequest = 1;
+  bool quick;
+  {
+    std::lock_guard<std::mutex> lock(in.inputmutex);
+    quick = (in.rawkeys[SC_PAGEUP] & 1) && (in.rawkeys[SC_PAGEDOWN] & 1) && (in.rawkeys[SC_ESC] & 2);
+  }
+  if (in.closerequest || quick) quitnow();
 }
 
 int keystate(int code) {
@@ -190,16 +241,23 @@ void readcontrols() {
   InputState& in = eng.input;
   int* c = in.controlstate;
   const int* ka = in.keyassignments;
-  if (in.closerequest || (keystate(SC_PAGEUP) >= 1 && keystate(SC_PAGEDOWN) >= 1 && keystate(SC_ESC) >= 2))
-    quitnow();
+  if (in.closerequest || quickexitkeys()) quitnow();
   // Alt+Enter switches once each time the two keys come together: held for
   // several frames it would otherwise flip every frame and land anywhere.
-  bool altenter = keystate(SC_ALT) > 0 && keystate(SC_ENTER) > 0;
+  // Neither key is then also a use or cancel press.
+  bool altenter = in.altcombo || (keystate(SC_ALT) > 0 && keystate(SC_ENTER) > 0);
   if (altenter && !in.altenterheld) togglewindowed();
   in.altenterheld = altenter;
+  if (altenter) {
+    clearkeystate(SC_ALT);
+    clearkeystate(SC_ENTER);
+  }
   // Control 8 too: while Pause holds, no control may keep last frame's value.
   for (int i = 0; i <= CTRL_EXTRA; i++) c[i] = 0;
-  if (keystate(SC_F12) > 1) takescreenshot();
+  if (keystate(SC_F12) > 1) {
+    takescreenshot();
+    clearkeystate(SC_F12);  // the screenshot key is not also a key of the game
+  }
   if (keystate(SC_PAUSE) != 0) return;  // Pause suspends the controls
 
   for (int i = 0; i < 4; i++) c[i] = keystate(ka[i]);

@@ -103,7 +103,13 @@ struct InputState {
   int mouseprevbuttons = 0;
   // Main thread only.
   int snapshot[128] = {};
+  // Set by the window's close button; it stays set until acted on.
   int closerequest = 0;
+  bool quitting = false;  // the quit routine runs: no second one
+  // Alt is a cancel key and half of Alt+Enter: while it is held its
+  // snapshot reads 0; let go with no other key pressed meanwhile it reads 2
+  // (one press). altcombo: Alt+Enter came together at the last pollkeys.
+  bool altheld = false, altalone = false, altcombo = false;
   int samplertask = 0;  // platform task id of the sampler, 0 when stopped
   // Frame timer and the game speed (the setwait argument of the game's
   // frames; the engine's own screens use it too).
@@ -147,7 +153,15 @@ struct InputState {
   void (*stopmusichook)() = nullptr;
 };
 
+// Takes the keyboard snapshot. The player's own keys act here, on every
+// screen: the window's close button and Page Up + Page Down + Esc run the
+// quit routine; Alt and Enter taken by Alt+Enter do not reach the screen.
 void pollkeys();
+// For work that runs long without a frame (a script that never waits): the
+// platform is looked at (events, signals, the run limit; headless the clock
+// moves on by ms) and the close button and Page Up + Page Down + Esc run the
+// quit routine. The key snapshot is not touched.
+void pollbusy(int ms);
 int keystate(int code);
 void clearkeystate(int code);
 // Waits for a key pressed after the call; returns its scan code.

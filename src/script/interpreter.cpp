@@ -6,10 +6,39 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "engine/debuglog.h"
+#include "engine/input.h"
 #include "engine/records.h"
 #include "script/debugger.h"
 #include "script/script.h"
 #include "world/world.h"
+
+namespace {
+
+// A script that runs long without waiting holds the world still, as it
+// should, but not the program: every BUSYSTEPS steps the platform is looked
+// at (the close button, the quick-exit keys, signals and the run limit end
+// the program; headless the clock moves on by 1 ms), and after ten seconds
+// the script is named once in the log and on the status line.
+constexpr int64_t BUSYSTEPS = int64_t(1) << 12;
+constexpr int64_t BUSYNOTEMS = 10000;
+
+void busypoll() {
+  pollbusy(1);
+  if (scripts.busyreported || scripts.currentscript < 0) return;
+  if (plat::ticksms() - scripts.busysince < BUSYNOTEMS) return;
+  scripts.busyreported = true;
+  int id = scripts.slots[scripts.currentscript].id;
+  std::string note = "script " + scriptnamefor(id, 0) + " has run ten seconds without waiting";
+  logdebug(note);
+  if (scripts.hooks.shownote) scripts.hooks.shownote(note);
+}
+
+inline void countstep() {
+  if ((++scripts.steps & (BUSYSTEPS - 1)) == 0) busypoll();
+}
+
+}  // namespace
 
 namespace {
 
@@ -355,7 +384,8 @@ int32_t directmath(Direct& d, const int32_t* n) {
 // The step of a direct evaluation: every turn of a loop and every script
 // call counts as one step of the running interpretloop.
 bool steplimitreached(Direct& d) {
-  if (scripts.steplimit > 0 && ++scripts.steps > scripts.steplimit) d.halt = HALT_STEPS;
+  countstep();
+  if (scripts.steplimit > 0 && scripts.steps > scripts.steplimit) d.halt = HALT_STEPS;
   return d.halt != HALT_NONE;
 }
 
@@ -1112,8 +1142,11 @@ void interpretloop() {
   if (scripts.currentscript < 0) return;
   ensurescriptcode(scripts.currentscript, true);
   scripts.steps = 0;
+  scripts.busysince = plat::ticksms();
+  scripts.busyreported = false;
   while (scripts.currentscript >= 0) {
-    if (scripts.steplimit > 0 && ++scripts.steps > scripts.steplimit) {
+    countstep();
+    if (scripts.steplimit > 0 && scripts.steps > scripts.steplimit) {
       fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
       return;
     }

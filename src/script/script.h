@@ -116,6 +116,9 @@ using CommandHandler = void (*)(int id);
 // names an NPC.
 struct ScriptWorldHooks {
   int (*npcinstance)(int ref) = nullptr;  // instance of an NPC reference, -1 none
+  // Shows a note on the status line at once (the world is not drawn while
+  // a script runs).
+  void (*shownote)(const std::string& text) = nullptr;
 };
 
 struct Scripts {
@@ -140,6 +143,10 @@ struct Scripts {
   // that loops without waiting would otherwise never give control back.
   int64_t steplimit = 0;
   int64_t steps = 0;  // steps taken by the running interpretloop
+  // A script that runs without waiting: when the running interpretloop
+  // began (ticksms) and whether the long run has been reported.
+  int64_t busysince = 0;
+  bool busyreported = false;
   // Subtrees that cannot wait are evaluated in one go (the same results,
   // variables, arguments and messages as the step-by-step walk). The step
   // debugger clears this, since it stops between the steps of such a tree.

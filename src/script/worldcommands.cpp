@@ -12,8 +12,10 @@
 
 #include "battle/battle.h"
 #include "battle/chance.h"
+#include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"
+#include "engine/text.h"
 #include "engine/tilemap.h"
 #include "engine/video.h"
 #include "items/shops.h"
@@ -569,10 +571,21 @@ void cmdheronamingrun(int) {
   if (validpartyslot(arg(0)) && slotoccupied(battle.party, arg(0))) heronaming(arg(0));
 }
 
+// The note of a script that runs long: on the status line, drawn at once
+// over the picture shown (the frame is not redrawn while the script runs).
+void shownote(const std::string& text) {
+  world.loop.statusline = text;
+  int page = shownpage();
+  boxfill(0, 190, PAGEW, PAGEH - 190, 0, page);
+  drawtextedged(text, 0, 190, eng.video.uicolors[13], page);
+  pageshow(page);
+}
+
 }  // namespace
 
 void registerworldcommands() {
   scripts.hooks.npcinstance = npcof;
+  scripts.hooks.shownote = shownote;
   registercommand(CMD_CARAVANON, cmdcaravanon);
   registercommand(CMD_CARAVANON_119, cmdcaravanon);
   registercommand(CMD_ENCOUNTERSON, cmdencounterson);

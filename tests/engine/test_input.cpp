@@ -223,6 +223,8 @@ TEST_F(InputTest, F12WritesNumberedScreenshotsOfTheShownPage) {
   pageshow(0);
   snap({{SC_F12, 3}});
   readcontrols();
+  EXPECT_EQ(keystate(SC_F12), 0);  // the key is the player's, not the game's
+  snap({{SC_F12, 3}});
   readcontrols();
   snap({{SC_F12, 1}});  // held, not newly pressed
   readcontrols();
