@@ -19,6 +19,7 @@ void resetengine() {
   eng.automation = AutomationState{};
   eng.screens = ScreenKitState{};
   eng.settings = SettingsState{};
+  eng.errors = ErrorState{};
   resettext();
   resetsprites();
   resetinput();

@@ -7,6 +7,7 @@
 
 #include "engine/automation.h"
 #include "engine/display.h"
+#include "engine/errors.h"
 #include "engine/input.h"
 #include "engine/palette.h"
 #include "engine/records.h"
@@ -32,6 +33,7 @@ struct Engine {
   AutomationState automation;
   ScreenKitState screens;
   SettingsState settings;
+  ErrorState errors;
 };
 
 extern Engine eng;

@@ -1,12 +1,14 @@
 // The fatal-error screen and the debug word editor.
 #include "engine/errors.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/palette.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
@@ -14,6 +16,10 @@
 #include "platform/platform.h"
 
 namespace {
+
+// Where the second fatal screen asks the user to write: the maintainers'
+// address belongs here once the project has one.
+constexpr const char* CONTACT = "the maintainers (see README)";
 
 // Scan codes of the keys 0..9 and A..F, which toggle bits 0..15.
 constexpr int BITKEYS[16] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 48, 46, 32, 18, 33};
@@ -38,16 +44,87 @@ void removeworkfiles() {
   if (!gameisfolder()) removeworkingfolder(work);
 }
 
+// The game file's own name, without its folder ("" before a game is chosen).
+std::string gamefilename() {
+  std::string g = eng.input.gamefile;
+  while (!g.empty() && g.back() == '/') g.pop_back();
+  return g.substr(g.rfind('/') + 1);
+}
+
+int brightness(const RGB& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
+
+// True when the fatal screens' texts stand out on their backgrounds.
+bool readable(const Palette& p) {
+  const int* ui = eng.video.uicolors;
+  auto apart = [&](int a, int b) { return std::abs(brightness(p[a & 255]) - brightness(p[b & 255])) >= 64; };
+  int fill = ui[16 + 2 * 3];
+  return apart(ui[13], fill) && apart(ui[1], fill) && apart(15, 0);
+}
+
+// Puts a palette in effect that can show the fatal screens.
+void readablepalette() {
+  if (readable(eng.palette.shown)) return;
+  Palette p;
+  if (readable(eng.palette.master))
+    p = eng.palette.master;
+  else
+    defaultinterfacepalette(p);
+  setpalettepending(p);
+}
+
 }  // namespace
 
-void fatalscreen(const std::string& message) {
+void defaultinterfacepalette(Palette& p) {
+  for (int i = 0; i < 256; i++) {
+    uint8_t v = static_cast<uint8_t>((i % 16) * 17);
+    p[i] = RGB{v, v, v};
+  }
+  for (int i = 0; i < 16; i++) {
+    int add = (i & 8) ? 87 : 0;
+    p[i] = RGB{static_cast<uint8_t>(((i & 4) ? 168 : 0) + add), static_cast<uint8_t>(((i & 2) ? 168 : 0) + add),
+               static_cast<uint8_t>(((i & 1) ? 168 : 0) + add)};
+  }
+}
+
+std::string publicpaths(const std::string& text) {
+  const std::string& work = eng.video.workingfolder;
+  std::string game = gamefilename();
+  if (work.empty() || game.empty()) return text;
+  std::string base = eng.palette.gamebase;  // working folder + the game's base name
+  std::string out;
+  size_t at = 0;
+  while (true) {
+    size_t found = text.find(work, at);
+    if (found == std::string::npos) break;
+    out += text.substr(at, found - at);
+    size_t name = found + work.size();
+    size_t end = text.find(' ', name);
+    if (end == std::string::npos) end = text.size();
+    std::string rest = text.substr(name, end - name);
+    if (!base.empty() && text.compare(found, end - found, base) == 0)
+      out += game;
+    else
+      out += rest.empty() ? game : game + ": " + rest;
+    at = end;
+  }
+  return out + text.substr(at);
+}
+
+void fatalscreen(const std::string& rawmessage) {
+  const std::string message = publicpaths(rawmessage);
   if (!eng.video.pages) {  // no screen yet: the log and the console are all there is
     logdebug("fatal error:" + message);
     std::fprintf(stderr, "fatal error:%s\n", message.c_str());
     return;
   }
+  std::vector<std::string>& goneon = eng.errors.goneon;
+  if (std::find(goneon.begin(), goneon.end(), message) != goneon.end()) {
+    logdebug("fatal error:" + message);  // the user has gone on after it once
+    return;
+  }
   // Drawn over the page on screen; the frame loop it interrupts keeps its
   // page pair.
+  readablepalette();
   const int* ui = eng.video.uicolors;
   const int page = shownpage();
   pageshow(page);
@@ -74,8 +151,8 @@ void fatalscreen(const std::string& message) {
     drawtext("an error has occured. Press ESC to", 0, 16, page);
     drawtext("close " + program + " or press any other", 0, 24, page);
     drawtext("key to try to continue. If the", 0, 32, page);
-    drawtext("error keeps happening, report it on", 0, 40, page);
-    drawtext("the Veltamor issue tracker.", 0, 48, page);
+    drawtext("error keeps happening, send e-mail to", 0, 40, page);
+    drawtext(CONTACT, 0, 48, page);
   }
   pageshow(shownpage());
   if (waitanykey() == SC_ESC) {
@@ -87,6 +164,7 @@ void fatalscreen(const std::string& message) {
     removeworkfiles();
     throw ProgramExit{0};
   }
+  goneon.push_back(message);
 }
 
 void debugwordeditor(IntArray& array, const std::string& name, int lastindex) {

@@ -1,5 +1,6 @@
 // The debug log, the two-stage fatal screen and the debug word editor, run
 // headless with scripted keys.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,8 @@ class ErrorScreenTest : public EngineTest {
                                  "an error has occured. Press ESC to",
                                  "close " + program + " or press any other",
                                  "key to try to continue. If the",
-                                 "error keeps happening, report it on",
-                                 "the Veltamor issue tracker."};
+                                 "error keeps happening, send e-mail to",
+                                 "the maintainers (see README)"};
     for (int i = 0; i < 7; i++) drawtext(lines[i], 0, 8 * i, 3);
     return std::vector<uint8_t>(pagepixels(3), pagepixels(3) + PAGESIZE);
   }
@@ -126,6 +127,57 @@ TEST_F(ErrorScreenTest, AnyOtherKeyTwiceContinues) {
   EXPECT_EQ(std::vector<uint8_t>(pagepixels(1), pagepixels(1) + PAGESIZE), expect);
   EXPECT_EQ(plat::outputpixels(), expect);
   EXPECT_GE(plat::ticksms(), 400);
+}
+
+TEST_F(ErrorScreenTest, BeforeAnyPaletteTheScreenIsReadable) {
+  // Nothing loaded and the screen faded to black: the texts would be black
+  // on black.
+  initvideo();
+  for (RGB& c : eng.palette.shown) c = RGB{0, 0, 0};
+  for (RGB& c : eng.palette.master) c = RGB{0, 0, 0};
+  plat::setscriptedinput(taps({SC_ESC}));
+  EXPECT_TRUE(fatalexits("general data missing"));
+  const Palette& p = eng.palette.shown;
+  const int* ui = eng.video.uicolors;
+  auto grey = [&](int i) { return p[i].r + p[i].g + p[i].b; };
+  EXPECT_GT(std::abs(grey(ui[13]) - grey(ui[22])), 300);
+  EXPECT_GT(std::abs(grey(ui[1]) - grey(ui[22])), 200);
+  // A game palette in effect is kept.
+  plat::sleepms(200);  // Esc is let go
+  resetengine();
+  setdebuglogpath(dir.file("g_debug.txt"));
+  initvideo();
+  Palette game;
+  defaultinterfacepalette(game);
+  game[0] = RGB{0, 0, 90};
+  eng.palette.shown = game;
+  plat::setscriptedinput({});
+  plat::setrunlimit(plat::ticksms() + 500);
+  EXPECT_THROW(fatalscreen("x"), plat::RunEnded);
+  EXPECT_EQ(eng.palette.shown[0].b, 90);
+}
+
+TEST_F(ErrorScreenTest, AMessageGoneOnAfterIsShownOnceThenOnlyLogged) {
+  initvideo();
+  plat::setscriptedinput(taps({30, 57}));
+  EXPECT_FALSE(fatalexits("walkabout missing"));
+  int64_t after = plat::ticksms();
+  EXPECT_FALSE(fatalexits("walkabout missing"));  // no key needed now
+  EXPECT_FALSE(fatalexits("walkabout missing"));
+  EXPECT_EQ(plat::ticksms(), after);
+  EXPECT_EQ(loglines(), (std::vector<std::string>(3, "fatal error:walkabout missing")));
+}
+
+TEST_F(ErrorScreenTest, PathsInTheWorkingFolderAreNamedAfterTheGameFile) {
+  eng.video.workingfolder = "/tmp/veltamor-Ab12Cd/playing.tmp/";
+  eng.palette.gamebase = "/tmp/veltamor-Ab12Cd/playing.tmp/quest";
+  eng.input.gamefile = "/home/ann/games/Quest.rpg";
+  EXPECT_EQ(publicpaths("font missing from /tmp/veltamor-Ab12Cd/playing.tmp/quest"), "font missing from Quest.rpg");
+  EXPECT_EQ(publicpaths("/tmp/veltamor-Ab12Cd/playing.tmp/quest.pt4 unreadable (ignored)"),
+            "Quest.rpg: quest.pt4 unreadable (ignored)");
+  EXPECT_EQ(publicpaths("no path here"), "no path here");
+  eng.input.gamefile = "/home/ann/games/quest.rpgdir/";
+  EXPECT_EQ(publicpaths("a /tmp/veltamor-Ab12Cd/playing.tmp/x.dt0 b"), "a quest.rpgdir: x.dt0 b");
 }
 
 TEST_F(ErrorScreenTest, EscOnTheSecondScreenRemovesTheOwnWorkingFolder) {
