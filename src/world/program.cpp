@@ -226,6 +226,8 @@ int veltamormain(int argc, char** argv) {
   if (code >= 0) return code;
 
   plat::setprogrampath(argc > 0 ? argv[0] : "veltamor");
+  // The game is checked before anything opens; the tables are reset once
+  // the platform is up, and the choice is made again on them.
   parsecommandline(opt.rest);
   std::string refused = choosegame();
   if (!refused.empty()) return usageerror(refused);
@@ -234,6 +236,8 @@ int veltamormain(int argc, char** argv) {
     return 1;
   }
   resetprogram();
+  parsecommandline(opt.rest);
+  choosegame();
   if (!opt.seedgiven) opt.seed = plat::randomseedfromclock();
   plat::seedrandom(opt.seed);
   if (!opt.recordfile.empty()) plat::startrecording();
