@@ -79,7 +79,7 @@ void cmdsuspend(int id) {
 
 void cmdtextboxrequest(int) { world.loop.pendingbox = arg(0); }
 void cmddoorrequest(int) {
-  world.loop.pendingdoor = arg(0) + 1;
+  world.loop.pendingdoor = clampint(arg(0), -1, 32766) + 1;  // no door past the 16-bit numbers
   enterwait(arg(0));
 }
 void cmdbattlerequest(int) {
@@ -98,13 +98,9 @@ void cmdnpcuserequest(int) {
 }
 void cmdmaprequest(int) {
   world.loop.curmap = clampint(arg(0), 0, std::max(genword(GEN_MAXMAP), 0));
-  // Tiles to pixels with 32-bit wrap-around, as the world commands do:
-  // any script value is a defined position.
-  int32_t x = static_cast<int32_t>(static_cast<uint32_t>(arg(1)) * 20u);
-  int32_t y = static_cast<int32_t>(static_cast<uint32_t>(arg(2)) * 20u);
   for (int k = 0; k < TRAILLEN; k++) {
-    world.caravan.trailx[k] = x;
-    world.caravan.traily[k] = y;
+    world.caravan.trailx[k] = worldtiles(arg(1));
+    world.caravan.traily[k] = worldtiles(arg(2));
   }
   world.loop.pendingteleport = 1;
   enterwait(arg(0));
@@ -133,7 +129,8 @@ void cmdgeneralget(int) {
   if (arg(0) >= 0 && arg(0) <= 104) scripts.scriptresult = genword(arg(0));
 }
 void cmdgeneralset(int) {
-  if (arg(0) >= 0 && arg(0) <= 104) world.gen[arg(0)] = arg(1);
+  // The camera words among them feed the camera's arithmetic.
+  if (arg(0) >= 0 && arg(0) <= 104) world.gen[arg(0)] = worldpixels(arg(1));
 }
 void cmdgameoverscriptset(int) { world.gen[GEN_DEATHSCRIPT] = std::max(arg(0), 0); }
 
@@ -275,3 +272,6 @@ bool waitconditionmet(ScriptSlot& s) {
       return true;
   }
 }
+
+int32_t worldpixels(int32_t v) { return clampint(v, -WORLDLIMIT, WORLDLIMIT); }
+int32_t worldtiles(int32_t tiles) { return clampint(tiles, -WORLDLIMIT / 20, WORLDLIMIT / 20) * 20; }

@@ -246,6 +246,13 @@ const char* scriptstatename(int state);
 
 // ---- Commands (commands.cpp) ----------------------------------------------
 void runcommand(int id);
+// Positions, steps and speeds that scripts give the world are kept within
+// +-WORLDLIMIT pixels, so that the world's own arithmetic on them (sums, the
+// camera, tile division) cannot overflow.
+constexpr int32_t WORLDLIMIT = 1 << 24;
+int32_t worldpixels(int32_t v);
+// A tile count in pixels (x 20), within the same limit.
+int32_t worldtiles(int32_t tiles);
 void enterwait(int32_t arg);
 // True for the numbers that the main loop's command step carries out.
 bool ismainloopcommand(int id);

@@ -37,9 +37,8 @@ int32_t arg(int i) { return scripts.scriptargs[i]; }
 void result(int32_t v) { scripts.scriptresult = v; }
 
 int truthof(bool b) { return b ? 1 : 0; }
-// Pixels of a tile count; script values wrap around like the script's own
-// arithmetic instead of overflowing.
-int32_t pixels(int32_t tiles) { return static_cast<int32_t>(static_cast<uint32_t>(tiles) * 20u); }
+// Pixels of a tile count, within the world's limit.
+int32_t pixels(int32_t tiles) { return worldtiles(tiles); }
 int32_t negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
 // ---- NPC references ----
@@ -125,8 +124,8 @@ void cmdheroes(int id) {
     case 138: result(c.trailx[e]); break;
     case 139: result(c.traily[e]); break;
     case 135:
-      c.trailx[e] = arg(1);
-      c.traily[e] = arg(2);
+      c.trailx[e] = worldpixels(arg(1));
+      c.traily[e] = worldpixels(arg(2));
       break;
     case 87:
       // The hero's own entry and the four trail entries behind it; the last
@@ -143,7 +142,7 @@ void cmdheroes(int id) {
   }
 }
 
-void cmdheroheightset(int) { world.caravan.trailz[5 * clampint(arg(0), 0, 3)] = arg(1); }
+void cmdheroheightset(int) { world.caravan.trailz[5 * clampint(arg(0), 0, 3)] = worldpixels(arg(1)); }
 
 void cmdpartyfirsthero(int) {
   for (int s = 0; s < ACTIVESLOTS; s++)
@@ -201,20 +200,20 @@ void cmdcamera(int id) {
       g[46] = clampint(arg(0), 0, 3);
       double ticks = std::nearbyint(20.0 / std::max(speed, 1) * std::max(distance, 0));
       g[47] = ticks >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(ticks);
-      g[48] = std::max(speed, 0);
+      g[48] = clampint(speed, 0, WORLDLIMIT);
       break;
     }
     case 41:
       g[45] = 3;
       g[46] = static_cast<int32_t>(static_cast<uint32_t>(pixels(arg(0))) - 150u);
       g[47] = static_cast<int32_t>(static_cast<uint32_t>(pixels(arg(1))) - 90u);
-      g[48] = arg(2) == INT32_MIN ? INT32_MAX : std::abs(arg(2));
+      g[48] = arg(2) == INT32_MIN ? WORLDLIMIT : std::min(std::abs(arg(2)), WORLDLIMIT);
       g[49] = g[48];
       break;
     case 137:
       g[45] = -1;
-      world.caravan.camx = arg(0);
-      world.caravan.camy = arg(1);
+      world.caravan.camx = worldpixels(arg(0));
+      world.caravan.camy = worldpixels(arg(1));
       break;
     case 142: result(world.caravan.camx); break;
     case 143: result(world.caravan.camy); break;
@@ -305,8 +304,8 @@ void cmdnpcs(int id) {
       n.y = pixels(arg(2));
       break;
     case 136:
-      n.x = arg(1);
-      n.y = arg(2);
+      n.x = worldpixels(arg(1));
+      n.y = worldpixels(arg(2));
       break;
     case 52:
       if (!validdir(arg(1))) return;
@@ -493,7 +492,7 @@ void cmdmapstatereload(int) {
 void cmdmapstatedrop(int) { dropmapstate("map" + std::to_string(world.loop.curmap), arg(0)); }
 
 void cmdbackdropshow(int) {
-  world.gen[GEN_SCRIPTBACKDROP] = clampint(arg(0) + 1, 0, genword(GEN_MAXBACKDROP));
+  world.gen[GEN_SCRIPTBACKDROP] = clampint(std::min(arg(0), INT32_MAX - 1) + 1, 0, genword(GEN_MAXBACKDROP));
   refreshpage3();
 }
 

@@ -246,6 +246,10 @@ void updateheroes() {
   updatecamera();
 }
 
+// The camera stays within +-CAMERALIMIT pixels (positions the world takes
+// from scripts are within 1 << 24).
+constexpr int CAMERALIMIT = 1 << 26;
+
 void updatecamera() {
   Caravan& c = world.caravan;
   World& w = world;
@@ -294,6 +298,10 @@ void updatecamera() {
     if (w.gen[GEN_CAMERAARG3] == 0 && w.gen[GEN_CAMERAARG4] == 0) w.gen[GEN_CAMERAMODE] = -1;
     if (c.camx < -320 || c.camx > mapw() * 20 || c.camy < -200 || c.camy > maph() * 20) w.gen[GEN_CAMERAMODE] = -1;
   }
+  // A pan that never ends cannot carry the camera past what its arithmetic
+  // holds.
+  c.camx = clampint(c.camx, -CAMERALIMIT, CAMERALIMIT);
+  c.camy = clampint(c.camy, -CAMERALIMIT, CAMERALIMIT);
 }
 
 void fillcaravan() {

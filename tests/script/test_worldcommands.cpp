@@ -587,3 +587,27 @@ TEST_F(WorldCommands, CutSceneWalksHeroAndNPCWithWaits) {
 }
 
 }  // namespace
+
+// ---- Extreme values ----
+
+TEST_F(WorldCommands, ExtremeScriptValuesStayWithinTheWorldsArithmetic) {
+  constexpr int32_t L = WORLDLIMIT;
+  const char* MIN = "(0 - 2147483647 - 1)";
+  auto with = [&](const std::string& setup, const std::string& expr) { return run(setup + "\nout = " + expr); };
+  std::string cam = std::string("camerapixset(") + MIN + ", 2147483647)";
+  EXPECT_EQ(with(cam, "camerapixx()"), -L);
+  EXPECT_EQ(with(cam, "camerapixy()"), L);
+  std::string hero = std::string("heropixset(0, 2147483647, ") + MIN + ")";
+  EXPECT_EQ(with(hero, "heropixx(0)"), L);
+  EXPECT_EQ(with(hero, "heropixy(0)"), -L);
+  EXPECT_EQ(with(hero, "herotiley(0)"), -(L / 20) - 1);
+  EXPECT_EQ(value(std::string("tagtest(") + MIN + ")"), 1);
+  run(std::string("maprequest(0, 2147483647, ") + MIN + ")");
+  EXPECT_EQ(world.caravan.trailx[0], L / 20 * 20);
+  EXPECT_EQ(world.caravan.traily[0], -(L / 20) * 20);
+  run("doorrequest(2147483647)");
+  EXPECT_EQ(world.loop.pendingdoor, 32767);
+  world.gen[100] = 5;
+  run("backdropshow(2147483647)");
+  EXPECT_EQ(world.gen[50], 5);
+}
