@@ -6,7 +6,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test debug asan tsan bench fuzz clean install uninstall
+.PHONY: all deps build run test debug asan tsan bench fuzz soak clean install uninstall
 
 all: build
 
@@ -19,7 +19,9 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what it plays: the program and the demo game.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target veltamor demo
 	$(BUILD)/veltamor $(BUILD)/demo.rpg
 
 install: build
@@ -53,6 +55,14 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELTAMOR_FUZZ=ON -DVELTAMOR_SANITIZE=ON -DVELTAMOR_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target $$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp//')
+
+# The whole-program hostile-game run (fuzz/soak.py) on the sanitizer build of
+# the player for MINUTES minutes; failing inputs are kept in soak-out/failures.
+MINUTES ?= 10
+soak: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTAMOR_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS) --target veltamor demo
+	python3 fuzz/soak.py --player build-asan/veltamor --game build-asan/demo.rpg --minutes $(MINUTES) --out soak-out
 
 clean:
 	rm -rf $(BUILD) build-debug build-asan build-tsan build-fuzz
