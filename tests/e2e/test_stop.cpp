@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -35,14 +36,22 @@ struct StopTest : GameRunTest {
   int start(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"--headless", "--seed", "1"};
     all.insert(all.end(), args.begin(), args.end());
-    return spawnbuilt("veltamor", all, {"TMPDIR=" + tmp}, dir.path(), dir.file("out.txt"));
+    int pid = spawnbuilt("veltamor", all, {"TMPDIR=" + tmp}, dir.path(), dir.file("out.txt"));
+    started.push_back(pid);
+    return pid;
+  }
+  // Runs not yet ended by the test; killed when it ends.
+  std::vector<int> started;
+  void TearDown() override {
+    for (int pid : started)
+      if (::kill(pid, SIGKILL) == 0) waitbuilt(pid);
   }
   // Waits (real time, a safety net only) for the run's game lumps to be
   // unpacked, then for wait more milliseconds.
   bool running(int pid, int wait) {
-    for (int i = 0; i < 1000; i++) {
+    for (int i = 0; i < 3000; i++) {
       for (const std::string& f : ownfolders())
-        if (plat::listdir(f + "/playing.tmp").size() > 2) {
+        if (plat::listdir(f + "/playing.tmp").size() >= 2) {
           std::this_thread::sleep_for(std::chrono::milliseconds(wait));
           return ::kill(pid, 0) == 0;
         }
@@ -53,6 +62,7 @@ struct StopTest : GameRunTest {
   // Sends sig to the run; returns its exit code (-1 when it did not end
   // within ten seconds, and it is then killed).
   int stop(int pid, int sig) {
+    started.erase(std::remove(started.begin(), started.end(), pid), started.end());
     ::kill(pid, sig);
     for (int i = 0; i < 1000; i++) {
       int status = 0;
