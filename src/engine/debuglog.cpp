@@ -3,7 +3,41 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "engine/errors.h"
+
+namespace {
+
+// The game file's own name, without its folder ("" before a game is chosen).
+std::string gamefilename() {
+  std::string g = eng.input.gamefile;
+  while (!g.empty() && g.back() == '/') g.pop_back();
+  return g.substr(g.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::string publicpaths(const std::string& text) {
+  const std::string& work = eng.video.workingfolder;
+  std::string game = gamefilename();
+  if (work.empty() || game.empty()) return text;
+  std::string base = eng.palette.gamebase;  // working folder + the game's base name
+  std::string out;
+  size_t at = 0;
+  while (true) {
+    size_t found = text.find(work, at);
+    if (found == std::string::npos) break;
+    out += text.substr(at, found - at);
+    size_t name = found + work.size();
+    size_t end = text.find(' ', name);
+    if (end == std::string::npos) end = text.size();
+    std::string rest = text.substr(name, end - name);
+    if (!base.empty() && text.compare(found, end - found, base) == 0)
+      out += game;
+    else
+      out += rest.empty() ? game : game + ": " + rest;
+    at = end;
+  }
+  return out + text.substr(at);
+}
 
 void logdebug(const std::string& rawtext) {
   // The private working folder means nothing to the user: its files are

@@ -8,3 +8,7 @@ void logdebug(const std::string& text);
 // Where the log goes (tests point it elsewhere); "g_debug.txt" by default.
 void setdebuglogpath(const std::string& path);
 const std::string& debuglogpath();
+// The text with the private working folder's paths given under the game
+// file's name: "<work>/quest.gen" reads "quest.rpg: quest.gen", the game's
+// base "<work>/quest" reads "quest.rpg". logdebug writes it so.
+std::string publicpaths(const std::string& text);

@@ -28,27 +28,14 @@ void stopmusic() {
   if (eng.input.stopmusichook) eng.input.stopmusichook();
 }
 
-// The game is an unpacked folder: it is then also the working folder, and
-// only the program's own temporary files in it may go.
-bool gameisfolder() {
-  const std::string& g = eng.input.gamefile;
-  return !g.empty() && (g.back() == '/' || plat::isdir(g));
-}
-
-// Deletes the working folder's files and the folder itself, or, when it is
-// the game's own folder, only the temporary files the program made there.
+// Deletes the working folder's files and the folder itself, or, should it
+// be a game's own folder, only the temporary files the program made there.
 void removeworkfiles() {
   const std::string& work = eng.video.workingfolder;
   if (work.empty()) return;
-  cleanfolderfiles(work, true);
-  if (!gameisfolder()) removeworkingfolder(work);
-}
-
-// The game file's own name, without its folder ("" before a game is chosen).
-std::string gamefilename() {
-  std::string g = eng.input.gamefile;
-  while (!g.empty() && g.back() == '/') g.pop_back();
-  return g.substr(g.rfind('/') + 1);
+  bool gamesown = work == eng.input.gamefile;
+  cleanfolderfiles(work, gamesown);
+  if (!gamesown) removeworkingfolder(work);
 }
 
 int brightness(const RGB& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; }
@@ -84,30 +71,6 @@ void defaultinterfacepalette(Palette& p) {
     p[i] = RGB{static_cast<uint8_t>(((i & 4) ? 168 : 0) + add), static_cast<uint8_t>(((i & 2) ? 168 : 0) + add),
                static_cast<uint8_t>(((i & 1) ? 168 : 0) + add)};
   }
-}
-
-std::string publicpaths(const std::string& text) {
-  const std::string& work = eng.video.workingfolder;
-  std::string game = gamefilename();
-  if (work.empty() || game.empty()) return text;
-  std::string base = eng.palette.gamebase;  // working folder + the game's base name
-  std::string out;
-  size_t at = 0;
-  while (true) {
-    size_t found = text.find(work, at);
-    if (found == std::string::npos) break;
-    out += text.substr(at, found - at);
-    size_t name = found + work.size();
-    size_t end = text.find(' ', name);
-    if (end == std::string::npos) end = text.size();
-    std::string rest = text.substr(name, end - name);
-    if (!base.empty() && text.compare(found, end - found, base) == 0)
-      out += game;
-    else
-      out += rest.empty() ? game : game + ": " + rest;
-    at = end;
-  }
-  return out + text.substr(at);
 }
 
 void fatalscreen(const std::string& rawmessage) {

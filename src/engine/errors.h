@@ -28,10 +28,6 @@ struct ProgramExit {
 // the palette in effect cannot show the screen (none loaded yet, or faded
 // to black) it draws with the default interface palette.
 void fatalscreen(const std::string& message);
-// The text with the private working folder's paths given under the game
-// file's name: "<work>/quest.gen" reads "quest.rpg: quest.gen", the game's
-// base "<work>/quest" reads "quest.rpg".
-std::string publicpaths(const std::string& text);
 // A palette that shows the engine's screens with the default interface
 // colours: entries 0..15 the 16-colour default, then sixteen grey ramps.
 void defaultinterfacepalette(Palette& p);

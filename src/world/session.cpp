@@ -285,9 +285,22 @@ void loadgeneraldata(const std::string& missing) {
   world.gencount = static_cast<int>(n);
 }
 
+namespace {
+
+// The lumps of a game folder, copied as an archive's are unpacked: its
+// regular files, not its subfolders.
+void copygamefolder(const std::string& folder, const std::string& work) {
+  for (const plat::DirEntry& e : plat::listdir(folder))
+    if (!e.isdir && plat::isfile(folder + e.name)) filecopy(folder + e.name, work + e.name);
+}
+
+}  // namespace
+
 void readarchinym() {
   SessionState& s = world.session;
-  if (!s.gameisfolder) s.gamebase = s.workingfolder + namewithoutextension(namewithoutfolder(s.gamefile));
+  std::string file = s.gamefile;
+  while (!file.empty() && file.back() == '/') file.pop_back();  // a game folder
+  s.gamebase = s.workingfolder + namewithoutextension(namewithoutfolder(file));
   std::FILE* f = std::fopen((s.workingfolder + "archinym.lmp").c_str(), "rb");
   if (f) {
     char line[256] = {};
@@ -430,23 +443,23 @@ int runprogram() {
     s.gameisfolder = chosen.back() == '/';
     eng.input.gamefile = s.gamefile;
   }
-  if (s.gameisfolder) {
-    s.workingfolder = s.gamefile;
-    // Only the program's own temporary files go from a game folder.
-    cleanfolderfiles(s.workingfolder, true);
-  } else {
-    s.workingfolder = makeworkingfolder(s.tempfolder);
-    if (s.workingfolder.empty()) {
-      std::fprintf(stderr, "veltamor: cannot make a working folder in %s\n", s.tempfolder.c_str());
-      return 1;
-    }
-    s.ownworkingfolder = true;
+  // A game folder gets a private working folder too: the user's folder is
+  // only read (its save file aside), and what the player derives from it
+  // (script members, songs, map states, pages) goes to the working folder.
+  s.workingfolder = makeworkingfolder(s.tempfolder);
+  if (s.workingfolder.empty()) {
+    std::fprintf(stderr, "veltamor: cannot make a working folder in %s\n", s.tempfolder.c_str());
+    return 1;
   }
+  s.ownworkingfolder = true;
   eng.video.workingfolder = s.workingfolder;
   if (!s.started) startdisplay();
   s.savefile = namewithoutextension(s.gameisfolder ? s.gamefile.substr(0, s.gamefile.size() - 1) : s.gamefile) + ".sav";
   drawloading();
-  if (!s.gameisfolder) unpackarchive(s.gamefile, "", s.workingfolder);
+  if (s.gameisfolder)
+    copygamefolder(s.gamefile, s.workingfolder);
+  else
+    unpackarchive(s.gamefile, "", s.workingfolder);
   readarchinym();
   setgamepaths();
   filecopy(s.gamebase + ".dt1", s.workingfolder + "dt1.tmp");
@@ -477,6 +490,5 @@ void endsession() {
     s.started = false;
   }
   if (s.ownworkingfolder) removeworkingfolder(s.workingfolder);
-  else if (s.gameisfolder && !s.workingfolder.empty()) cleanfolderfiles(s.workingfolder, true);
   s.ownworkingfolder = false;
 }
