@@ -61,6 +61,9 @@ struct SequencerState {
 struct SoundState {
   int refcount = 0;
   std::vector<SfxSlot> slots;
+  // Files the sound library could not load: not tried again until the
+  // effects are closed (the game ends).
+  std::vector<std::string> failed;
   std::recursive_mutex lock;
   std::FILE* log = nullptr;  // --sound-log
 };

@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "audio/sound.h"
 #include "engine/archive.h"
+#include "engine/debuglog.h"
 #include "platform/midiout.h"
 #include "platform/platform.h"
 
@@ -376,8 +377,13 @@ void sequencerpass() {
     if (static_cast<double>(e.time) > q.accumulator) break;
     q.accumulator -= static_cast<double>(e.time);
     q.current = playevent(q, q.current);
-    // A loop of commands with no time between them plays once a pass.
-    if (e.time == 0 && ++guard > 100000) break;
+    // A loop of commands with no time between them would play for ever
+    // within one pass: the song is stopped.
+    if (e.time == 0 && ++guard > ZEROTIMEEVENTS) {
+      logdebug("song " + std::to_string(audio.music.song) + ": its loop takes no time (stopped)");
+      q.playing = false;
+      break;
+    }
     if (e.time != 0) guard = 0;
   }
   if (q.current >= count) q.playing = false;

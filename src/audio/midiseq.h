@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Events with no time between them that one pass of the sequencer plays
+// before it takes the song for one whose loop takes no time, and stops it.
+constexpr int ZEROTIMEEVENTS = 100000;
+
 // One event. The list is an array whose next element is the next event.
 struct MidiEvent {
   int64_t time = 0;  // absolute ticks while building, then the delta

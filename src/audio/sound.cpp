@@ -1,5 +1,6 @@
 #include "audio/sound.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio.h"
@@ -70,6 +71,7 @@ void sfxclose() {
   if (--s.refcount > 0) return;
   for (int i = 0; i < static_cast<int>(s.slots.size()); i++) freesfx(i);
   s.slots.clear();
+  s.failed.clear();
   plat::audclose();
   logcall("AudClose", 0, "", 0, false);
   if (s.log) std::fclose(s.log);
@@ -102,9 +104,13 @@ int loadsfx(const std::string& file, int n) {
   }
   std::string tail = file.size() >= 3 ? file.substr(file.size() - 3) : file;
   int streamed = tail == "mp3" || tail == "ogg" ? 1 : 0;
+  if (!file.empty() && std::find(s.failed.begin(), s.failed.end(), file) != s.failed.end()) return -1;
   int handle = plat::audloadsound(file, streamed);
   logcall("AudLoadSound", n, (file.empty() ? "\"\"" : file) + " " + std::to_string(streamed), handle, true);
-  if (handle == -1) return -1;
+  if (handle == -1) {
+    if (!file.empty()) s.failed.push_back(file);
+    return -1;
+  }
   SfxSlot& t = s.slots[static_cast<size_t>(slot)];
   t.inuse = -1;
   t.number = n;

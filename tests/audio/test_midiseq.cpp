@@ -183,6 +183,17 @@ TEST_F(SequencerTest, ACountedLoopPlaysFourTimesThenGoesOn) {
   EXPECT_FALSE(audio.seq.playing);
 }
 
+TEST_F(SequencerTest, ASongWhoseLoopTakesNoTimeIsStoppedWithOneLogLine) {
+  // The loop point, then only a text event: the loop plays no time at all.
+  Bytes track = cat({TEMPO100, ev(0, {0x90, 0x3C, 100}), ev(0, {0xB0, 111, 127}), ev(0, {0xFF, 0x01, 0x01, 'x'})});
+  std::vector<Line> got = play(track, 300);
+  EXPECT_FALSE(audio.seq.playing);
+  std::string log = logtext();
+  const std::string note = "its loop takes no time (stopped)";
+  ASSERT_NE(log.find(note), std::string::npos) << log;
+  EXPECT_EQ(log.find(note), log.rfind(note));
+}
+
 TEST_F(SequencerTest, TheVelocityFactorScalesNoteVelocitiesRoundingHalvesToEven) {
   struct Case {
     int volume;

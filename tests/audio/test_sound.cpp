@@ -116,6 +116,18 @@ TEST_F(SoundTest, MissingAndUnknownEffectsLogFailedAndDoNothing) {
   EXPECT_FALSE(issfxplaying(5));
 }
 
+TEST_F(SoundTest, AFileThatFailedToLoadIsNotTriedAgainUntilTheEffectsClose) {
+  dir.write("sfx5.wav", std::string("RIFF not really a wave file"));
+  musicinit();
+  for (int i = 0; i < 4; i++) playsfx(5, 0);
+  EXPECT_EQ(count("AudLoadSound"), 1);
+  musicclose();
+  musicinit();  // another game, with a new sound log: tried again
+  playsfx(5, 0);
+  EXPECT_EQ(count("AudLoadSound"), 1);
+  musicclose();
+}
+
 TEST_F(SoundTest, CallsBeforeInitAreSafe) {
   dir.write("sfx1.wav", wavfile(100));
   playsfx(1, 0);
