@@ -311,7 +311,7 @@ TEST_F(SequencerTest, EveryChannelIsSilencedWhenTheSongStops) {
 }
 
 TEST_F(SequencerTest, ASongThatDoesNotParseLeavesSilenceAfterStoppingThePrevious) {
-  dir.write("song1.mid", midifile(0, 101, {cat({ev(0, {0x90, 1, 100})})}));
+  dir.write("song1.mid", midifile(0, 101, {cat({ev(0, {0x90, 1, 100}), ev(10, {0x80, 1, 0})})}));
   Bytes bad = midifile(2, 96, {cat({ev(0, {0x90, 1, 1})})});
   dir.write("song2.mid", bad);
   musicinit();
