@@ -417,8 +417,10 @@ TEST_F(PartyCommands, PaletteSoundsTimersAndRecords) {
       {"playtimehours", {}, 7, [] { world.gen[52] = 7; }, nullptr, "gen(52)"},
       {"tagtest", {MIN}, 1, nullptr, nullptr, "the lowest tag condition: a tag outside the set, off"},
       {"maprequest", {0, MAX, MIN}, 0, nullptr,
-       [] { return world.caravan.trailx[0] == -20 && world.caravan.traily[0] == 0; },
-       "tiles to pixels wrap around"},
+       [] {
+         return world.caravan.trailx[0] == WORLDLIMIT / 20 * 20 && world.caravan.traily[0] == -(WORLDLIMIT / 20) * 20;
+       },
+       "tiles to pixels stay within the world's limit"},
 
   });
 }
