@@ -56,8 +56,6 @@ KNOWN = {
     ("src/world/tags.cpp", "world/textbox"),
     ("src/world/npcs.cpp", "world/textbox"),        # activation shows the NPC's box
     ("src/world/vehicles.cpp", "world/textbox"),
-    ("src/script/interpreter.cpp", "world/world"),  # the debugger's level in world.loop
-    ("src/script/scriptfiles.cpp", "world/world"),  # the re-entry option bit, the game's base name
     ("src/world/gamestate.cpp", "browser/browser"),  # the whole-program reset clears the browser
 }
 

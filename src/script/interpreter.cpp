@@ -11,7 +11,6 @@
 #include "engine/records.h"
 #include "script/debugger.h"
 #include "script/script.h"
-#include "world/world.h"
 
 namespace {
 
@@ -764,7 +763,7 @@ void readnode(ScriptSlot& s) {
     case NODE_MATH:
     case NODE_SCRIPT:
       // The debugger's points stop between the steps of a subtree.
-      if (scripts.directeval && !(world.loop.scriptdebug & DEBUGPOINTS) && evaldirect(s)) return;
+      if (scripts.directeval && !(scripts.debug.level & DEBUGPOINTS) && evaldirect(s)) return;
       [[fallthrough]];
     case NODE_COMMAND:
       if (!nodeinside(s)) return;
@@ -904,7 +903,7 @@ void flowremaining(ScriptSlot& s) {
         setscriptvar(stackpeek32(-2), stackpeek32(-1));
         s.state = STATE_DOARG;
       } else if (s.argn == 4) {
-        if (world.loop.scriptdebug & DEBUGPOINT_FOR) scriptdebugpoint(world.loop.scriptdebug, POINT_FORTEST);
+        if (scripts.debug.level & DEBUGPOINT_FOR) scriptdebugpoint(scripts.debug.level, POINT_FORTEST);
         int32_t var = getscriptvar(stackpeek32(-4));
         int32_t end = stackpeek32(-2);
         int32_t step = stackpeek32(-1);
@@ -1165,18 +1164,18 @@ void interpretloop() {
         break;
       case STATE_READ:
         readnode(s);
-        if (world.loop.scriptdebug & DEBUGPOINT_READ) scriptdebugpoint(world.loop.scriptdebug, POINT_READ);
+        if (scripts.debug.level & DEBUGPOINT_READ) scriptdebugpoint(scripts.debug.level, POINT_READ);
         break;
       case STATE_RETURN:
         ascendreturn(s);
         break;
       case STATE_NEXT:
-        if (world.loop.scriptdebug & DEBUGPOINT_NEXT) scriptdebugpoint(world.loop.scriptdebug, POINT_NEXT);
+        if (scripts.debug.level & DEBUGPOINT_NEXT) scriptdebugpoint(scripts.debug.level, POINT_NEXT);
         stnext(s);
         break;
       case STATE_DONE:
         endscript();
-        if (world.loop.scriptdebug & DEBUGPOINT_NEXT) scriptdebugpoint(world.loop.scriptdebug, POINT_DONE);
+        if (scripts.debug.level & DEBUGPOINT_NEXT) scriptdebugpoint(scripts.debug.level, POINT_DONE);
         break;
       default:  // stateless or suspended at the top: scripttick reports it
         return;

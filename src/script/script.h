@@ -95,6 +95,9 @@ struct ScriptString {
 // The script debugger's step state (kept between halts) and its display
 // state.
 struct ScriptDebug {
+  // 0 off, 1 the slot overlay, 2 the interactive debugger (DEBUGLEVELMASK),
+  // with the DEBUGPOINT_* bits of the points a step key asked to stop at.
+  int level = 0;
   int stepmode = 0;
   int stepslot = 999;   // slot watched by the finish, step-out and until-slot modes; 999 none
   int stepdepth = 999;  // depth watched by the finish and step-out modes; 999 none
@@ -119,6 +122,9 @@ struct ScriptWorldHooks {
   // Shows a note on the status line at once (the world is not drawn while
   // a script runs).
   void (*shownote)(const std::string& text) = nullptr;
+  // Whether a trigger may start a script that is already running (the
+  // game's option); left empty, it may not.
+  bool (*reentryallowed)() = nullptr;
 };
 
 struct Scripts {
@@ -170,7 +176,7 @@ struct Scripts {
   std::string names[SCRIPTNAMECACHE];
   int namecount = 0;
   int namenext = 0;
-  std::string namegame;  // the game whose names are cached
+  std::string namegame;  // the working folder whose names are cached
   // The last messages shown on the error screen, oldest first.
   std::vector<std::string> errors;
 };

@@ -16,7 +16,6 @@
 #include "engine/text.h"
 #include "engine/video.h"
 #include "script/script.h"
-#include "world/world.h"
 
 Scripts scripts;
 
@@ -201,7 +200,7 @@ int startscript(int id, int slot, bool newcall, const std::string& kindname, int
     return 0;
   }
   if (slot < 0) slot = 0;
-  if (newcall && slot >= 1 && scripts.slots[slot - 1].id == id && !genbit(GEN_OPTIONS, OPT_SCRIPTREENTRY)) return 2;
+  if (newcall && slot >= 1 && scripts.slots[slot - 1].id == id && !(scripts.hooks.reentryallowed && scripts.hooks.reentryallowed())) return 2;
   int codeslot = loadscriptcode(id);
   if (codeslot < 0) {
     showscripterror("Failed to load " + kindname + " script " + plainnumber(id));
@@ -279,6 +278,7 @@ void clearscriptstate() {
 }
 
 void dumpscriptstate(nlohmann::json& j) {
+  j["scriptdebug"] = scripts.debug.level;
   nlohmann::json globals = nlohmann::json::object();
   for (int g = 0; g < GLOBALCOUNT; g++)
     if (scripts.globals[g] != 0) globals[std::to_string(g)] = scripts.globals[g];
@@ -322,8 +322,8 @@ void setscriptarg(int i, int32_t value) {
 }
 
 std::string scriptnamefor(int id, int table) {
-  if (scripts.namegame != world.session.gamebase) {
-    scripts.namegame = world.session.gamebase;
+  if (scripts.namegame != scripts.folder) {
+    scripts.namegame = scripts.folder;
     scripts.namecount = 0;
     scripts.namenext = 0;
   }

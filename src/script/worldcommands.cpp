@@ -585,6 +585,7 @@ void shownote(const std::string& text) {
 void registerworldcommands() {
   scripts.hooks.npcinstance = npcof;
   scripts.hooks.shownote = shownote;
+  scripts.hooks.reentryallowed = [] { return genbit(GEN_OPTIONS, OPT_SCRIPTREENTRY); };
   registercommand(CMD_CARAVANON, cmdcaravanon);
   registercommand(CMD_CARAVANON_119, cmdcaravanon);
   registercommand(CMD_ENCOUNTERSON, cmdencounterson);

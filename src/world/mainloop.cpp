@@ -119,7 +119,7 @@ void debugkeys() {
   if (keynew(SC_F3) && l.showbox == 0) l.pendingload = 33;
   if (keynew(SC_F4)) {
     l.showtags = !l.showtags;
-    l.scriptdebug = 0;
+    scripts.debug.level = 0;
   }
   if (keynew(SC_F5)) {
     if (w.gen[GEN_CAMERAMODE] != 0) {
@@ -149,7 +149,7 @@ void debugkeys() {
   if (keynew(SC_F8)) debugwordeditor(w.gen, "gen", 104);
   if (keynew(SC_F9)) debugwordeditor(w.map.gmap, "gmap", 20);
   if (keynew(SC_F10)) {
-    l.scriptdebug = ((l.scriptdebug & DEBUGLEVELMASK) + 1) % 3;
+    scripts.debug.level = ((scripts.debug.level & DEBUGLEVELMASK) + 1) % 3;
     l.showtags = 0;
   }
   if (keynew(SC_F11)) l.wallsoff = !l.wallsoff;
@@ -393,7 +393,7 @@ void drawworld(int page) {
   drawtextedged(l.statusline, 0, 190, eng.video.uicolors[13], page);
   drawscriptstrings(page);
   if (l.showtags) drawtagdisplay(page);
-  if (l.scriptdebug != 0) scriptdebugger(l.scriptdebug, true);
+  if (scripts.debug.level != 0) scriptdebugger(scripts.debug.level, true);
 }
 
 void mainloop() {
@@ -414,7 +414,7 @@ void mainloop() {
       if (any) triggerscript(gmapword(15), "on-key", {});
     }
     // 3, 4. The debugger's step, the interpreter's slice, the requests.
-    if (l.scriptdebug > 1) scriptdebugpoint(l.scriptdebug, POINT_FRAME);
+    if (scripts.debug.level > 1) scriptdebugpoint(scripts.debug.level, POINT_FRAME);
     scripttick();
     servependingrequests();
     musicsync();  // the tags and globals the playing song tests

@@ -56,5 +56,4 @@ void dumpworldstate(nlohmann::json& j) {
                       {"flags", t.flags}, {"string", t.string}});
   j["timers"] = timers;
   j["statusline"] = w.loop.statusline;
-  j["scriptdebug"] = w.loop.scriptdebug;
 }

@@ -117,7 +117,6 @@ struct LoopState {
   int prebattlesong = -1;
   int wallsoff = 0;
   int showtags = 0;
-  int scriptdebug = 0;
   int frameparity = 0;
   int pendingbox = 0, pendingdoor = 0, pendingbattle = 0, pendingteleport = 0, pendingnpc = 0, pendingload = 0;
   Timer timers[TIMERCOUNT];

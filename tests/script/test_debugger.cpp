@@ -171,14 +171,14 @@ TEST_F(Debugger, KeysOfTheInteractiveDebugger) {
 TEST_F(Debugger, StepRunsToTheNextPointThroughTheInterpreter) {
   build("global 1 out\nscript main {\nout = 4\nout += 3\n}\n");
   ASSERT_EQ(start("main"), 1);
-  world.loop.scriptdebug = 2 | DEBUGPOINT_READ | DEBUGPOINT_NEXT;
+  scripts.debug.level = 2 | DEBUGPOINT_READ | DEBUGPOINT_NEXT;
   scripts.debug.stepmode = STEP_STEP;
   // The first point that satisfies the step halts; space resumes with no
   // step mode, so the script halts again at its next point, and so on.
   tapkeys({57, 57});
   scripttick();
   EXPECT_EQ(scripts.globals[1], 7);
-  EXPECT_EQ(world.loop.scriptdebug, 2);  // the halt cleared the point bits
+  EXPECT_EQ(scripts.debug.level, 2);  // the halt cleared the point bits
 }
 
 TEST_F(Debugger, OverlayListsTheSlots) {

@@ -234,10 +234,11 @@ TEST_F(ScriptFiles, TriggersAndNames) {
   EXPECT_EQ(scriptnamefor(555, 0), "[id 555]");
   EXPECT_EQ(scriptnamefor(TRIGGERBASE + 2, 1), "[absent]");
   EXPECT_EQ(scriptnamefor(TRIGGERBASE, 1), "hello");
-  // Cached: a changed list is not read again until another game is opened.
+  // Cached: a changed list is not read again until another game's working
+  // folder is in use.
   std::remove(dir.file("plotscr.lst").c_str());
   EXPECT_EQ(scriptnamefor(12, 0), "hello");
-  world.session.gamebase = "other";
+  scripts.folder += "other/";
   EXPECT_EQ(scriptnamefor(12, 0), "[id 12]");
 }
 
