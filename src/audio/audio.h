@@ -66,6 +66,7 @@ struct SoundState {
   std::vector<std::string> failed;
   std::recursive_mutex lock;
   std::FILE* log = nullptr;  // --sound-log
+  int volume = 100;  // the effects' volume in percent (songs played here keep theirs)
 };
 
 // Where songs and sound effects are looked for, set by the session once the

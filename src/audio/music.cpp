@@ -92,6 +92,7 @@ void resetaudio() {
   audio.seq.task = 0;
   audio.seq.tagcount = audio.seq.globalcount = 0;
   audio.sound.slots.clear();
+  audio.sound.volume = 100;
   audio.readtag = nullptr;
   audio.readglobal = nullptr;
   audio.options = options;

@@ -43,6 +43,12 @@ int addressed(int n, int byslot) {
   return n;
 }
 
+void applyvolume(const SfxSlot& s) {
+  if (s.number < 0) return;  // a song
+  plat::audsetvolume(s.handle, audio.sound.volume);
+  logcall("AudSetVolume", s.number, std::to_string(s.handle) + " " + std::to_string(audio.sound.volume), 0, false);
+}
+
 std::string workingfolder() {
   return !audio.paths.workingfolder.empty() ? audio.paths.workingfolder : eng.video.workingfolder;
 }
@@ -116,6 +122,7 @@ int loadsfx(const std::string& file, int n) {
   t.number = n;
   t.handle = handle;
   t.paused = 0;
+  if (s.volume != 100) applyvolume(t);  // a sound is loaded at full volume
   return slot;
 }
 
@@ -193,6 +200,19 @@ std::string sfxfile(int n) {
   for (const char* ext : {".ogg", ".mp3", ".wav"})
     if (fileexists(base + ext)) return base + ext;
   return "";
+}
+
+void setsfxvolume(int percent) {
+  SoundState& s = audio.sound;
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  s.volume = std::clamp(percent, 0, 100);
+  for (const SfxSlot& t : s.slots)
+    if (t.inuse) applyvolume(t);
+}
+
+int getsfxvolume() {
+  std::lock_guard<std::recursive_mutex> guard(audio.sound.lock);
+  return audio.sound.volume;
 }
 
 int sfxslotcount() {

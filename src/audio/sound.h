@@ -28,5 +28,10 @@ void freesfx(int slot);
 // The file of effect n: the first existing of sfxN.ogg, .mp3, .wav in the
 // working folder; "" when none exists.
 std::string sfxfile(int n);
+// The volume of the sound effects in percent, 0..100 (clamped): it applies
+// to the loaded effects at once and to every effect loaded later; a song
+// played by the sound library is not an effect and keeps its own.
+void setsfxvolume(int percent);
+int getsfxvolume();
 // Slots in the table (for tests of its growth).
 int sfxslotcount();

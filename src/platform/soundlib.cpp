@@ -66,8 +66,8 @@ void advancesound(SoundLibState& s, LibSound& l, uint32_t total, bool mix) {
       }
     }
     if (mix) {
-      s.sum[2 * i] += samples[l.position / 2];
-      s.sum[2 * i + 1] += samples[l.position / 2 + 1];
+      s.sum[2 * i] += samples[l.position / 2] * l.volume / 100;
+      s.sum[2 * i + 1] += samples[l.position / 2 + 1] * l.volume / 100;
     }
     l.position += 4;
   }
@@ -324,6 +324,14 @@ void audsetrepeat(int handle, int repeat) {
   std::lock_guard<std::mutex> guard(soundlibstate.lock);
   LibSound* l = sound(handle);
   if (l) l->repeat = repeat != 0;
+}
+
+void audsetvolume(int handle, int percent) {
+  std::lock_guard<std::mutex> guard(soundlibstate.lock);
+  LibSound* l = sound(handle);
+  if (!l || !l->chunk) return;
+  l->volume = std::clamp(percent, 0, 100);
+  if (!isheadless()) Mix_VolumeChunk(static_cast<Mix_Chunk*>(l->chunk), l->volume * MIX_MAX_VOLUME / 100);
 }
 
 }  // namespace plat

@@ -24,6 +24,7 @@ struct LibSound {
   void* music = nullptr;  // Mix_Music: tracker modules
   int channel = -1;       // SDL: the mixer channel last used
   bool repeat = false;
+  int volume = 100;  // percent of the decoded samples heard (chunks only)
   // Headless playback state.
   bool playing = false;
   bool paused = false;
@@ -67,6 +68,9 @@ void audstop(int handle);
 int audisplaying(int handle);
 int audisvalidsound(int handle);
 void audsetrepeat(int handle, int repeat);
+// How loud a decoded sound plays, in percent (clamped to 0..100); a tracker
+// module plays at the music stream's volume and is left alone.
+void audsetvolume(int handle, int percent);
 
 // A WAV file being written: stereo 16-bit at AUDIORATE.
 std::FILE* wavopen(const std::string& path);

@@ -13,6 +13,7 @@
 #include "audio/audio.h"
 #include "audio/music.h"
 #include "audio/options.h"
+#include "audio/sound.h"
 #include "browser/browser.h"
 #include "engine/archive.h"
 #include "engine/automation.h"
@@ -165,6 +166,7 @@ static void applysettings() {
   setdisplayoption("zoom", s.zoom);
   plat::setintegerscale(s.integerscale != 0);
   setvolume(s.musicvolume);
+  setsfxvolume(s.effectsvolume);
   AudioOptions& a = audio.options;
   if (a.soundfont.empty() && !s.soundfont.empty() && plat::isfile(s.soundfont)) a.soundfont = s.soundfont;
   if (a.midiport.empty()) a.midiport = s.midiport;
@@ -175,6 +177,7 @@ static void applysettings() {
 struct RunStart {
   int windowed = 1;
   int musicvolume = 8;
+  int effectsvolume = 100;
 };
 
 static void keepsettings(const ProgramOptions& opt, const RunStart& start) {
@@ -183,6 +186,7 @@ static void keepsettings(const ProgramOptions& opt, const RunStart& start) {
   if (eng.display.windowed != start.windowed) s.windowed = eng.display.windowed;
   int volume = world.session.started ? world.session.musicvolume : getvolume();
   if (volume != start.musicvolume) s.musicvolume = volume;
+  if (getsfxvolume() != start.effectsvolume) s.effectsvolume = getsfxvolume();
   savesettingsifchanged();
 }
 
@@ -278,7 +282,7 @@ int veltamormain(int argc, char** argv) {
     std::string pictures = plat::picturesfolder();
     eng.input.shotfolder = pictures.empty() ? plat::currentfolder() : pictures + "veltamor/";
   }
-  RunStart start{eng.display.windowed, getvolume()};
+  RunStart start{eng.display.windowed, getvolume(), getsfxvolume()};
   world.session.browsehook = browseforgame;
   try {
     code = runprogram();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "audiotest.h"
@@ -136,6 +139,55 @@ TEST_F(SoundTest, CallsBeforeInitAreSafe) {
   EXPECT_FALSE(issfxplaying(1));
   freesfx(0);
   sfxclose();
+}
+
+// The loudest sample of what the audio output heard.
+int loudest(const std::vector<uint8_t>& wav) {
+  int peak = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2)
+    peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(wav[i] | wav[i + 1] << 8))));
+  return peak;
+}
+
+TEST_F(SoundTest, TheEffectsVolumeScalesWhatIsHeard) {
+  dir.write("sfx1.wav", wavfile(100));
+  // The volume set, and the share of the full-volume wave heard (percent).
+  const int cases[][2] = {{100, 100}, {50, 50}, {0, 0}, {150, 100}, {-5, 0}};
+  int full = 0;
+  for (const auto& c : cases) {
+    audio.options.audioout = dir.file("heard.wav");
+    setsfxvolume(c[0]);
+    musicinit();
+    playsfx(1, 0);
+    plat::sleepms(150);
+    musicclose();
+    int peak = loudest(dir.read("heard.wav"));
+    if (c[0] == 100) full = peak;
+    EXPECT_NEAR(peak, full * c[1] / 100, 1) << c[0];
+  }
+  EXPECT_GT(full, 4000);
+}
+
+TEST_F(SoundTest, AChangedVolumeReachesTheLoadedEffectsButNotALibrarySong) {
+  dir.write("sfx1.wav", wavfile(300));
+  dir.write("song5.ogg", readtext(sourcepath("tests/audio/tone.ogg")));
+  musicinit();
+  playsfx(1, 1);
+  playsong(5);
+  EXPECT_EQ(count("AudSetVolume"), 0);  // loaded at full volume
+  setsfxvolume(30);
+  EXPECT_EQ(getsfxvolume(), 30);
+  std::vector<std::string> set;
+  for (const std::string& l : lines(dir.file("sound.log")))
+    if (l.find(" AudSetVolume ") != std::string::npos) set.push_back(l.substr(l.find(' ') + 1));
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set[0].rfind("AudSetVolume 1 ", 0), 0u) << set[0];
+  EXPECT_EQ(set[0].substr(set[0].size() - 3), " 30") << set[0];
+  // An effect loaded later plays at the new volume from the start.
+  dir.write("sfx2.wav", wavfile(100));
+  playsfx(2, 0);
+  EXPECT_EQ(count("AudSetVolume"), 2);
+  musicclose();
 }
 
 }  // namespace

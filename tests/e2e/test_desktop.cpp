@@ -81,6 +81,23 @@ TEST_F(DesktopRun, TheCommandLineOverridesTheSettingsFile) {
   EXPECT_EQ(readtext(config), "zoom=1\nwindowed=1\n");  // a one-run choice is not written back
 }
 
+TEST_F(DesktopRun, TheSettingsFilesEffectsVolumeReachesTheSoundEffects) {
+  dir.write("config.ini", "effectsvolume=40\n");
+  copydemo(cwd + "demo.rpg");
+  // Past the title: the first textbox line plays the demo's text sound.
+  EXPECT_EQ(run("1500 enter\n", 3000, {"--config", config, "--sound-log", dir.file("sound.log"), cwd + "demo.rpg"}),
+            0)
+      << output;
+  std::string log = readtext(dir.file("sound.log"));
+  size_t load = log.find(" AudLoadSound 0 ");
+  ASSERT_NE(load, std::string::npos) << log;
+  size_t set = log.find(" AudSetVolume 0 ", load);
+  ASSERT_NE(set, std::string::npos) << log;
+  EXPECT_EQ(log.substr(set, log.find('\n', set) - set), " AudSetVolume 0 1 40") << log;
+  EXPECT_LT(set, log.find(" AudPlay 0 ", load));  // before it is first heard
+  EXPECT_EQ(readtext(config), "effectsvolume=40\n");  // nothing changed: the file is left as it was
+}
+
 TEST_F(DesktopRun, ACorruptSettingsFileIsLoggedOnceAndDefaultsUsed) {
   dir.write("config.ini", std::string("\x7f" "ELF\x02\x01\x01\x00 not settings", 20));
   copydemo(cwd + "demo.rpg");
