@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "gamerun.h"
 
@@ -88,6 +89,73 @@ TEST_F(DemoOpening, TheSaveCrystalOpensTheSaveScreen) {
   EXPECT_TRUE(saved["menu"].is_null());
   EXPECT_EQ(saved["lastslot"], 1);
   EXPECT_TRUE(dir.exists("demo.sav"));
+}
+
+// The lake of the demo's field, in a copy of the demo built from its sources
+// with the party starting on the shore west of the boat (field tile 16, 7),
+// without the title, the load screen and the town's opening.
+class DemoLake : public GameRunTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const fs::path root = sourcepath("demo");
+    Files files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readtext(e.path().string());
+    std::string& game = files["game.yaml"];
+    for (auto [from, to] : {std::pair<std::string, std::string>{"start: {map: town, x: 10, y: 11}",
+                                                                "start: {map: field, x: 16, y: 7}"},
+                            {"options: [caravan, teammode]", "options: [caravan, teammode, skiptitle, skipload]"},
+                            {"newgame: newgame\n", ""}}) {
+      size_t at = game.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      game.replace(at, from.size(), to);
+    }
+    build(files);
+  }
+  // East onto the boat's tile and aboard; the boat speed is 5, a tile in
+  // four frames.
+  static std::string board() { return hold("right", READY, 100) + tap("space", 2000); }
+};
+
+// The dragon stands on the island's sand east of the lake (tile 21, 10), the
+// only tile of it the boat can reach. Sailing into it stops the boat against
+// it, the party still aboard, and the touch wakes it: the dragon script runs
+// once. (The boat used to sail onto the dragon's tile, hidden under it with
+// the hero drawn on top, and the touch came only from a further push.)
+TEST_F(DemoLake, SteeringTheBoatIntoTheDragonStopsAgainstItAndWakesIt) {
+  std::string in = board() + hold("down", 2600, 650) + hold("right", 3400, 1000);
+  auto state = play(in, 6000);
+  EXPECT_EQ(state["map"], 1);
+  EXPECT_EQ(state["x"], 400);
+  EXPECT_EQ(state["y"], 200);
+  EXPECT_EQ(state["vehicle"][0], -1);  // still aboard
+  EXPECT_EQ(npc(state, 0)["x"], 400);  // the boat, under the party
+  EXPECT_EQ(npc(state, 0)["y"], 200);
+  EXPECT_EQ(npc(state, 1)["x"], 420);  // the dragon, where it stood
+  EXPECT_EQ(state["globals"]["2"], 1);  // dragonfights: its script ran once
+  EXPECT_GT(state["textbox"].get<int>(), 0);  // "The dragon wakes with a roar!"
+  EXPECT_FALSE(state["scripts"].empty());
+}
+
+// The boat keeps to the lake: north it stops below the rocks of the map's
+// edge, and a dismount there is refused, as no landing lies ahead. Facing
+// the shore it lands the party on the tile ahead and stays on the water;
+// on foot the party cannot walk into the lake.
+TEST_F(DemoLake, TheBoatKeepsToTheWaterAndLandsOnTheShore) {
+  auto north = play(board() + hold("up", 2600, 1400) + tap("space", 4300), 5500);
+  EXPECT_EQ(north["x"], 340);
+  EXPECT_EQ(north["y"], 20);
+  EXPECT_EQ(north["vehicle"][0], -1);
+  std::string land = board() + hold("left", 2600, 100) + tap("space", 2900);
+  auto ashore = play(land, 4000);
+  EXPECT_EQ(ashore["vehicle"][0], 0);
+  EXPECT_EQ(ashore["x"], 320);
+  EXPECT_EQ(ashore["y"], 140);
+  EXPECT_EQ(npc(ashore, 0)["x"], 340);  // the boat waits on the water
+  auto walked = play(land + hold("up", 4100, 250) + hold("right", 4500, 500), 5500);
+  EXPECT_EQ(walked["x"], 320);
+  EXPECT_EQ(walked["y"], 120);
 }
 
 }  // namespace

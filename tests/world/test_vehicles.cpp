@@ -347,3 +347,46 @@ TEST_F(VehicleTest, StepOnNpcsFireWhileRidingOnlyWithTheVehiclesLeave) {
 }
 
 }  // namespace
+
+// A riding step into a touch NPC: the NPC stops it and is touched, with the
+// party still aboard, unless walls do not count on the party's tile (the
+// vehicle passes walls, or its wall-override test holds there): then the
+// step goes through the NPC untouched. A step refused by the blocking test
+// ends before the NPC is reached.
+TEST_F(VehicleTest, RidingIntoATouchNpcStopsAndTouchesItUnlessWallsDoNotCount) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::pair<int, int>> words;
+    int here;  // passability byte of the party's tile (2, 2)
+    bool touched;
+    int endx;  // where the party ends up
+  } cases[] = {
+      {"plain vehicle", {{8, 5}}, 0, true, 40},
+      {"override false on this tile", {{8, 5}, {17, 1}}, 0, true, 40},
+      {"override true on this tile", {{8, 5}, {17, 1}}, 16, false, 60},
+      {"passes walls", {{8, 5}, {9, 1}}, 0, false, 60},
+      {"blocking test on the NPC's tile", {{8, 5}, {18, 8}}, 0, false, 40},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    settag(1001, 0);
+    world.loop.talknpc = -1;
+    setmaptileat(world.map.passmap, 2, 2, 0, k.here);
+    // Instance 0 is the vehicle under the party; instance 1 stands east of
+    // it, touched on contact, with one-time flag 1 (tag 1001 when touched).
+    world.map.npcdefs[1][8] = 1;
+    world.map.npcdefs[1][5] = 2;
+    world.map.npcdefs[1][11] = 1;
+    world.map.npcs[0] = NPCInst{40, 40, 0, 0, 1, 1, 0, 0, 0};
+    world.map.npcs[1] = NPCInst{60, 40, 0, 0, 2, 3, 0, 0, 0};
+    leaderat(40, 40, 1);
+    ride(k.words, 0);
+    world.caravan.herospeed[0] = 5;
+    startleaderstep(1);
+    for (int f = 0; f < 6; f++) frame();
+    EXPECT_EQ(istag(1001), k.touched ? 1 : 0);
+    EXPECT_EQ(world.caravan.trailx[0], k.endx);
+    EXPECT_TRUE(riding());
+    EXPECT_EQ(world.map.npcs[0].x, world.caravan.trailx[0]);  // the vehicle stays under the party
+  }
+}
