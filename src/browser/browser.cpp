@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "audio/music.h"
 #include "browser/browselist.h"
@@ -19,6 +20,13 @@
 BrowserState browser;
 
 void resetbrowser() { browser = BrowserState{}; }
+
+void dumpbrowserstate(nlohmann::json& j) {
+  const BrowserState& b = browser;
+  std::string selected = b.count > 0 && b.cursor >= 0 && b.cursor < b.count ? b.entries[b.cursor].display : "";
+  j["browser"] = {{"open", b.open}, {"visits", b.visits}, {"path", b.path},   {"cursor", b.cursor},
+                  {"selected", selected}, {"info", b.info}};
+}
 
 namespace {
 
@@ -152,6 +160,8 @@ bool choose(std::string& chosen) {
 
 std::string browsegame(std::string& startfolder, bool fadein) {
   BrowserState& b = browser;
+  b.open = true;
+  b.visits++;
   setbrowseplaces();
   std::string start = startfolder.empty() ? b.remembered : startfolder;
   b.path = nearestfolder(start);
@@ -222,6 +232,7 @@ std::string browsegame(std::string& startfolder, bool fadein) {
   else
     startfolder = b.path;
   stopsong();
+  b.open = false;
   return chosen;
 }
 

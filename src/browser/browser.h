@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 constexpr int BROWSEMAX = 256;   // entries listed at most
@@ -51,6 +52,8 @@ struct BrowserState {
   int progressshown = 0;  // steps of the rebuild so far
   int64_t progresslastms = 0;  // when the page was last shown during a rebuild
   bool infostale = false;  // the list was rebuilt: the info line follows the cursor again
+  bool open = false;  // browsegame runs
+  int visits = 0;     // browsegame calls this run
 };
 
 extern BrowserState browser;
@@ -68,3 +71,7 @@ std::string browsegame(bool fadein);
 // time), which it keeps there afterwards.
 std::string browseforgame();
 void resetbrowser();
+// Adds the browser's part of the --dump-state record: whether it is open,
+// how often it opened, its folder, cursor, the entry under it and the info
+// line.
+void dumpbrowserstate(nlohmann::json& j);

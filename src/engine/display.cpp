@@ -173,7 +173,10 @@ void setwindowed(int flag) {
 
 void togglewindowed() { setwindowed(eng.display.windowed ? 0 : 1); }
 
-void windowcaption(const std::string& text) { plat::setcaption(text); }
+void windowcaption(const std::string& text) {
+  eng.display.caption = text;
+  plat::setcaption(text);
+}
 
 void opendisplay() {
   DisplayState& d = eng.display;

@@ -18,6 +18,7 @@ struct DisplayState {
   uint32_t colortable[256] = {};
   int opened = 0;
   std::vector<std::string> plainargs;  // the first 8 plain arguments
+  std::string caption;  // the window's, as last set
   // A line shown over the foot of the picture until noticeuntil (ms).
   std::string notice;
   int64_t noticeuntil = 0;

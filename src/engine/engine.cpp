@@ -30,5 +30,6 @@ void dumpenginestate(nlohmann::json& j) {
   j["time_ms"] = plat::ticksms();
   j["frames"] = eng.video.framesshown;
   const DisplayState& d = eng.display;
-  j["display"] = {{"windowed", d.windowed}, {"zoom", d.zoom}, {"width", d.outw}, {"height", d.outh}};
+  j["display"] = {{"windowed", d.windowed}, {"zoom", d.zoom}, {"width", d.outw}, {"height", d.outh},
+                  {"caption", d.caption}};
 }

@@ -97,6 +97,7 @@ struct PlatformState {
   size_t scriptcursor = 0;
   bool scriptheld[128] = {};
   bool scriptlatch[128] = {};
+  bool scriptclose = false;  // a scripted press of the window's close button, not yet polled
 
   VirtualJoystick joysticks[2];
 

@@ -84,6 +84,7 @@ bool init(Backend backend) {
   s.scriptcursor = 0;
   std::fill(std::begin(s.scriptheld), std::end(s.scriptheld), false);
   std::fill(std::begin(s.scriptlatch), std::end(s.scriptlatch), false);
+  s.scriptclose = false;
   caughtsignal = 0;
   signalthrown = false;
   installsignals();
@@ -132,6 +133,7 @@ static void applyscript(int64_t now) {
   std::lock_guard<std::mutex> lock(s.inputmutex);
   while (s.scriptcursor < s.script.size() && s.script[s.scriptcursor].ms <= now) {
     const InputEvent& e = s.script[s.scriptcursor++];
+    if (e.scancode == SCRIPTCLOSE) s.scriptclose = true;
     if (e.scancode < 0 || e.scancode > 127) continue;
     s.scriptheld[e.scancode] = e.down;
     if (e.down) s.scriptlatch[e.scancode] = true;
@@ -411,7 +413,17 @@ void keysdown(bool down[128]) {
   }
 }
 
-int pollkeycode() { return platstate.display ? platstate.display->pollkeycode() : 0; }
+int pollkeycode() {
+  PlatformState& s = platstate;
+  {
+    std::lock_guard<std::mutex> lock(s.inputmutex);
+    if (s.scriptclose) {
+      s.scriptclose = false;
+      return KEYCODE_CLOSE;
+    }
+  }
+  return s.display ? s.display->pollkeycode() : 0;
+}
 void pumpevents() {
   if (platstate.display) platstate.display->pumpevents();
 }
@@ -510,6 +522,16 @@ bool parseinputscript(const std::string& text, std::vector<InputEvent>& out, std
     if (errno == ERANGE || ms > MAXINPUTMS) {
       error = "line " + std::to_string(lineno) + ": the time " + msword + " is out of range";
       return false;
+    }
+    std::string lower;
+    for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "close") {  // the window's close button: pressed once, no up
+      if (!action.empty()) {
+        error = "line " + std::to_string(lineno) + ": close takes no down or up";
+        return false;
+      }
+      out.push_back({ms, SCRIPTCLOSE, true});
+      continue;
     }
     int code = scancodefromname(key);
     if (code < 0) {

@@ -123,9 +123,10 @@ int scancodefromname(const std::string& name);
 // top of the real keyboard with SDL, the only keyboard headless.
 struct InputEvent {
   int64_t ms;
-  int scancode;
+  int scancode;  // SCRIPTCLOSE: the window's close button
   bool down;
 };
+constexpr int SCRIPTCLOSE = 256;
 void setscriptedinput(std::vector<InputEvent> events);
 // The latest time an input file may give (about 35 years of play).
 constexpr int64_t MAXINPUTMS = int64_t(1) << 40;

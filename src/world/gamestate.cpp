@@ -4,6 +4,10 @@
 #include "battle/battle.h"
 #include "browser/browser.h"
 #include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/records.h"
+#include "engine/sprites.h"
+#include "engine/text.h"
 #include "items/inventory.h"
 #include "screens/screens.h"
 #include "script/mediacommands.h"
@@ -30,6 +34,34 @@ void resetplaythrough() {
   resetscriptstrings();
   resetsoundslots();
   scripts.lastlevelslot = -1;
+}
+
+void resetgame() {
+  const SessionState kept = world.session;
+  resetworld();
+  SessionState& s = world.session;
+  s.tempfolder = kept.tempfolder;
+  s.exename = kept.exename;
+  s.musicvolume = kept.musicvolume;
+  s.started = kept.started;
+  s.displayopen = kept.displayopen;
+  s.browsehook = kept.browsehook;
+  resetbattle();
+  resetitems();
+  resetscreens();
+  clearscriptstate();
+  eng.palette = PaletteState{};
+  setglobaltextfile("");
+  setbinsizefile("");
+  eng.errors = ErrorState{};
+  resettext();
+  resetsprites();
+  eng.video.workingfolder.clear();
+  eng.input.gamefile.clear();
+  eng.input.gamespeed = 80;
+  mouseregion(0, PAGEW - 1, 0, PAGEH - 1);
+  audio.paths = AudioPaths{};
+  audio.music.song = -1;
 }
 
 void resetprogram() {

@@ -1,6 +1,7 @@
 #include "world/program.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,8 @@ const char* USAGE_FOOTER =
     "\nGAME is a .rpg file or an unpacked game folder holding archinym.lmp; without\n"
     "one the file browser opens. Keys: F12 screenshot, hold Tab to fast-forward.\n"
     "Input files hold one event a line: \"MS KEY down\", \"MS KEY up\" or \"MS KEY\"\n"
-    "(a 60 ms tap); KEY is a scan code or a name such as esc, enter, space, up, a.\n";
+    "(a 60 ms tap), or \"MS close\" (the window's close button); KEY is a scan code\n"
+    "or a name such as esc, enter, space, up, a.\n";
 
 // Rejects a file that cannot be written, before the run starts: its folder
 // must exist and be writable, and the file itself, when it is there.
@@ -212,8 +214,10 @@ static void finishrun(const ProgramOptions& opt) {
                  static_cast<long long>(s.ms), s.file.c_str(), static_cast<long long>(plat::ticksms()));
   if (!opt.dumpfile.empty()) {
     std::ofstream out(opt.dumpfile, std::ios::binary | std::ios::trunc);
+    nlohmann::json state = dumpstate();
+    dumpbrowserstate(state);
     if (out)
-      out << dumpstate().dump(2) << "\n";
+      out << state.dump(2) << "\n";
     else
       std::fprintf(stderr, "veltamor: cannot write %s\n", opt.dumpfile.c_str());
   }

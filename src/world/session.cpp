@@ -179,11 +179,30 @@ void sethooks() {
   world.menulinks.spellsscreen = [](int slot, PartyStats& ps) { spellsscreen(slot, ps); };
 }
 
-// The display, the keyboard, music and the hooks: opened once a run.
-void startdisplay() {
+// What start-up sets before a game is chosen, and again each time the
+// player comes back to the browser: the page pair, the frame time, the
+// default interface colours, the 16-colour master palette and the built-in
+// font.
+void startuptables() {
+  eng.video.shownpage = 0;
+  eng.video.drawpage = 1;
+  eng.input.gamespeed = 80;
+  defaultuicolors(eng.video.uicolors);
+  setdefaultmasterentries(eng.palette.master);
+  setfontdata(defaultfont.data());
+  settextcolors(eng.video.uicolors[1], 0);
+}
+
+// The display and the joysticks open once a run; the caption, music and
+// sound effects and the hooks each time a session starts (before the
+// browser and before a game).
+void startsession() {
   SessionState& s = world.session;
-  initvideo();
-  probejoysticks();
+  if (!s.displayopen) {
+    initvideo();
+    probejoysticks();
+    s.displayopen = true;
+  }
   windowcaption("V.E.L.TAM.O.R");
   musicinit();
   s.musicvolume = getvolume();
@@ -418,31 +437,13 @@ void quitprogram(int fade) {
   throw ProgramExit{0};
 }
 
-int runprogram() {
+namespace {
+
+// From the chosen game to the end of its session loop: the working folder,
+// the lumps, the general data, the font, the scripts. 0, or the exit code
+// of a failure.
+int playgame() {
   SessionState& s = world.session;
-  s.tempfolder = tempfolder();
-  // Start-up tables and the display.
-  eng.video.shownpage = 0;
-  eng.video.drawpage = 1;
-  eng.input.gamespeed = 80;
-  eng.input.joystickcalibrated = 0;
-  defaultuicolors(eng.video.uicolors);
-  setdefaultmasterentries(eng.palette.master);
-  setfontdata(defaultfont.data());
-  if (s.gamefile.empty()) {
-    if (!s.browsehook) {
-      std::fprintf(stderr,
-                   "veltamor: no game given; name a .rpg file or a game folder holding archinym.lmp "
-                   "(see veltamor --help)\n");
-      return 2;
-    }
-    startdisplay();
-    std::string chosen = s.browsehook();
-    if (chosen.empty()) return 0;
-    s.gamefile = chosen;
-    s.gameisfolder = chosen.back() == '/';
-    eng.input.gamefile = s.gamefile;
-  }
   // A game folder gets a private working folder too: the user's folder is
   // only read (its save file aside), and what the player derives from it
   // (script members, songs, map states, pages) goes to the working folder.
@@ -453,7 +454,7 @@ int runprogram() {
   }
   s.ownworkingfolder = true;
   eng.video.workingfolder = s.workingfolder;
-  if (!s.started) startdisplay();
+  if (!s.started) startsession();
   s.savefile = namewithoutextension(s.gameisfolder ? s.gamefile.substr(0, s.gamefile.size() - 1) : s.gamefile) + ".sav";
   drawloading();
   if (s.gameisfolder)
@@ -476,8 +477,46 @@ int runprogram() {
   clearscriptstate();
   scripts.folder = s.workingfolder;
   sessionloop();
-  if (s.gamegiven) quitprogram(1);
   return 0;
+}
+
+// A game chosen in the browser has ended: its session is shut down, its
+// working folder removed and every table it filled emptied, so that the
+// browser and the next game start as the first one did.
+void leavegame() {
+  fadevolume(0);
+  fadeoutcolor(0, 0, 0);
+  endsession();
+  resetgame();
+  startuptables();
+}
+
+}  // namespace
+
+int runprogram() {
+  SessionState& s = world.session;
+  s.tempfolder = tempfolder();
+  eng.input.joystickcalibrated = 0;
+  startuptables();
+  if (s.gamefile.empty() && !s.browsehook) {
+    std::fprintf(stderr,
+                 "veltamor: no game given; name a .rpg file or a game folder holding archinym.lmp "
+                 "(see veltamor --help)\n");
+    return 2;
+  }
+  while (true) {
+    if (!s.gamegiven) {
+      if (!s.started) startsession();
+      std::string chosen = s.browsehook();
+      if (chosen.empty()) return 0;
+      s.gamefile = chosen;
+      s.gameisfolder = chosen.back() == '/';
+      eng.input.gamefile = s.gamefile;
+    }
+    if (int code = playgame()) return code;
+    if (s.gamegiven) quitprogram(1);
+    leavegame();
+  }
 }
 
 void endsession() {

@@ -39,7 +39,8 @@ struct SessionState {
   int musicvolume = 15;
   int frametime = 80;
   int formationrates[255] = {};
-  bool started = false;  // the session opened the display and music
+  bool started = false;  // the session started music and set its hooks
+  bool displayopen = false;  // the display is open (once a run)
   // Runs the file browser when no game was named: the chosen game (a game
   // folder ends in "/") or "" when the player backs out.
   std::string (*browsehook)() = nullptr;

@@ -95,9 +95,10 @@ TEST_F(PlatformTest, ScriptedKeysFollowTheClockAndTapsAreLatched) {
 TEST(InputScript, ParsesEventsAndTaps) {
   std::vector<plat::InputEvent> ev;
   std::string error;
-  ASSERT_TRUE(plat::parseinputscript("# a comment\n100 esc down\n\n  200 esc up # done\n300 a\n400 72 down\n", ev, error))
+  ASSERT_TRUE(plat::parseinputscript("# a comment\n100 esc down\n\n  200 esc up # done\n300 a\n400 72 down\n500 Close\n",
+                                     ev, error))
       << error;
-  ASSERT_EQ(ev.size(), 5u);
+  ASSERT_EQ(ev.size(), 6u);
   auto same = [](const plat::InputEvent& e, int64_t ms, int code, bool down) {
     return e.ms == ms && e.scancode == code && e.down == down;
   };
@@ -106,6 +107,7 @@ TEST(InputScript, ParsesEventsAndTaps) {
   EXPECT_TRUE(same(ev[2], 300, 30, true));
   EXPECT_TRUE(same(ev[3], 360, 30, false));  // a tap lasts 60 ms
   EXPECT_TRUE(same(ev[4], 400, 72, true));
+  EXPECT_TRUE(same(ev[5], 500, plat::SCRIPTCLOSE, true));  // the close button: one press, no release
 }
 
 TEST(InputScript, ErrorsNameTheLine) {
@@ -120,6 +122,7 @@ TEST(InputScript, ErrorsNameTheLine) {
       {"10 esc sideways", "line 1: \"sideways\" must be down or up"},
       {"10 esc down now", "line 1: unexpected text \"now\""},
       {"10 200", "line 1: unknown key \"200\""},
+      {"10 close down", "line 1: close takes no down or up"},
   };
   for (const Case& c : cases) {
     std::vector<plat::InputEvent> ev;
