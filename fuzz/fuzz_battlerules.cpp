@@ -21,24 +21,10 @@
 #include "items/inventory.h"
 #include "platform/platform.h"
 #include "scratch.h"
+#include "words.h"
 #include "world/world.h"
 
 namespace {
-
-struct Words {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  int32_t next() {
-    if (at + 1 >= size) {
-      at += 2;
-      return 0;
-    }
-    int32_t v = static_cast<int16_t>(data[at] | (data[at + 1] << 8));
-    at += 2;
-    return v;
-  }
-};
 
 std::vector<uint8_t> stored(const IntArray& words) {
   std::vector<uint8_t> out;
@@ -73,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   battle.paths.gamebase = folder + "game";
   battle.paths.workingfolder = folder;
   setbinsizefile(folder + "binsize.bin");
-  Words in{data, size};
+  FuzzWords in{data, size};
 
   IntArray attack(AttackRecord::WORDS + 1, 0);
   for (int k = 0; k < AttackRecord::WORDS; k++) attack[k] = in.next();

@@ -21,24 +21,10 @@
 #include "items/shops.h"
 #include "platform/platform.h"
 #include "scratch.h"
+#include "words.h"
 #include "world/world.h"
 
 namespace {
-
-struct Words {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  int32_t next() {
-    if (at + 1 >= size) {
-      at += 2;
-      return 0;
-    }
-    int32_t v = static_cast<int16_t>(data[at] | (data[at + 1] << 8));
-    at += 2;
-    return v;
-  }
-};
 
 std::vector<uint8_t> stored(const std::vector<int32_t>& words) {
   std::vector<uint8_t> out;
@@ -64,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   battle.paths.workingfolder = folder;
   world.session.gamebase = folder + "game";
   setbinsizefile(folder + "binsize.bin");
-  Words in{data, size};
+  FuzzWords in{data, size};
 
   // Stock entries are stored as 32 words here (64 bytes), read as 42.
   writewholefile(folder + "binsize.bin", stored({120, 64, 0, 0, 40}));
