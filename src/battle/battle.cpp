@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/records.h"
+
 Battle battle;
 
 void resetbattle() {
@@ -28,10 +30,21 @@ nlohmann::json fightdump() {
                         {"visible", b.slot[s].vis},
                         {"dying", b.f[s].dying},
                         {"poison", st.max[STAT_POISON] - st.cur[STAT_POISON]}});
+    // An enemy slot names the enemy its formation entry holds (-1 once the
+    // entry is freed), so an enemy added mid-battle shows where it went.
+    if (s >= FIRSTENEMY) fighters.back()["enemy"] = b.formation[FormationRecord::enemy(s - FIRSTENEMY)] - 1;
   }
-  return {{"formation", b.formationnum}, {"fighters", fighters}, {"outcome", b.outcome},
-          {"postbattle", b.postbattle},  {"gold", b.rewards.gold},  {"exp", b.rewards.exp},
-          {"ticks", b.ticks}};
+  nlohmann::json messages = nlohmann::json::array();
+  for (const std::string& line : b.rewardlines) messages.push_back(line);
+  return {{"formation", b.formationnum},
+          {"fighters", fighters},
+          {"outcome", b.outcome},
+          {"postbattle", b.postbattle},
+          {"gold", b.rewards.gold},
+          {"exp", b.rewards.exp},
+          {"ticks", b.ticks},
+          {"caption", b.caption.ticks > 0 ? b.caption.text : std::string()},
+          {"messages", messages}};
 }
 
 }  // namespace

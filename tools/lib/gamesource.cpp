@@ -65,6 +65,10 @@ const char* const KINDNAMES[KINDCOUNT] = {"hero",
 
 const char* const STATNAMES[] = {"hp",   "mp",    "attack", "accuracy", "defence", "dodge", "magic",
                                  "will", "speed", "stat9",  "focus",    "hits",    nullptr};
+// An attack may change the twelve stats or a fighter's status registers.
+const char* const TARGETSTATS[] = {"hp",    "mp",    "attack", "accuracy", "defence", "dodge",  "magic", "will",
+                                   "speed", "stat9", "focus",  "hits",     "poison",  "regen", "stun",  "mute",
+                                   nullptr};
 
 struct SourceError {
   std::string text;
@@ -420,6 +424,8 @@ const Field ENEMYFIELDS[] = {{"name", F_CHARS, 0, 16},
                              {"ignored", F_BIT, 74, 60},
                              {"untargetable", F_BIT, 74, 61},
                              {"ondeath", F_REF1, 79, ENEMY},
+                             {"onkill", F_REF1, 80, ENEMY},
+                             {"onhit", F_REF1, 82, ENEMY},
                              {"onspawncount", F_INT, 91},
                              {"whenalone", F_REF1, 81, ENEMY},
                              {"attacks", F_REFS1, 92, ATTACK, 5},
@@ -445,7 +451,7 @@ const Field ATTACKFIELDS[] = {{"picture", F_REF, 0, PT0 + 6},
                               {"spritemotion", F_INT, 15},
                               {"delay", F_INT, 16},
                               {"hits", F_INT, 17},
-                              {"targetstat", F_ENUM, 18, 0, 0, STATNAMES},
+                              {"targetstat", F_ENUM, 18, 0, 0, TARGETSTATS},
                               {"bits", F_BITS, 20, 0, 64},
                               {"elements", F_ELEMS, 20, 5},
                               {"cure", F_BIT, 20, 0},
@@ -841,10 +847,12 @@ void readrecords(Reader& r, const YAML::Node& game, const Section& heroes, const
       if (!v.IsSequence() || v.size() > 8) fail(r, v, "enemies", "a list of at most eight enemies is needed");
       for (size_t i = 0; i < v.size(); ++i) {
         const YAML::Node en = v[i];
-        if (!en.IsMap() || !en["enemy"]) fail(r, en, "enemies", "each entry is {enemy, x, y}");
+        if (!en.IsMap()) fail(r, en, "enemies", "each entry is {enemy, x, y}");
         static const char* const KEYS[] = {"enemy", "x", "y", nullptr};
         checkkeys(r, en, KEYS, "enemies");
-        rec[4 * i] = ref1(r, en["enemy"], ENEMY, "enemies.enemy");
+        // An entry without an enemy is an empty place: an enemy added during
+        // the battle appears there.
+        if (en["enemy"]) rec[4 * i] = ref1(r, en["enemy"], ENEMY, "enemies.enemy");
         if (en["x"]) rec[4 * i + 1] = asint(r, en["x"], "enemies.x");
         if (en["y"]) rec[4 * i + 2] = asint(r, en["y"], "enemies.y");
       }
