@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "engine/video.h"
 #include "gamerun.h"
@@ -145,5 +147,254 @@ TEST_F(BattleRunTest, TheBattleScreenMatchesTheStoredPicture) {
   for (size_t i = 1078; i < actual.size() && i < expected.size(); i++) differ += actual[i] != expected[i];
   EXPECT_EQ(differ, 0) << "the shot is kept at " << shot;
 }
+
+// ---- The rules of a fight, one game each ------------------------------------------
+
+// A game in which Ann fights formation "one" (tag 5 on a win, 6 otherwise)
+// with a weapon whose attack is attack 0, the first of `attacks`; `hero`
+// adds to her record, `enemies` and `places` are the enemy list and the
+// formation's entries. Item 1 is a Herb.
+GameRunTest::Files arena(const std::string& attacks, const std::string& hero, const std::string& enemies,
+                         const std::string& places) {
+  return {{"game.yaml",
+           "title: Fight\nstart: {map: a, x: 1, y: 1}\noptions: [skiptitle, skipload]\n"
+           "newgame: start\nscripts: [plot.vsc]\nelements: [fire]\n"
+           "attacks:\n" +
+               attacks +
+               "items: [{name: Stick, slot: weapon, weaponattack: 0}, {id: herb, name: Herb}]\n"
+               "heroes: [{name: Ann, weapon: Stick, " +
+               hero +
+               "}]\n"
+               "enemies:\n" +
+               enemies + "formations: [{id: one, enemies: [" + places + "]}]\nmaps: [a.yaml]\n"},
+          {"a.yaml", "legend: {'.': 0}\ntiles: |\n  ....\n  ....\n"},
+          {"plot.vsc",
+           "script start {\n  if (battlerequest(formation_one) == 1) {\n    tagassign(5, true)\n  } else {\n"
+           "    tagassign(6, true)\n  }\n}\n"}};
+}
+
+// The state dump at one moment of the run, checked against the dump of the
+// look before it (null for the first).
+struct Look {
+  int runfor;
+  std::function<void(const nlohmann::json& now, const nlohmann::json& before)> check;
+};
+
+struct FightCase {
+  const char* name;
+  GameRunTest::Files files;
+  std::string input;
+  std::vector<Look> looks;
+};
+
+void PrintTo(const FightCase& c, std::ostream* os) { *os << c.name; }
+
+class FightRulesTest : public GameRunTest, public ::testing::WithParamInterface<FightCase> {};
+
+const nlohmann::json& fighter(const nlohmann::json& state, int slot) { return state["battle"]["fighters"][slot]; }
+
+// Ann's one blow: the taps open her menu and confirm the target, and end
+// before her meter fills again.
+const std::string ONEBLOW = taps(READY, 4000);
+
+const std::string SURE = "target: enemy, aim: sure, novariation: true";
+const std::string ANN = "stats: {hp: 30, attack: 20, speed: 40}";
+const std::string RAT = "{enemy: rat, x: 40, y: 80}";
+
+// Jab takes 20 HP and chains, at `chance` percent, into Drain, which takes
+// 10 MP after `delay` ticks.
+std::string chained(int chance, int delay) {
+  return "  - {id: jab, name: Jab, " + SURE +
+         ", damage: nodefence, chain: drain, chainchance: " + std::to_string(chance) +
+         "}\n  - {id: drain, name: Drain, " + SURE +
+         ", damage: nodefence, base: hundred, extra: -90, targetstat: mp, delay: " + std::to_string(delay) + "}\n";
+}
+
+// An egg of `egg` taken by a 20-HP blow (with element fire when `fire`);
+// chicks of 900 HP appear in the free places, entries 1 and 2.
+FightCase hatch(const char* name, const std::string& egg, bool fire) {
+  return {name,
+          arena("  - {id: whack, name: Whack, " + SURE + (fire ? ", elements: [fire]" : "") + "}\n", ANN,
+                "  - {id: egg, name: Egg, " + egg + "}\n  - {id: chick, name: Chick, stats: {hp: 900}}\n",
+                "{enemy: egg, x: 40, y: 80}, {x: 90, y: 60}, {x: 90, y: 110}"),
+          ONEBLOW,
+          {}};
+}
+
+std::vector<FightCase> fightcases() {
+  std::vector<FightCase> cases;
+
+  // Thirty experience take Ann from level 0 to 1: she learns Fire (level 1),
+  // not Bolt (level 2); the messages wait for a press each.
+  cases.push_back(
+      {"ALevelUpTeachesASpell",
+       arena("  - {id: whack, name: Whack, " + SURE + "}\n  - {id: fire, name: Fire, " + SURE +
+                 "}\n  - {id: bolt, name: Bolt, " + SURE + "}\n",
+             "stats: {hp: [30, 3000], attack: 20, speed: 40}, "
+             "spells: [{name: Magic, list: [{attack: fire, level: 1}, {attack: bolt, level: 2}]}]",
+             "  - {id: rat, name: Rat, stats: {hp: 10}, exp: 30}\n", RAT),
+       ONEBLOW + GameRunTest::tap("space", 6500) + GameRunTest::tap("space", 7000) + GameRunTest::tap("space", 7500),
+       {{6000,
+         [](const nlohmann::json& now, const nlohmann::json&) {
+           ASSERT_TRUE(now["battle"].is_object());
+           EXPECT_EQ(now["battle"]["postbattle"], 1);
+           EXPECT_EQ(now["battle"]["messages"][1], "Gained 30 Exp!");
+           // The award is made before the first message: the new level's HP
+           // (level 1 of a 30..3000 curve) fills the battle's HP too.
+           EXPECT_EQ(now["party"][0]["level"], 1);
+           EXPECT_EQ(fighter(now, 0)["hp"], 39);
+         }},
+        {7200,
+         [](const nlohmann::json& now, const nlohmann::json&) {
+           ASSERT_TRUE(now["battle"].is_object());
+           EXPECT_EQ(now["battle"]["postbattle"], 3);
+           EXPECT_EQ(now["battle"]["messages"][0], "Ann learned Fire");
+         }},
+        {8000, [](const nlohmann::json& now, const nlohmann::json&) {
+           EXPECT_TRUE(now["battle"].is_null());
+           EXPECT_TRUE(GameRunTest::hastag(now, 5));
+           const nlohmann::json& ann = now["party"][0];
+           EXPECT_EQ(ann["level"], 1);
+           EXPECT_EQ(ann["exp"], 0);
+           EXPECT_EQ(ann["expneeded"], 41);
+           EXPECT_EQ(ann["stats"][0], nlohmann::json({39, 39}));
+           EXPECT_EQ(ann["spells"][0][0], 2);  // Fire, attack 1
+           EXPECT_EQ(ann["spells"][0][1], 0);  // Bolt waits for level 2
+         }}}});
+
+  // Pinch steals the rat's Herb; a rat that can be stolen from once has
+  // nothing for the second Pinch, one that always carries gives another.
+  for (bool always : {false, true}) {
+    cases.push_back({always ? "StealingEveryTime" : "StealingOnce",
+                     arena("  - {id: pinch, name: Pinch, target: enemy, aim: sure, damage: none, steal: true}\n",
+                           "stats: {hp: 30, speed: 40}",
+                           std::string("  - {id: rat, name: Rat, stats: {hp: 10}, steal: {item: herb, chance: 100") +
+                               (always ? ", always: true" : "") + "}}\n",
+                           RAT),
+                     taps(READY, 9000),
+                     {{5000,
+                       [](const nlohmann::json& now, const nlohmann::json&) {
+                         ASSERT_TRUE(now["battle"].is_object());
+                         EXPECT_EQ(now["inventory"], nlohmann::json::parse("[[1, 1]]"));
+                         EXPECT_EQ(now["battle"]["caption"], "Stole Herb");
+                         EXPECT_EQ(fighter(now, 4)["hp"], 10);
+                       }},
+                      {9000, [always](const nlohmann::json& now, const nlohmann::json&) {
+                         ASSERT_TRUE(now["battle"].is_object());
+                         EXPECT_EQ(now["inventory"], nlohmann::json::parse(always ? "[[1, 2]]" : "[[1, 1]]"));
+                         EXPECT_EQ(now["battle"]["caption"], always ? "Stole Herb" : "Has Nothing");
+                       }}}});
+  }
+
+  // Jab (20 HP) chains into Drain (10 MP): at once, after a delay in which
+  // Drain waits as Ann's queued attack, or never at a chance of 0.
+  auto rat500 = "  - {id: rat, name: Rat, stats: {hp: 500, mp: 50}}\n";
+  auto mpafter = [](int mp) {
+    return [mp](const nlohmann::json& now, const nlohmann::json&) {
+      ASSERT_TRUE(now["battle"].is_object());
+      EXPECT_EQ(fighter(now, 4)["hp"], 480);
+      EXPECT_EQ(fighter(now, 4)["mp"], mp);
+      EXPECT_EQ(fighter(now, 0)["hp"], 30);
+    };
+  };
+  cases.push_back({"AChainedAttackFollows", arena(chained(100, 0), ANN, rat500, RAT), ONEBLOW, {{7000, mpafter(40)}}});
+  cases.push_back({"AChainedAttackWaitsOutItsDelay",
+                   arena(chained(100, 5), ANN, rat500, RAT),
+                   ONEBLOW,
+                   {{5000,
+                     [](const nlohmann::json& now, const nlohmann::json&) {
+                       ASSERT_TRUE(now["battle"].is_object());
+                       EXPECT_EQ(fighter(now, 4)["hp"], 480);
+                       EXPECT_EQ(fighter(now, 4)["mp"], 50);
+                       EXPECT_EQ(fighter(now, 0)["queued"], 2);  // Drain, attack 1
+                     }},
+                    {7000, mpafter(40)}}});
+  cases.push_back(
+      {"AChainOfChanceZeroNeverFollows", arena(chained(0, 0), ANN, rat500, RAT), ONEBLOW, {{7000, mpafter(50)}}});
+
+  // Venom sets the rat's poison to 10 and takes no HP; from then on the
+  // rat's meter steps take 8..11 HP a time while nobody attacks.
+  const std::string VENOM =
+      "  - {id: venom, name: Venom, " + SURE + ", damage: nodefence, base: hundred, extra: -90, targetstat: poison}\n";
+  auto poisoned = [](const nlohmann::json& now, const nlohmann::json& before) {
+    ASSERT_TRUE(now["battle"].is_object());
+    EXPECT_EQ(fighter(now, 4)["poison"], 10);
+    EXPECT_EQ(fighter(now, 4)["hpmax"], 300);
+    EXPECT_EQ(fighter(now, 0)["hp"], 30);
+    EXPECT_EQ(fighter(now, 0)["poison"], 0);
+    if (before.is_null()) return;
+    EXPECT_LE(fighter(now, 4)["hp"].get<int>(), fighter(before, 4)["hp"].get<int>() - 8);
+  };
+  cases.push_back({"PoisonWearsAFighterDown",
+                   arena(VENOM, ANN, "  - {id: rat, name: Rat, stats: {hp: 300, speed: 100}}\n", RAT),
+                   ONEBLOW,
+                   {{4500, poisoned}, {6500, poisoned}, {8500, poisoned}}});
+  // Poison alone beats a rat of 20 HP, and the win pays as one by a blow.
+  cases.push_back({"PoisonWinsTheBattle",
+                   arena(VENOM, ANN, "  - {id: rat, name: Rat, stats: {hp: 20, speed: 100}, exp: 3}\n", RAT),
+                   taps(READY, 9000),
+                   {{9000, [](const nlohmann::json& now, const nlohmann::json&) {
+                       EXPECT_TRUE(now["battle"].is_null());
+                       EXPECT_TRUE(GameRunTest::hastag(now, 5));
+                       EXPECT_EQ(now["party"][0]["exp"], 3);
+                     }}}});
+
+  // Enemies added mid-battle take the lowest free entries.
+  auto egggone = [](const nlohmann::json& now) {
+    EXPECT_EQ(fighter(now, 4)["visible"], false);
+    EXPECT_EQ(fighter(now, 4)["enemy"], -1);
+  };
+  auto chicks = [](const nlohmann::json& now, int n) {
+    for (int slot = 5; slot < 12; slot++) {
+      const nlohmann::json& f = fighter(now, slot);
+      EXPECT_EQ(f["enemy"], slot < 5 + n ? 1 : -1) << "slot " << slot;
+      EXPECT_EQ(f["visible"], slot < 5 + n) << "slot " << slot;
+      if (slot < 5 + n) {
+        EXPECT_EQ(f["hp"], 900) << "slot " << slot;
+      }
+    }
+  };
+  FightCase death = hatch("ADeathAddsAnEnemy", "stats: {hp: 10}, ondeath: chick, onspawncount: 1", false);
+  death.looks = {{6000, [=](const nlohmann::json& now, const nlohmann::json&) {
+                    ASSERT_TRUE(now["battle"].is_object());
+                    EXPECT_EQ(now["battle"]["outcome"], 0);
+                    egggone(now);
+                    chicks(now, 1);
+                  }}};
+  cases.push_back(death);
+  FightCase kill = hatch("AKillWithoutElementAddsAnEnemy", "stats: {hp: 10}, onkill: chick, onspawncount: 1", false);
+  kill.looks = death.looks;
+  cases.push_back(kill);
+  FightCase fire = hatch("AKillByFireAddsNone", "stats: {hp: 10}, onkill: chick, onspawncount: 1", true);
+  fire.looks = {{6000, [](const nlohmann::json& now, const nlohmann::json&) {
+                   EXPECT_TRUE(now["battle"].is_null());
+                   EXPECT_TRUE(GameRunTest::hastag(now, 5));
+                 }}};
+  cases.push_back(fire);
+  FightCase hit = hatch("AHitAddsTwoEnemies", "stats: {hp: 900}, onhit: chick, onspawncount: 2", false);
+  hit.looks = {{6000, [=](const nlohmann::json& now, const nlohmann::json&) {
+                  ASSERT_TRUE(now["battle"].is_object());
+                  EXPECT_EQ(fighter(now, 4)["enemy"], 0);
+                  EXPECT_EQ(fighter(now, 4)["hp"], 880);
+                  chicks(now, 2);
+                }}};
+  cases.push_back(hit);
+  return cases;
+}
+
+TEST_P(FightRulesTest, PlaysOut) {
+  const FightCase& c = GetParam();
+  build(c.files);
+  nlohmann::json before;
+  for (const Look& look : c.looks) {
+    SCOPED_TRACE("--run-for " + std::to_string(look.runfor));
+    nlohmann::json now = play(c.input, look.runfor);
+    look.check(now, before);
+    before = now;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Battle, FightRulesTest, ::testing::ValuesIn(fightcases()),
+                         [](const ::testing::TestParamInfo<FightCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

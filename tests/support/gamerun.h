@@ -17,8 +17,17 @@
 constexpr int READY = 1800;
 
 class GameRunTest : public ::testing::Test {
- protected:
+ public:
   using Files = std::map<std::string, std::string>;
+
+  // A key held from `at` for `ms` milliseconds, and a tap.
+  static std::string hold(const std::string& key, int at, int ms);
+  static std::string tap(const std::string& key, int at);
+  static bool hastag(const nlohmann::json& state, int tag);
+  // The dump entry of NPC instance i (null when it is not there).
+  static nlohmann::json npc(const nlohmann::json& state, int i);
+
+ protected:
   ScratchDir dir;
 
   // Builds the game from source files (name -> text) into dir/game.rpg.
@@ -29,11 +38,4 @@ class GameRunTest : public ::testing::Test {
                       const std::string& game = "");
   // What the run logged to g_debug.txt.
   std::string log() const;
-
-  // A key held from `at` for `ms` milliseconds, and a tap.
-  static std::string hold(const std::string& key, int at, int ms);
-  static std::string tap(const std::string& key, int at);
-  static bool hastag(const nlohmann::json& state, int tag);
-  // The dump entry of NPC instance i (null when it is not there).
-  static nlohmann::json npc(const nlohmann::json& state, int i);
 };
