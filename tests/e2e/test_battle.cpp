@@ -311,6 +311,20 @@ std::vector<FightCase> fightcases() {
                     {7000, mpafter(40)}}});
   cases.push_back(
       {"AChainOfChanceZeroNeverFollows", arena(chained(0, 0), ANN, rat500, RAT), ONEBLOW, {{7000, mpafter(50)}}});
+  // A chained attack of another target class takes its own targets: Recoil
+  // hits Ann, not the rat.
+  cases.push_back({"AChainedAttackOnTheAttackerRetargets",
+                   arena("  - {id: jab, name: Jab, " + SURE +
+                             ", damage: nodefence, chain: recoil, chainchance: 100}\n"
+                             "  - {id: recoil, name: Recoil, target: self, aim: sure, novariation: true, "
+                             "damage: nodefence, base: hundred, extra: -95}\n",
+                         ANN, rat500, RAT),
+                   ONEBLOW,
+                   {{7000, [](const nlohmann::json& now, const nlohmann::json&) {
+                      ASSERT_TRUE(now["battle"].is_object());
+                      EXPECT_EQ(fighter(now, 4)["hp"], 480);
+                      EXPECT_EQ(fighter(now, 0)["hp"], 25);
+                    }}}});
 
   // Venom sets the rat's poison to 10 and takes no HP; from then on the
   // rat's meter steps take 8..11 HP a time while nobody attacks.
@@ -371,6 +385,18 @@ std::vector<FightCase> fightcases() {
                    EXPECT_TRUE(GameRunTest::hastag(now, 5));
                  }}};
   cases.push_back(fire);
+  // An egg left alone adds a chick when it chooses, and then is alone no
+  // more: one chick, without a blow.
+  FightCase alone = hatch("BeingAloneAddsAnEnemy", "stats: {hp: 100, speed: 100}, whenalone: chick, onspawncount: 1",
+                          false);
+  alone.input = "";
+  alone.looks = {{4000, [=](const nlohmann::json& now, const nlohmann::json&) {
+                    ASSERT_TRUE(now["battle"].is_object());
+                    EXPECT_EQ(fighter(now, 4)["enemy"], 0);
+                    EXPECT_EQ(fighter(now, 4)["hp"], 100);
+                    chicks(now, 1);
+                  }}};
+  cases.push_back(alone);
   FightCase hit = hatch("AHitAddsTwoEnemies", "stats: {hp: 900}, onhit: chick, onspawncount: 2", false);
   hit.looks = {{6000, [=](const nlohmann::json& now, const nlohmann::json&) {
                   ASSERT_TRUE(now["battle"].is_object());
