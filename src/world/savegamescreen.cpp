@@ -37,6 +37,14 @@ struct SlotPictures {
   IntArray palettes = IntArray(SAVESCREENSLOTS * ACTIVESLOTS * 8, 0);
 };
 
+// The screen's labels and what it shows of its slots.
+struct SaveView {
+  bool saving = false;
+  std::string left, right;  // "CANCEL" or "New Game", and "Exit"
+  SlotView slots[SAVESCREENSLOTS];
+  SlotPictures pics;
+};
+
 int pictureat(int s, int k, int f) { return ((s * ACTIVESLOTS + k) * SHOWNFRAMES + f) * PICTUREWORDS; }
 
 // Reads slot s for the screen: whether it holds a save (version 3), its
@@ -75,9 +83,35 @@ void viewslot(int s, SlotView& v, SlotPictures& pics) {
   }
 }
 
-// "Replace Old Data?" over slot s: true for "Yes"; "No" and the menu key
-// answer no.
-bool replaceolddata(ModalScreen& s, int slot) {
+void drawslot(const ModalScreen& s, const SlotView& v, const SlotPictures& pics, int slot, bool atcursor,
+              int page) {
+  if (!v.used) return;
+  for (int k = 0; k < ACTIVESLOTS; k++) {
+    if (!v.hero[k]) continue;
+    int f = atcursor ? s.slowblink : 0;
+    spritedraw(pics.pictures, pictureat(slot, k, f), pics.palettes, 16 * (slot * ACTIVESLOTS + k), k * 42 + 140,
+               slot * 44 + 20, page, true);
+  }
+  int colour = atcursor ? blinkcolour(s) : eng.video.uicolors[1];
+  for (int i = 0; i < 4; i++) drawtextedged(v.lines[i], 14, slot * 44 + 21 + 9 * i, colour, page);
+}
+
+// The whole screen over page 3: the cursor's box, every used slot and the
+// labels.
+void drawsavescreen(const ModalScreen& s, const SaveView& v, int cursor, int page) {
+  const int* ui = eng.video.uicolors;
+  int style = v.saving ? 1 : 2;
+  if (cursor == -1) drawcenteredbox(50, 10, 82, 14, style, page);
+  if (cursor == -2) drawcenteredbox(270, 10, 82, 14, style, page);
+  if (cursor >= 0) drawcenteredbox(160, cursor * 44 + 40, 312, 44, style, page);
+  for (int k = 0; k < SAVESCREENSLOTS; k++) drawslot(s, v.slots[k], v.pics, k, k == cursor, page);
+  drawtextedged(v.left, centertextx(v.left, 50), 5, cursor == -1 ? blinkcolour(s) : ui[1], page);
+  if (!v.saving) drawtextedged(v.right, centertextx(v.right, 270), 5, cursor == -2 ? blinkcolour(s) : ui[1], page);
+}
+
+// "Replace Old Data?" over slot s, the screen drawn beneath: true for "Yes";
+// "No" and the menu key answer no.
+bool replaceolddata(ModalScreen& s, const SaveView& v, int slot) {
   std::string prompt = globaltext(102, "Replace Old Data?", 20);
   std::string yes = globaltext(44, "Yes", 10), no = globaltext(45, "No", 10);
   int plen = static_cast<int>(prompt.size());
@@ -99,6 +133,7 @@ bool replaceolddata(ModalScreen& s, int slot) {
       break;
     }
     int page = drawpage();
+    drawsavescreen(s, v, slot, page);  // the slots stay in sight under the question
     drawcenteredbox(160, slot * 44 + 14, 8 * plen + 8 * wide + 40, 22, 3, page);
     drawtextedged(prompt, 200 - 8 * plen, slot * 44 + 9, eng.video.uicolors[1], page);
     drawtextedged(yes, 216, slot * 44 + 5, choice == 0 ? blinkcolour(s) : eng.video.uicolors[1], page);
@@ -109,19 +144,6 @@ bool replaceolddata(ModalScreen& s, int slot) {
   eng.input.controlstate[CTRL_USE] = 0;
   eng.input.controlstate[CTRL_CANCEL] = 0;
   return result;
-}
-
-void drawslot(const ModalScreen& s, const SlotView& v, const SlotPictures& pics, int slot, bool atcursor,
-              int page) {
-  if (!v.used) return;
-  for (int k = 0; k < ACTIVESLOTS; k++) {
-    if (!v.hero[k]) continue;
-    int f = atcursor ? s.slowblink : 0;
-    spritedraw(pics.pictures, pictureat(slot, k, f), pics.palettes, 16 * (slot * ACTIVESLOTS + k), k * 42 + 140,
-               slot * 44 + 20, page, true);
-  }
-  int colour = atcursor ? blinkcolour(s) : eng.video.uicolors[1];
-  for (int i = 0; i < 4; i++) drawtextedged(v.lines[i], 14, slot * 44 + 21 + 9 * i, colour, page);
 }
 
 // Breaks a message into lines of at most `width` characters at blanks.
@@ -155,9 +177,10 @@ std::vector<std::string> wraptext(const std::string& text, size_t width) {
 
 int saveloadscreen(int mode) {
   const bool saving = mode == 0;
-  const int* ui = eng.video.uicolors;
-  std::string left = saving ? globaltext(59, "CANCEL", 10) : globaltext(52, "New Game", 10);
-  std::string right = globaltext(53, "Exit", 10);
+  SaveView v;
+  v.saving = saving;
+  v.left = saving ? globaltext(59, "CANCEL", 10) : globaltext(52, "New Game", 10);
+  v.right = globaltext(53, "Exit", 10);
   int cursor = saving ? world.loop.lastslot - 1 : 0;
   cursor = std::clamp(cursor, -1, SAVESCREENSLOTS - 1);
 
@@ -168,12 +191,10 @@ int saveloadscreen(int mode) {
   if (!saving) drawcenteredbox(270, 10, 80, 12, 15, 3);
   for (int k = 0; k < SAVESCREENSLOTS; k++) drawcenteredbox(160, k * 44 + 40, 310, 42, 15, 3);
 
-  SlotView views[SAVESCREENSLOTS];
-  SlotPictures pics;
   bool anyused = false;
   for (int k = 0; k < SAVESCREENSLOTS; k++) {
-    viewslot(k, views[k], pics);
-    anyused = anyused || views[k].used;
+    viewslot(k, v.slots[k], v.pics);
+    anyused = anyused || v.slots[k].used;
   }
   const char* name = saving ? "save" : "load";
   OpenScreen outer = world.openscreen;
@@ -205,21 +226,14 @@ int saveloadscreen(int mode) {
           result = cursor;
           break;
         }
-        bool take = saving ? (!views[cursor].used || replaceolddata(s, cursor)) : views[cursor].used;
+        bool take = saving ? (!v.slots[cursor].used || replaceolddata(s, v, cursor)) : v.slots[cursor].used;
         if (take) {
           result = cursor;
           break;
         }
         world.openscreen = OpenScreen{name, cursor};
       }
-      int page = drawpage();
-      int style = saving ? 1 : 2;
-      if (cursor == -1) drawcenteredbox(50, 10, 82, 14, style, page);
-      if (cursor == -2) drawcenteredbox(270, 10, 82, 14, style, page);
-      if (cursor >= 0) drawcenteredbox(160, cursor * 44 + 40, 312, 44, style, page);
-      for (int k = 0; k < SAVESCREENSLOTS; k++) drawslot(s, views[k], pics, k, k == cursor, page);
-      drawtextedged(left, centertextx(left, 50), 5, cursor == -1 ? blinkcolour(s) : ui[1], page);
-      if (!saving) drawtextedged(right, centertextx(right, 270), 5, cursor == -2 ? blinkcolour(s) : ui[1], page);
+      drawsavescreen(s, v, cursor, drawpage());
       presentframe(s);
       if (mode == 2 && s.frame == 2) fadeinmaster(eng.palette.master);
       dowait();

@@ -56,9 +56,15 @@ class MenusTest : public GameRunTest {
     return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
   }
   // Plays from a fresh start: no save file yet.
-  nlohmann::json replay(const std::string& input, int runfor) {
+  nlohmann::json replay(const std::string& input, int runfor, const std::vector<std::string>& extra = {}) {
     std::filesystem::remove(dir.file("game.sav"));
-    return play(input, runfor);
+    return play(input, runfor, extra);
+  }
+  // The palette index at (x, y) of an 8-bit 320x200 shot.
+  int shotpixel(const std::string& shot, int x, int y) {
+    std::vector<uint8_t> bmp = dir.read(shot);
+    size_t at = 1078 + static_cast<size_t>(199 - y) * 320 + static_cast<size_t>(x);
+    return at < bmp.size() ? bmp[at] : -1;
   }
   static nlohmann::json screen(const nlohmann::json& state) {
     return state["menu"].is_null() ? nlohmann::json("none") : state["menu"]["screen"];
@@ -134,9 +140,16 @@ TEST_F(MenusTest, ReplaceOldDataAsksAndNoKeepsTheScreenOpen) {
   EXPECT_EQ(screen(reopened), "save");
   EXPECT_EQ(reopened["menu"]["cursor"], 0);  // the slot last used
   in += taps({"enter"}, at);
-  auto asking = replay(in, at);
+  auto asking = replay(in, at, {"--shot", std::to_string(at - 100) + ":" + dir.file("asking.bmp")});
   EXPECT_EQ(screen(asking), "replace");
   EXPECT_EQ(asking["menu"]["cursor"], 1);  // on "No"
+  // The question covers the top of slot 0; below it the slot's level line
+  // is still drawn over its box.
+  int fill = shotpixel("asking.bmp", 306, 50);
+  bool lineshown = false;
+  for (int y = 30; y < 38; y++)
+    for (int x = 14; x < 80; x++) lineshown = lineshown || shotpixel("asking.bmp", x, y) != fill;
+  EXPECT_TRUE(lineshown);
   in += taps({"enter"}, at);                // No
   auto no = replay(in, at);
   EXPECT_EQ(screen(no), "save");
