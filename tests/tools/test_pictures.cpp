@@ -139,6 +139,19 @@ TEST(Pictures, FontAndPaletteLumps) {
   EXPECT_EQ(fnt[7 + 8 * 'A'], 0x01);
   EXPECT_EQ(fnt[7 + 8 * 'A' + 1], 0x80);
 
+  // The builder's own font has the arrows the menus draw as cursors (24 up,
+  // 25 down, 26 right, 27 left): column j of glyph c as its bits, row 0 the
+  // top.
+  std::vector<int32_t> own = builtinfont();
+  auto column = [&](int c, int j) { return (own[4 * c + j / 2] >> (8 * (j % 2))) & 255; };
+  EXPECT_EQ(column(24, 3), 0x7F);     // the shaft
+  EXPECT_EQ(column(24, 1), 1 << 2);   // the barbs near the top
+  EXPECT_EQ(column(25, 3), 0x7F);
+  EXPECT_EQ(column(25, 1), 1 << 4);   // and near the bottom
+  EXPECT_EQ(column(26, 4), 0x1C);     // the right arrow's head on the right
+  EXPECT_EQ(column(27, 2), 0x1C);     // the left arrow's on the left
+  EXPECT_EQ(column(28, 3), 0);        // no glyphs between the arrows and the blank
+
   Palette p = {};
   p[1] = {255, 4, 0};
   std::vector<uint8_t> bin = palettesbinlump({p, p});

@@ -60,6 +60,10 @@ const char* const FONTROWS[95] = {
     "08081C08080906", "0000111111130D", "00001111110A04", "0000111115150A", "0000110A040A11", "000011110F010E",
     "00001F0204081F", "02040408040402", "04040404040404", "08040402040408", "00000815020000"};
 
+// The arrows 24..27 (up, down, right, left) the menus draw as cursors, in
+// the same rows.
+const char* const ARROWROWS[4] = {"040E1504040404", "04040404150E04", "0004021F020400", "0004081F080400"};
+
 int hexdigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -270,8 +274,9 @@ bool picturetofont(const Picture& picture, std::vector<int32_t>& font, std::stri
 
 std::vector<int32_t> builtinfont() {
   std::vector<int32_t> font(1024, 0);
-  for (int c = 32; c < 127; ++c) {
-    const char* rows = FONTROWS[c - 32];
+  for (int c = 24; c < 127; ++c) {
+    if (c >= 28 && c < 32) continue;
+    const char* rows = c < 28 ? ARROWROWS[c - 24] : FONTROWS[c - 32];
     for (int r = 0; r < 7; ++r) {
       int bits = hexdigit(rows[2 * r]) * 16 + hexdigit(rows[2 * r + 1]);
       for (int col = 0; col < 5; ++col) {
