@@ -210,8 +210,12 @@ int audloadsound(const std::string& file, int streamed) {
   LibSound l;
   if (ismodule(file))
     l.music = Mix_LoadMUS(file.c_str());
-  else
-    l.chunk = Mix_LoadWAV(file.c_str());
+  else if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+    // The file is closed here, not by the mixer: on some failed decodes the
+    // mixer left it open (72 bytes lost at every failed load).
+    l.chunk = Mix_LoadWAV_RW(rw, 0);
+    SDL_RWclose(rw);
+  }
   if (!l.music && !l.chunk) return -1;
   l.valid = true;
   std::lock_guard<std::mutex> guard(s.lock);
