@@ -57,7 +57,7 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsLogOnceAndAreReplaced) {
     std::string text;
   };
   const Case cases[] = {
-      {"binary", std::string("\x00\x01\xff\xfe garbage", 14)},
+      {"binary", std::string("\x00\x01\xff\xfe garbage", 12)},
       {"no equals sign", "zoom 2\n"},
       {"zoom out of range", "zoom=7\n"},
       {"not a number", "musicvolume=loud\n"},
