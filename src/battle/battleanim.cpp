@@ -506,7 +506,7 @@ void finishstep() {
     s.y = s.homey;
     s.walk = false;
     const BattleStat& st = b.stat[h];
-    s.frame = (st.cur[STAT_HP] < st.max[STAT_HP] / 5 && b.postbattle == 0) ? 6 : 0;
+    s.frame = (lowhp(st) && b.postbattle == 0) ? 6 : 0;
   }
   for (int e = FIRSTENEMY; e < FIGHTERS; e++) {
     if (b.f[e].fleedeath) continue;

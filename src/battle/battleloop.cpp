@@ -753,9 +753,9 @@ void startbattle(int formation, PartyStats& partystats) {
   for (int h = 0; h < HEROFIGHTERS; h++) {
     if (!slotoccupied(battle.party, h)) continue;
     const BattleStat& st = b.stat[h];
-    if (st.cur[STAT_HP] < st.max[STAT_HP] / 5) b.slot[h].frame = HERO_WEAKFRAME;
+    if (lowhp(st)) b.slot[h].frame = HERO_WEAKFRAME;
     if (st.cur[STAT_HP] == 0) b.f[h].dying = 1;
-    b.hero[h].hpbar = std::clamp(roundint(88.0 / std::max(st.max[STAT_HP], 1) * st.cur[STAT_HP]), 0, 88);
+    b.hero[h].hpbar = std::clamp(hpbarstart(st.cur[STAT_HP], st.max[STAT_HP]), 0, 88);
   }
   // 9.
   anchorcheck();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "battle/battle.h"
 #include "battle/battleanim.h"
@@ -140,7 +141,7 @@ void drawheropanel(int page) {
     }
     if (!genbit(GEN_OPTIONS, OPT_HIDEHPBARS)) {
       BattleHero& bh = b.hero[i];
-      const int target = static_cast<int>(std::floor(87.0 / std::max(st.max[STAT_HP], 1) * st.cur[STAT_HP]));
+      const int target = hpbartarget(st.cur[STAT_HP], st.max[STAT_HP]);
       if (bh.hpbar < target) bh.hpbar++;
       if (bh.hpbar > target) bh.hpbar--;
       int colour = ui(11);
@@ -274,6 +275,26 @@ void drawtimerline(int page) {
 
 int battlepicturewords(int w, int h) { return 2 + (w * h / 2 + 1) / 2; }
 
+namespace {
+
+// floor(n / d) for d >= 1.
+int64_t floordiv(int64_t n, int64_t d) { return n / d - (n % d != 0 && n < 0 ? 1 : 0); }
+
+}  // namespace
+
+int hpbartarget(int hp, int maxhp) {
+  const int64_t d = std::max(maxhp, 1);
+  return static_cast<int>(std::clamp<int64_t>(floordiv(87 * int64_t(hp), d), INT32_MIN, INT32_MAX));
+}
+
+int hpbarstart(int hp, int maxhp) {
+  const int64_t d = std::max(maxhp, 1), n = 88 * int64_t(hp);
+  int64_t q = floordiv(n, d);
+  const int64_t twice = 2 * (n - q * d);
+  if (twice > d || (twice == d && q % 2 != 0)) q++;
+  return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
 void loadbattlepicture(IntArray& dest, int type, int picture) {
   const SpriteSetInfo& info = SPRITESETS[type];
   const int fw = battlepicturewords(info.w, info.h);
@@ -297,7 +318,7 @@ void animatebattlesprites() {
     BattleSlot& sl = b.slot[h];
     const BattleStat& st = b.stat[h];
     if (sl.walk) sl.frame ^= b.blink;
-    if (b.play.attacker != h && st.cur[STAT_HP] < st.max[STAT_HP] / 5 && b.postbattle == 0) sl.frame = 6;
+    if (b.play.attacker != h && lowhp(st) && b.postbattle == 0) sl.frame = 6;
     if (b.postbattle > 0 && st.cur[STAT_HP] > 0 && b.blink == 0) sl.frame = sl.frame == 0 ? 2 : 0;
   }
   for (int s = 0; s < FIGHTERS; s++) {

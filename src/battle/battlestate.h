@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "battle/party.h"
 #include "battle/rewards.h"
 #include "engine/records.h"
 #include "items/inventory.h"
@@ -45,6 +46,10 @@ struct BattleStat {
   int32_t cur[BATTLESTATS] = {};
   int32_t max[BATTLESTATS] = {};
 };
+
+// A hero shows the weak pose while its HP is below a fifth of its maximum
+// (2 of 12 is weak: 2 < 2.4).
+inline bool lowhp(const BattleStat& st) { return 5 * int64_t(st.cur[STAT_HP]) < st.max[STAT_HP]; }
 
 // A sprite on the battle field. A motion runs while its step count is not 0:
 // each tick the position moves by sign(steps) * speed and steps moves one

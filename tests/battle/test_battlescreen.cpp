@@ -1,0 +1,108 @@
+// The battle screen drawn from a battle state set up by hand: where each
+// layer of a frame lands on the page, in which colours, and in which order.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "battle/battleloop.h"
+#include "battle/battlescreen.h"
+#include "battle/records.h"
+#include "engine/engine.h"
+#include "engine/video.h"
+#include "fighttest.h"
+#include "platform/platform.h"
+#include "world/world.h"
+
+namespace {
+
+using F = FormationRecord;
+
+class ScreenTest : public FightTest {
+ protected:
+  void SetUp() override {
+    FightTest::SetUp();
+    plat::seedrandom(7);
+    allocpages();
+    b() = BattleState{};
+    eng.palette.gamebase = dir.file("game");
+    IntArray pal(16, 0);
+    pal[0] = PAL16MAGIC;
+    dir.write("game.pal", wordbytes(pal));
+    writeattacks({attack()});
+    IntArray foe(EnemyRecord::WORDS, 0);
+    foe[EnemyRecord::stat(STAT_HP)] = 10;
+    dir.write("dt1.tmp", wordbytes(foe));
+    IntArray form(F::WORDS, 0);
+    form[F::enemy(0)] = 1;
+    form[F::x(0)] = 40;
+    form[F::y(0)] = 80;
+    form[F::MUSIC] = -1;
+    dir.write("for.tmp", wordbytes(form));
+  }
+  void hero(int p, int hpvalue) {
+    battle.party.hero[p] = 1;
+    auto& cur = battle.party.partystats.stat[p][ROW_CURRENT];
+    auto& max = battle.party.partystats.stat[p][ROW_MAXIMUM];
+    cur[STAT_HP] = max[STAT_HP] = hpvalue;
+    battle.party.names[p] = "Ann";
+    battle.party.battlemenu[p][0] = 1;
+  }
+  void start() { startbattle(0, battle.party.partystats); }
+  // A cleared page with the frame drawn on it.
+  void draw() {
+    pageclear(drawpage());
+    drawbattleframe(drawpage());
+  }
+  int at(int x, int y) { return pagepixels(drawpage())[y * PAGEW + x]; }
+};
+
+// The HP bar starts at 88 * HP / max rounded and settles one pixel a tick on
+// floor(87 * HP / max), worked exactly: full HP fills 87 pixels whatever
+// the maximum (87 / 19 * 19 falls short of 87 in floating point), and a
+// start width of exactly a half rounds to even.
+TEST_F(ScreenTest, HpBarsStartAndSettleOnExactWidths) {
+  struct Case {
+    int max, hp, start, settled;
+  };
+  for (const Case& c : {Case{100, 100, 88, 87}, Case{19, 19, 88, 87}, Case{151, 151, 88, 87},
+                        Case{100, 1, 1, 0}, Case{80, 55, 60, 59}, Case{43, 23, 47, 46}}) {
+    SCOPED_TRACE(testing::Message() << c.hp << " of " << c.max);
+    battle.party.partystats = PartyStats{};
+    hero(0, c.max);
+    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = c.hp;
+    start();
+    EXPECT_EQ(b().hero[0].hpbar, c.start);
+    for (int k = 0; k < 3; k++) draw();
+    EXPECT_EQ(b().hero[0].hpbar, c.settled);
+    // The bar's row: its last pixel in interface colour 11, the next not.
+    if (c.settled > 0) {
+      EXPECT_EQ(at(137 + c.settled - 1, 5), eng.video.uicolors[11]);
+    }
+    EXPECT_NE(at(137 + c.settled, 5), eng.video.uicolors[11]);
+  }
+}
+
+// The weak pose (frame 6) below a fifth of the maximum HP, at the start and
+// each tick: 2 of 12 is below 2.4.
+TEST_F(ScreenTest, HeroesBelowAFifthOfTheirHpLookWeak) {
+  struct Case {
+    int max, hp;
+    bool weak;
+  };
+  for (const Case& c : {Case{12, 2, true}, Case{12, 3, false}, Case{10, 1, true}, Case{10, 2, false},
+                        Case{43, 8, true}, Case{43, 9, false}}) {
+    SCOPED_TRACE(testing::Message() << c.hp << " of " << c.max);
+    battle.party.partystats = PartyStats{};
+    hero(0, c.max);
+    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = c.hp;
+    start();
+    EXPECT_EQ(b().slot[0].frame == 6, c.weak);
+    b().slot[0].frame = 0;
+    animatebattlesprites();
+    EXPECT_EQ(b().slot[0].frame == 6, c.weak);
+  }
+}
+
+}  // namespace
