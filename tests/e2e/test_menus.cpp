@@ -258,4 +258,39 @@ TEST_F(MenusTest, HeroNamingTypesCancelsAndAccepts) {
   EXPECT_EQ(named["party"][0]["name"], "Annx");
 }
 
+// Volume (the menu's last entry) keeps to 0..15, however often it is pushed.
+TEST_F(MenusTest, VolumeStaysWithinItsRange) {
+  make("skiptitle, skipload");
+  int at = READY + 500;
+  std::string in = tap("space", READY);
+  in += taps({"esc", "up"}, at);
+  in += taps(times("right", 18), at);
+  auto loud = play(in, at);
+  EXPECT_EQ(screen(loud), "mainmenu");
+  EXPECT_EQ(loud["volume"], 15);
+  in += taps(times("left", 18), at);
+  EXPECT_EQ(play(in, at)["volume"], 0);
+}
+
+// With one active hero Status opens for that hero without asking, while a
+// script's picker still asks.
+TEST_F(MenusTest, OneActiveHeroIsPickedWithoutAskingButTheScriptPickerAsks) {
+  build({{"game.yaml",
+          "title: Picker\nstart: {map: room, x: 2, y: 2}\noptions: [skiptitle, skipload]\n"
+          "heroes: [{name: Ann, stats: {hp: 30}}]\nnewgame: picking\nscripts: [plot.vsc]\nmaps: [room.yaml]\n"},
+         {"room.yaml", ROOMMAP},
+         {"plot.vsc", "script picking {\n  heropickerrun()\n}\n"}});
+  int at = READY;
+  auto asked = play("", at);
+  EXPECT_EQ(screen(asked), "heropicker");
+  std::string in = tap("enter", at);
+  at += 800;  // the map fades in once the script is done
+  in += taps({"esc", "down", "down", "enter"}, at);
+  auto status = play(in, at);
+  EXPECT_EQ(screen(status), "mainmenu");
+  ASSERT_FALSE(status["charscreen"].is_null());
+  EXPECT_EQ(status["charscreen"]["name"], "status");
+  EXPECT_EQ(status["charscreen"]["hero"], 0);
+}
+
 }  // namespace
