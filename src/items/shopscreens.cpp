@@ -11,6 +11,7 @@
 #include "engine/input.h"
 #include "engine/palette.h"
 #include "engine/screenkit.h"
+#include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/tilemap.h"
 #include "engine/video.h"
@@ -77,11 +78,37 @@ void drawmoneybox(const std::string& moneyname, int page) {
 
 // ---- Buy and hire -------------------------------------------------------------
 
+// A hero entry's battle picture: frames 0..3 of its ".pt0" set and its
+// 16-colour palette.
+constexpr int HIREFRAMES = 4;
+constexpr int HIREFRAMEWORDS = 2 + (32 * 40 / 2 + 1) / 2;
+// The frame shown for each of the 16 animation steps.
+constexpr int HIRESTEPFRAME[16] = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 2, 3, 3, 0};
+
 struct BuyInfo {
   std::string lines[4];  // rows 1..4 below the name: description, description, equip/HP, stock
   int colour[4] = {};
   std::string price1, price2;
+  bool hero = false;  // a hero entry: its picture is shown
+  IntArray picture = IntArray(static_cast<size_t>(HIREFRAMES) * HIREFRAMEWORDS, 0);
+  IntArray palette = IntArray(8, 0);
 };
+
+// The record goes onto page 2, used as a byte store (page 3 holds the
+// background), and the frames are cut from there.
+void loadhirepicture(int picture, int palette, BuyInfo& info) {
+  std::fill(info.picture.begin(), info.picture.end(), 0);
+  for (int f = 0; f < HIREFRAMES; f++) {
+    info.picture[static_cast<size_t>(f) * HIREFRAMEWORDS] = SPRITESETS[0].w;
+    info.picture[static_cast<size_t>(f) * HIREFRAMEWORDS + 1] = SPRITESETS[0].h;
+  }
+  if (picture < 0) return;
+  selectrecordbuffer(nullptr, 0, SPRITESETS[0].recordsize, 2);
+  readbufferrecord(battle.paths.gamebase + ".pt0", picture, 0);
+  for (int f = 0; f < HIREFRAMES; f++)
+    grabsprite(info.picture, f * HIREFRAMEWORDS, spriteframeoffset(0, f), 0, SPRITESETS[0].w, SPRITESETS[0].h, 2);
+  loadpalette16(info.palette, 0, palette, 0, picture);
+}
 
 void buildbuyinfo(int shop, int mode, const ShopEntries& entries, int entry, const std::vector<std::string>& table,
                   const PartyStats& partystats, BuyInfo& info) {
@@ -103,6 +130,8 @@ void buildbuyinfo(int shop, int mode, const ShopEntries& entries, int entry, con
   } else {
     IntArray hero(HeroRecord::WORDS, 0);
     if (thing >= 0) loadhero(hero, thing);
+    info.hero = true;
+    loadhirepicture(hero[HeroRecord::BATTLEPICTURE], hero[HeroRecord::BATTLEPALETTE], info);
     int level = hero[HeroRecord::JOINLEVEL];
     if (level < 0) level = partyaveragelevel(partystats);
     IntArray weapon(ItemRecord::WORDS, 0);
@@ -149,11 +178,13 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
   BuyInfo info;
   buildbuyinfo(shop, mode, entries, cursor, table, partystats, info);
   ShopMessage message;
+  int step = 0;  // the battle picture's animation step, every second frame
   ModalScreen s;
   beginscreen(s, false);
   while (true) {
     startframe(s);
     updateplaytime();
+    if (s.blink) step = (step + 1) % 16;
     if (controlstate(CTRL_UP) > 1) {
       int j = nextvisible(flags, last, cursor, -1);
       cursor = j >= 0 ? j : nextvisible(flags, last, -1, 1);
@@ -195,7 +226,10 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
     for (int row = 0; row < 4; row++)
       if (!info.lines[row].empty())
         drawtextedged(info.lines[row], centertextx(info.lines[row], 240), 30 + 10 * (row + 1), info.colour[row], page);
-    if (entries.at(cursor, StockEntry::KIND) == STOCK_HERO) drawcenteredbox(240, 130, 36, 44, 4, page);
+    if (info.hero) {
+      drawcenteredbox(240, 130, 36, 44, 4, page);
+      spritedraw(info.picture, HIRESTEPFRAME[step] * HIREFRAMEWORDS, info.palette, 0, 224, 110, page, true);
+    }
     // The list: visible entries from the first shown, 15 rows.
     int row = 0;
     bool cursorshown = false;

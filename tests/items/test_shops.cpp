@@ -217,4 +217,38 @@ TEST_F(ShopTest, TheInnRestoresTheLivingAndTheDeadUnlessGenBitFour) {
   EXPECT_EQ(cur(1, STAT_HP), max(1, STAT_HP));
 }
 
+// The hire screen of a shop hiring Bob, whose battle picture is the demo's
+// mage: the picture stands in its box at (224, 110).
+class HireScreenTest : public ItemsTest {};
+
+TEST_F(HireScreenTest, AHeroEntryShowsItsBattlePicture) {
+  plat::makedir(dir.file("src/"));
+  plat::makedir(dir.file("src/art/"));
+  dir.write("src/art/heroes.png", readtext(sourcepath("demo/art/heroes_battle.png")));
+  ASSERT_TRUE(makegame(std::string(GAMEHEAD) +
+                       "heroes: [{name: Ann}, {name: Bob, battlepicture: mage}]\n"
+                       "sprites: {pt0: [{picture: art/heroes.png, names: [knight, mage]}]}\n"
+                       "shops: [{id: store, name: Store, services: [hire], stock: [{hero: Bob, price: 5}]}]\n"))
+      << error;
+  join(0, 0);
+  IntArray record;
+  loadshoprecord(record, 0);
+  keys("400 esc\n");
+  buyscreen(0, 1, record, battle.party.partystats);
+  const std::vector<uint8_t>& shown = plat::outputpixels();
+  ASSERT_EQ(shown.size(), static_cast<size_t>(PAGESIZE));
+  // The same box without a picture, on a scratch page.
+  drawcenteredbox(240, 130, 36, 44, 4, 2);
+  const uint8_t* box = pagepixels(2);
+  int inside = 0, outside = 0;
+  for (int y = 108; y < 152; y++)
+    for (int x = 222; x < 258; x++) {
+      bool differs = shown[static_cast<size_t>(y * PAGEW + x)] != box[y * PAGEW + x];
+      bool inpicture = x >= 224 && x < 256 && y >= 110 && y < 150;
+      (inpicture ? inside : outside) += differs;
+    }
+  EXPECT_GT(inside, 100) << "the mage's pixels";
+  EXPECT_EQ(outside, 0);
+}
+
 }  // namespace
