@@ -450,6 +450,12 @@ TEST_F(BuildTest, SongsAndFontLumps) {
   bsaveload(work("tiny.fnt"), font, "font");
   EXPECT_NE(font[4 * 'A'] | font[4 * 'A' + 1], 0);
   EXPECT_EQ(font[4 * ' '] | font[4 * ' ' + 1] | font[4 * ' ' + 2] | font[4 * ' ' + 3], 0);
+  // The codes from 128 on are the player's glyphs: the battle's default
+  // status marks (159, 161, 163) show.
+  for (int c : {159, 161, 163}) {
+    SCOPED_TRACE(c);
+    EXPECT_NE(font[4 * c] | font[4 * c + 1] | font[4 * c + 2] | font[4 * c + 3], 0);
+  }
 }
 
 // Each faulty source names the file, the line and the field.

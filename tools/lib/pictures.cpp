@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/records.h"
+#include "engine/text.h"
 
 const SpriteKind SPRITEKINDS[7] = {{32, 40, 8}, {34, 34, 1}, {50, 50, 1}, {80, 80, 1},
                                    {20, 20, 8}, {24, 24, 2}, {50, 50, 3}};
@@ -274,6 +275,9 @@ bool picturetofont(const Picture& picture, std::vector<int32_t>& font, std::stri
 
 std::vector<int32_t> builtinfont() {
   std::vector<int32_t> font(1024, 0);
+  // Codes from 128 on are the player's own glyphs, among them the battle's
+  // default status marks 159, 161 and 163.
+  for (int k = 4 * 128; k < 1024; ++k) font[k] = defaultfont[k];
   for (int c = 24; c < 127; ++c) {
     if (c >= 28 && c < 32) continue;
     const char* rows = c < 28 ? ARROWROWS[c - 24] : FONTROWS[c - 32];

@@ -81,7 +81,8 @@ int spritepixel(const std::vector<uint8_t>& record, int kind, int frame, int x, 
 // (c div 16) * 8); an opaque pixel that is not black is ink. The result is
 // the 1024 font words.
 bool picturetofont(const Picture& picture, std::vector<int32_t>& font, std::string& error);
-// The builder's own 8x8 font (printable ASCII), for games that give none.
+// The builder's own 8x8 font, for games that give none: its printable ASCII
+// and the arrows 24..27, and the player's built-in glyphs from code 128 on.
 std::vector<int32_t> builtinfont();
 
 // Lump bytes.
