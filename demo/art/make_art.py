@@ -306,27 +306,38 @@ def walkabouts():
 
 
 def battler(frame, hair, body, weapon):
+    """Battle frame of a hero facing left: 0 standing, 1 walking, 2 raising
+    the weapon, 3 swinging, 4 casting, 5 hurt, 6 weak, 7 dead."""
     p = Canvas(32, 40)
     if frame == 7:  # fallen
         p.rect(4, 30, 24, 7, body); p.ellipse(26, 30, 4, 4, SKIN)
         return p
-    lean = 2 if frame in (2, 3) else (-2 if frame == 4 else 0)
+    if frame == 6:  # weak: down on one knee, head bowed
+        p.ellipse(14, 18, 6, 6, SKIN)
+        p.ellipse(14, 15, 6, 4, hair)
+        p.rect(9, 24, 14, 9, body)
+        p.rect(6, 25, 3, 8, SKIN)
+        p.rect(8, 33, 10, 5, C(1, 1, 1)); p.rect(18, 30, 5, 8, C(1, 1, 1))
+        return p
+    lean = 2 if frame in (2, 3) else (-2 if frame == 5 else 0)
     p.ellipse(16 + lean, 8, 6, 6, SKIN)
     p.ellipse(16 + lean, 5, 6, 4, hair)
     p.put(13 + lean, 8, BLACK)
     p.rect(9 + lean, 15, 14, 13, body)
-    p.rect(10, 28, 5, 10, C(1, 1, 1)); p.rect(18, 28, 5, 10, C(1, 1, 1))
+    if frame == 1:  # walking: a stride
+        p.rect(7, 28, 5, 10, C(1, 1, 1)); p.rect(20, 28, 5, 10, C(1, 1, 1))
+    else:
+        p.rect(10, 28, 5, 10, C(1, 1, 1)); p.rect(18, 28, 5, 10, C(1, 1, 1))
     if frame == 2:
         p.line(8 + lean, 16, 3, 4, weapon)
     elif frame == 3:
         p.line(8 + lean, 18, 1, 26, weapon)
-    elif frame == 5:  # casting: hands up
+    elif frame == 4:  # casting: hands up
         p.rect(6, 6, 3, 10, SKIN); p.rect(23, 6, 3, 10, SKIN)
+    elif frame == 5:  # hurt: thrown back, arm flung out
+        p.rect(3 + lean, 14, 8, 3, SKIN)
     else:
         p.rect(6 + lean, 16, 3, 9, SKIN)
-    if frame == 6:  # hurt flash
-        for y in range(0, 40, 3):
-            p.put(2, y, WHITE)
     return p
 
 
