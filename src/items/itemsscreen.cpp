@@ -71,12 +71,15 @@ void showlearnt(int slot, int attackplus1) {
   loadattack(attack, attackplus1 - 1);
   std::string text =
       battle.party.names[slot] + " " + globaltext(124, "learned", 10) + " " + attackname(attack);
+  // Over the screen as it stands; afterwards the drawing page starts again
+  // from the background, so no trace of the box is left.
   int page = drawpage();
+  pagecopy(shownpage(), page);
   drawcenteredbox(160, 100, std::min(8 * static_cast<int>(text.size()) + 16, 320), 24, 1, page);
   drawtextedged(text, centertextx(text, 160), 95, ui(1), page);
   swappages();
   waitanykey();
-  pagecopy(shownpage(), drawpage());
+  pagecopy(3, drawpage());
 }
 
 }  // namespace
@@ -287,11 +290,13 @@ int itemsscreen(PartyStats& partystats) {
     for (int entry = first; entry < first + SHOWN && entry < INVENTORYSLOTS; entry++) {
       int x = ((entry + 3) % 3) * 96 + 20, y = (entry - first) / 3 * 8 + 12;
       const std::string& text = entry < 0 ? menu[entry + 3] : items.inventory.slots[entry].text;
+      // Kept back outweighs usable: a key item shows as one even when it
+      // can be used.
       bool keep = entry >= 0 && f.keep[entry + 3];
-      int fg = usable(entry) ? ui(1) : keep ? ui(5) : ui(2), bg = 0;
+      int fg = keep ? ui(5) : usable(entry) ? ui(1) : ui(2), bg = 0;
       if (entry == cursor) {
         bg = ui(8);
-        fg = usable(entry) ? ui(13) : keep ? ui(16) : ui(1);
+        fg = keep ? ui(16) : usable(entry) ? ui(13) : ui(1);
       }
       if (entry == selected) {
         bg = s.blink ? ui(8) : ui(7);

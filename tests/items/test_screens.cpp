@@ -20,7 +20,8 @@ class ItemsScreenTest : public ItemsTest {
                          "     novariation: true}\n"
                          "  - {id: poke, name: Poke}\n"
                          "heroes:\n"
-                         "  - {name: Ann, weapon: stick, stats: {hp: 150, attack: 10}}\n"
+                         "  - {name: Ann, weapon: stick, stats: {hp: 150, attack: 10},\n"
+                         "     spells: [{name: Magic, kind: mp, list: [{attack: poke, level: 1}, {attack: heal}]}]}\n"
                          "  - {name: Bob, weapon: stick, stats: {hp: 150}}\n"
                          "items:\n"
                          "  - {id: potion, name: Potion, description: Heals, use: heal, usekind: consumed}\n"
@@ -29,7 +30,9 @@ class ItemsScreenTest : public ItemsTest {
                          "  - {id: stick, name: Stick, slot: weapon, weaponattack: poke, equipby: [Ann, Bob]}\n"
                          "  - {id: sword, name: Sword, slot: weapon, weaponattack: poke, bonus: {attack: 7},\n"
                          "     equipby: [Ann]}\n"
-                         "  - {id: cap, name: Cap, slot: 2, bonus: {defence: 2}, equipby: [Ann]}\n"))
+                         "  - {id: cap, name: Cap, slot: 2, bonus: {defence: 2}, equipby: [Ann]}\n"
+                         "  - {id: key, name: Key, use: {textbox: note}, usekind: kept}\n"
+                         "  - {id: tome, name: Tome, teaches: heal, usekind: consumed}\n"))
         << error;
     join(0, 0);
     join(1, 1);
@@ -108,6 +111,47 @@ TEST_F(ItemsScreenTest, EquippingFromTheListAndRemovingAll) {
   EXPECT_EQ(countitem(5), 1);
   EXPECT_EQ(countitem(6), 1);
   EXPECT_EQ(max(0, STAT_ATTACK), 10);
+}
+
+// The colour of slot 0's text on the last frame shown, without and with the
+// cursor on it: plain grey when it has no use, the usable colour, and the
+// kept-back colour, which outweighs usable.
+TEST_F(ItemsScreenTest, SlotColoursForUsableAndKeptBackItems) {
+  struct Case {
+    int item;
+    int plain, atcursor;  // interface colours
+  } cases[] = {
+      {3, 2, 1},   // stick: no use
+      {0, 1, 13},  // potion: usable
+      {1, 5, 16},  // relic: kept back
+      {6, 5, 16},  // key: kept back and usable
+  };
+  for (const Case& c : cases)
+    for (bool oncursor : {false, true}) {
+      clearinventory();
+      give(c.item, 1);
+      keys(oncursor ? "200 down\n500 esc\n" : "300 esc\n");
+      itemsscreen(ps());
+      const std::vector<uint8_t>& shown = plat::outputpixels();
+      ASSERT_EQ(shown.size(), static_cast<size_t>(PAGESIZE));
+      int expected = eng.video.uicolors[oncursor ? c.atcursor : c.plain];
+      int hits = 0;
+      for (int y = 20; y < 28; y++)
+        for (int x = 20; x < 84; x++) hits += shown[static_cast<size_t>(y * PAGEW + x)] == expected;
+      EXPECT_GT(hits, 20) << "item " << c.item << (oncursor ? " at the cursor" : "");
+    }
+}
+
+TEST_F(ItemsScreenTest, AnItemThatTeachesASpellGrantsItAndIsUsedUp) {
+  give(7, 1);
+  // Select the tome, use it (the picker opens on Ann), use: "learned"
+  // waits for a key; the tome is gone, so the picker closes; cancel leaves.
+  keys("200 down\n400 space\n600 space\n800 space\n1100 x\n1400 esc\n");
+  EXPECT_EQ(itemsscreen(ps()), 0);
+  EXPECT_EQ(battle.party.spells[0][0][1], 1) << "heal (attack 0) in the entry taught by items";
+  EXPECT_EQ(battle.party.spells[0][0][0], 0) << "poke is learnt at level 1, not from items";
+  EXPECT_EQ(countitem(8), 0);
+  EXPECT_TRUE(items.open.name.empty());
 }
 
 }  // namespace
