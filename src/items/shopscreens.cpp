@@ -249,13 +249,13 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
       int j = nextvisible(flags, last, top, 1);
       if (j >= 0) top = j;
     }
-    if (!info.price1.empty()) {
-      int lines = info.price2.empty() ? 1 : 2;
-      int w = 8 * static_cast<int>(std::max(info.price1.size(), info.price2.size())) + 8;
-      drawcenteredbox(160, 186, w, lines == 1 ? 12 : 22, 1, page);
-      drawtextedged(info.price1, centertextx(info.price1, 160), lines == 1 ? 182 : 177, ui(13), page);
-      if (lines == 2) drawtextedged(info.price2, centertextx(info.price2, 160), 187, ui(13), page);
-    }
+    // The price box is there for every entry, a narrow empty one for an
+    // entry that costs nothing.
+    int lines = info.price2.empty() ? 1 : 2;
+    int w = 8 * static_cast<int>(std::max(info.price1.size(), info.price2.size())) + 8;
+    drawcenteredbox(160, 186, w, lines == 1 ? 12 : 22, 1, page);
+    drawtextedged(info.price1, centertextx(info.price1, 160), lines == 1 ? 182 : 177, ui(13), page);
+    if (lines == 2) drawtextedged(info.price2, centertextx(info.price2, 160), 187, ui(13), page);
     drawmessage(s, message, page);
     showframe(s);
   }
