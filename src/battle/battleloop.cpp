@@ -749,6 +749,9 @@ void startbattle(int formation, PartyStats& partystats) {
   // 7.
   pageclear(2);
   pageload(battle.paths.gamebase + ".mxs", b.formation[F::BACKDROP], 2);
+  // The first frame is drawn over the backdrop too, not over what the
+  // drawing page last held (the map).
+  pagecopy(2, drawpage());
   // 8.
   for (int h = 0; h < HEROFIGHTERS; h++) {
     if (!slotoccupied(battle.party, h)) continue;

@@ -105,4 +105,16 @@ TEST_F(ScreenTest, HeroesBelowAFifthOfTheirHpLookWeak) {
   }
 }
 
+// The first frame starts from the backdrop like every later one: the page
+// it is drawn on held the map's last frame.
+TEST_F(ScreenTest, TheFirstFrameIsDrawnOverTheBackdrop) {
+  dir.write("game.mxs", std::vector<uint8_t>(PAGESIZE, 5));
+  hero(0, 30);
+  boxfill(0, 0, PAGEW, PAGEH, 77, drawpage());
+  start();
+  battletick();
+  EXPECT_EQ(at(300, 190), 5);
+  EXPECT_EQ(at(0, 199), 5);
+}
+
 }  // namespace
