@@ -219,7 +219,7 @@ bool makefieldgame(const Scratch& s, std::string& game) {
   std::string yaml = readfile(src + "game.yaml");
   // Row 6 of the field is open grass and path from column 1 to 16.
   if (!replaceonce(yaml, "start: {map: town, x: 10, y: 11}", "start: {map: field, x: 11, y: 6}") ||
-      !replaceonce(yaml, "options: [caravan]", "options: [caravan, skiptitle, skipload]") ||
+      !replaceonce(yaml, "options: [caravan", "options: [skiptitle, skipload, caravan") ||
       !replaceonce(yaml, "newgame: newgame\n", "")) {
     std::printf("the demo's game.yaml no longer has the start, options and newgame lines this bench replaces\n");
     return false;
