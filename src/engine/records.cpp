@@ -416,8 +416,6 @@ int recordsizeof(int kind) {
 
 int clampint(int v, int lo, int hi) { return v > hi ? hi : std::max(v, lo); }
 
-int floordiv(int a, int b) { return static_cast<int>(a >= 0 ? a / b : -((-int64_t(a) + b - 1) / b)); }
-
 int wrapint(int v, int lo, int hi, int step) {
   int64_t r = int64_t(v) + step;
   int64_t range = int64_t(hi) - lo + 1;

@@ -86,7 +86,7 @@ void setbinsizefile(const std::string& path);
 int clampint(int v, int lo, int hi);
 // a / b rounded towards minus infinity (b > 0): the tile of a pixel position
 // that may be negative.
-int floordiv(int a, int b);
+inline int floordiv(int a, int b) { return static_cast<int>(a >= 0 ? a / b : -((-int64_t(a) + b - 1) / b)); }
 int wrapint(int v, int lo, int hi, int step);
 std::string spacednumber(int n);
 std::string formatduration(int64_t seconds, const std::string& format);

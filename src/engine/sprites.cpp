@@ -60,6 +60,11 @@ void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* pa
     for (; left > 0 && (j & 3); j++, left--) put((data[j / 4] >> (12 - 4 * (j & 3))) & 15);
     for (; left >= 4; j += 4, left -= 4) {
       const int32_t e = data[j / 4];
+      // Four transparent pixels keep the page as it is.
+      if (transparent && (e & 0xFFFF) == 0) {
+        out += 4 * PAGEW;
+        continue;
+      }
       put((e >> 12) & 15);
       put((e >> 8) & 15);
       put((e >> 4) & 15);

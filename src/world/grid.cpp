@@ -6,8 +6,6 @@
 int mapw() { return mapwidth(world.map.passmap); }
 int maph() { return mapheight(world.map.passmap); }
 bool wrapmode() { return gmapword(5) == 1; }
-int positivemod(int a, int m) { return m <= 0 ? a : ((a % m) + m) % m; }
-bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
 
 int passabilityat(int tx, int ty) { return maptileat(world.map.passmap, tx, ty, 0); }
 

@@ -11,9 +11,9 @@ int mapw();
 int maph();
 bool wrapmode();
 // A remainder that is never negative.
-int positivemod(int a, int m);
+inline int positivemod(int a, int m) { return m <= 0 ? a : ((a % m) + m) % m; }
 // A remainder that is a non-zero multiple of 20: a step is just starting.
-bool multipleof20(int v);
+inline bool multipleof20(int v) { return v != 0 && v % 20 == 0; }
 // The passability byte of tile (tx, ty); 0 outside the map.
 int passabilityat(int tx, int ty);
 // Moves (x, y) dist pixels in direction dir, wrapped in wrap mode.

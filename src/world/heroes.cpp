@@ -58,8 +58,11 @@ bool partydead() {
 
 
 bool clampmove(int& x, int& y, int& xleft, int& yleft) {
-  int w = mapw() * 20, h = maph() * 20;
-  if (wrapmode()) {
+  return clampmove(x, y, xleft, yleft, wrapmode(), mapw() * 20, maph() * 20);
+}
+
+bool clampmove(int& x, int& y, int& xleft, int& yleft, bool wrap, int w, int h) {
+  if (wrap) {
     x = positivemod(x, w);
     y = positivemod(y, h);
     return false;
@@ -114,11 +117,15 @@ bool blockstep(int tx, int ty, int& xleft, int& yleft, bool ridingnow) {
 }
 
 void destinationtile(int x, int y, int xleft, int yleft, int& tx, int& ty) {
+  destinationtile(x, y, xleft, yleft, tx, ty, wrapmode(), mapw() * 20, maph() * 20);
+}
+
+void destinationtile(int x, int y, int xleft, int yleft, int& tx, int& ty, bool wrap, int w, int h) {
   int dx = x - std::clamp(xleft, -20, 20);
   int dy = y - std::clamp(yleft, -20, 20);
-  if (wrapmode()) {
-    dx = positivemod(dx, mapw() * 20);
-    dy = positivemod(dy, maph() * 20);
+  if (wrap) {
+    dx = positivemod(dx, w);
+    dy = positivemod(dy, h);
   }
   tx = floordiv(dx, 20);
   ty = floordiv(dy, 20);
@@ -318,6 +325,10 @@ void fillcaravan() {
 }
 
 bool onscreencopy(int x, int y, int& sx, int& sy) {
+  return onscreencopy(x, y, sx, sy, wrapmode(), mapw() * 20, maph() * 20);
+}
+
+bool onscreencopy(int x, int y, int& sx, int& sy, bool wrap, int W, int H) {
   const Caravan& c = world.caravan;
   auto visible = [&](int px, int py) {
     return px >= c.camx - 20 && px <= c.camx + 340 && py >= c.camy - 20 && py <= c.camy + 200;
@@ -325,14 +336,13 @@ bool onscreencopy(int x, int y, int& sx, int& sy) {
   static constexpr int OFFS[9][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   // Without wrapping only the place itself can be on screen (most calls:
   // every NPC of the map is tried each frame).
-  if (!wrapmode()) {
+  if (!wrap) {
     if (!visible(x, y)) return false;
     sx = x - c.camx;
     sy = y - c.camy;
     return true;
   }
   int tries = 9;
-  int W = mapw() * 20, H = maph() * 20;
   for (int t = 0; t < tries; t++) {
     int px = x + OFFS[t][0] * W, py = y + OFFS[t][1] * H;
     if (visible(px, py)) {

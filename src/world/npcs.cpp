@@ -23,6 +23,59 @@ namespace {
 
 int randomdir() { return static_cast<int>(plat::randomreal() * 4); }
 
+// The current map's wrap mode and size in pixels, read once for a pass over
+// every NPC; only an activation inside the pass can change them, and the
+// pass reads them again after one.
+struct Grid {
+  bool wrap;
+  int tilesw, tilesh;  // in tiles
+  int width, height;   // in pixels
+};
+
+Grid currentgrid() { return Grid{wrapmode(), mapw(), maph(), mapw() * 20, maph() * 20}; }
+
+// The fields of NPC definition d (all zeros for d = -1, as readnpcdef
+// gives them).
+const int* defrow(int d) {
+  static constexpr int NONE[NPCDEFWORDS] = {};
+  return d >= 0 && d < NPCDEFCOUNT ? world.map.npcdefs[d] : NONE;
+}
+
+// What every NPC's update reads of the rest of the world, read once for the
+// pass and again after an activation (nothing else in the pass changes it).
+struct Pass {
+  Grid g;
+  int leadertx, leaderty;  // the leader's destination tile
+  bool ride;
+  int ridden;  // the instance being ridden while riding
+  bool suspendnpcs, suspendwalls, suspendobstruction;
+};
+
+Pass currentpass() {
+  const Caravan& c = world.caravan;
+  Pass p{};
+  p.g = currentgrid();
+  destinationtile(c.trailx[0], c.traily[0], c.xleft[0], c.yleft[0], p.leadertx, p.leaderty, p.g.wrap, p.g.width,
+                  p.g.height);
+  p.ride = riding();
+  p.ridden = world.ridestate[5];
+  p.suspendnpcs = genbit(GEN_SUSPEND, SUSPEND_NPCS);
+  p.suspendwalls = genbit(GEN_SUSPEND, SUSPEND_NPCWALLS);
+  p.suspendobstruction = genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION);
+  return p;
+}
+
+bool nearleaderon(const Grid& g, int x, int y) {
+  const Caravan& c = world.caravan;
+  int dx = x - c.trailx[0], dy = y - c.traily[0];
+  if (g.wrap) {
+    int mx = g.width - 20, my = g.height - 20;
+    if (mx != 0) dx %= mx;
+    if (my != 0) dy %= my;
+  }
+  return std::abs(dx) <= 20 && std::abs(dy) <= 20;
+}
+
 // The definition an instance id names (id = definition + 1, negative when
 // hidden); -1 for ids that name none of the 36, which read as all zeros.
 int defof(int id) {
@@ -127,23 +180,30 @@ void occupancyremove(int i) {
   }
 }
 
+// Moves NPC i's count to the tile of destination pixel (dx, dy).
+[[gnu::noinline]] void occupancymove(int i, int dx, int dy) {
+  NPCOccupancy& o = world.occupancy;
+  const int64_t key = tilekey(dx, dy);
+  o.pixel[i][0] = dx;
+  o.pixel[i][1] = dy;
+  if (o.counted[i] && o.npckey[i] == key) return;
+  occupancyremove(i);
+  occupancyadd(i, key);
+}
+
 // Keeps NPC i's count at its present destination tile (none when hidden).
-void occupancysync(int i) {
+// Most calls find it where it was: that test is all they cost.
+inline void occupancysync(int i) {
   const NPCOccupancy& o = world.occupancy;
   const NPCInst& n = world.map.npcs[i];
   if (n.id <= 0) {
-    occupancyremove(i);
+    if (o.counted[i]) occupancyremove(i);
     return;
   }
   int dx, dy;
   destinationpixel(n, dx, dy);
   if (o.counted[i] && o.pixel[i][0] == dx && o.pixel[i][1] == dy) return;
-  const int64_t key = tilekey(dx, dy);
-  world.occupancy.pixel[i][0] = dx;
-  world.occupancy.pixel[i][1] = dy;
-  if (o.counted[i] && o.npckey[i] == key) return;
-  occupancyremove(i);
-  occupancyadd(i, key);
+  occupancymove(i, dx, dy);
 }
 
 // Brings the table up to date with every NPC: anything may have moved,
@@ -169,25 +229,16 @@ bool tiletakenbyother(int i) {
   return o.counted[i] && o.count[findslot(o.npckey[i])] > 1;
 }
 
-bool sametile(const NPCInst& a, int bx, int by, int bxl, int byl) {
-  int ax, ay, tx, ty;
-  destinationtile(a.x, a.y, a.xleft, a.yleft, ax, ay);
-  destinationtile(bx, by, bxl, byl, tx, ty);
+// True when NPC a's destination tile is tile (tx, ty).
+bool ontile(const Grid& g, const NPCInst& a, int tx, int ty) {
+  int ax, ay;
+  destinationtile(a.x, a.y, a.xleft, a.yleft, ax, ay, g.wrap, g.width, g.height);
   return ax == tx && ay == ty;
 }
 
 }  // namespace
 
-bool nearleader(int x, int y) {
-  const Caravan& c = world.caravan;
-  int dx = x - c.trailx[0], dy = y - c.traily[0];
-  if (wrapmode()) {
-    int mx = mapw() * 20 - 20, my = maph() * 20 - 20;
-    if (mx != 0) dx %= mx;
-    if (my != 0) dy %= my;
-  }
-  return std::abs(dx) <= 20 && std::abs(dy) <= 20;
-}
+bool nearleader(int x, int y) { return nearleaderon(currentgrid(), x, y); }
 
 void pushnpc(int npc, int dir) {
   if (npc < 0 || npc >= NPCCOUNT) return;
@@ -225,14 +276,16 @@ void updatenpcs() {
   World& w = world;
   const Caravan& c = w.caravan;
   occupancyrefresh();
+  Pass p = currentpass();
+  const Grid& g = p.g;
   for (int i = 0; i < NPCCOUNT; i++) {
     NPCInst& n = w.map.npcs[i];
     if (n.id <= 0) continue;
-    int d = defof(n.id);
-    int type = readnpcdef(d, 2), speed = readnpcdef(d, 3);
+    const int* def = defrow(defof(n.id));
+    int type = def[2], speed = def[3];
     // 1. The ridden vehicle goes with the leader and chooses no steps; a
     // step it had when boarded is still walked out (boarding waits for it).
-    bool ridden = riding() && i == w.ridestate[5];
+    bool ridden = p.ride && i == p.ridden;
     if (ridden && (ridephase() & (1 | 16 | 32)) == 0) {
       n.x = c.trailx[0];
       n.y = c.traily[0];
@@ -240,11 +293,11 @@ void updatenpcs() {
       n.frame = c.herowalk[0];
     }
     // 2. Choosing a step.
-    if (!ridden && type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !genbit(GEN_SUSPEND, SUSPEND_NPCS) && n.xleft == 0 &&
+    if (!ridden && type > 0 && (speed > 0 || type == 8) && i != w.loop.talknpc && !p.suspendnpcs && n.xleft == 0 &&
         n.yleft == 0) {
       switch (type) {
         case 1: {
-          int chance = nearleader(n.x, n.y) ? 5 : 25;
+          int chance = nearleaderon(g, n.x, n.y) ? 5 : 25;
           if (static_cast<int>(plat::randomreal() * 100) < chance) startstep(n, randomdir());
           break;
         }
@@ -256,9 +309,9 @@ void updatenpcs() {
         case 7: {
           int dir;
           if (static_cast<int>(plat::randomreal() * 100) >= 50)
-            dir = towards(n.x, c.trailx[0], mapw(), 3, 1);
+            dir = towards(n.x, c.trailx[0], g.tilesw, 3, 1);
           else
-            dir = towards(n.y, c.traily[0], maph(), 0, 2);
+            dir = towards(n.y, c.traily[0], g.tilesh, 0, 2);
           if (type == 7) dir = (dir + 2) & 3;
           startstep(n, dir);
           break;
@@ -275,7 +328,7 @@ void updatenpcs() {
     n.frame = (n.frame + 1) & 3;
     bool stop = false;
     if (multipleof20(n.xleft) || multipleof20(n.yleft)) {
-      if (!genbit(GEN_SUSPEND, SUSPEND_NPCWALLS)) {
+      if (!p.suspendwalls) {
         int xl = n.xleft, yl = n.yleft;
         if (blockstep(floordiv(n.x, 20), floordiv(n.y, 20), xl, yl, false)) {
           n.xleft = n.yleft = 0;
@@ -283,7 +336,7 @@ void updatenpcs() {
           stop = true;
         }
       }
-      if (!stop && !genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION)) {
+      if (!stop && !p.suspendobstruction) {
         occupancysync(i);
         if (tiletakenbyother(i)) {
           n.xleft = n.yleft = 0;
@@ -291,7 +344,7 @@ void updatenpcs() {
           stop = true;
         }
       }
-      if (!stop && readnpcdef(d, 8) != 2 && sametile(n, c.trailx[0], c.traily[0], c.xleft[0], c.yleft[0])) {
+      if (!stop && def[8] != 2 && ontile(g, n, p.leadertx, p.leaderty)) {
         n.xleft = n.yleft = 0;
         if (n.frame == 3) {
           turn(n, type);
@@ -318,15 +371,19 @@ void updatenpcs() {
           n.y += speed;
         }
       }
-      if (clampmove(n.x, n.y, n.xleft, n.yleft)) turn(n, type);
+      // Off a plain map's edges, or on a wrapping map, clampmove puts it back.
+      if ((g.wrap || n.x < 0 || n.x > g.width - 20 || n.y < 0 || n.y > g.height - 20) &&
+          clampmove(n.x, n.y, n.xleft, n.yleft, g.wrap, g.width, g.height))
+        turn(n, type);
     }
     occupancysync(i);
     // 6. Touch (not the vehicle being ridden: boarding it again would lose
     // the leader's own speed).
-    if (!ridden && readnpcdef(d, 8) == 1 && w.loop.showbox == 0 && nearleader(n.x, n.y)) {
+    if (!ridden && def[8] == 1 && w.loop.showbox == 0 && nearleaderon(g, n.x, n.y)) {
       w.loop.talknpc = i;
       activatenpc(1);
       occupancyrefresh();  // the activation may move or hide any NPC
+      p = currentpass();
     }
   }
 }
@@ -405,12 +462,18 @@ void activatenpc(int kind) {
 void drawnpcs(int page) {
   const World& w = world;
   const Caravan& c = w.caravan;
+  const Grid g = currentgrid();
+  const int lift = gmapword(11);
   for (int i = 0; i < NPCCOUNT; i++) {
     const NPCInst& n = w.map.npcs[i];
     int d = defof(n.id);
     if (n.id <= 0 || d < 0) continue;
     int sx, sy;
-    if (!onscreencopy(n.x, n.y + gmapword(11), sx, sy)) continue;
+    // On a plain map an NPC is on screen only within a tile of the camera's
+    // view (the test onscreencopy makes), the first test most NPCs fail.
+    if (!g.wrap && (n.x < c.camx - 20 || n.x > c.camx + 340 || n.y + lift < c.camy - 20 || n.y + lift > c.camy + 200))
+      continue;
+    if (!onscreencopy(n.x, n.y + lift, sx, sy, g.wrap, g.width, g.height)) continue;
     int z = riding() && i == w.ridestate[5] ? c.trailz[0] : 0;
     if (z > 0 && (w.ridestate[9] & 256) == 0) {
       int shx = n.x - c.camx, shy = n.y - c.camy + gmapword(11);

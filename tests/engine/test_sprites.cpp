@@ -211,34 +211,44 @@ TEST_F(SpriteTest, LeftOfThePageShowsTheRightPart) {
 
 TEST_F(SpriteTest, WholePagesMatchThePixelRule) {
   // Every pixel against a plain model: odd sizes whose columns start inside
-  // an element, plain and mirrored, transparent or not, under a clip.
-  for (auto size : {std::pair{1, 1}, {3, 5}, {7, 3}, {5, 9}, {6, 6}}) {
-    const int w = size.first, h = size.second;
-    IntArray a = makesprite(w, h, [&](int c, int r) { return (c * 5 + r * 3 + w) % 16; });
-    for (auto [x, y] : {std::pair{0, 0}, {-2, -1}, {317, 196}, {48, 58}, {99, 97}})
-      for (bool flipped : {false, true})
-        for (bool transparent : {false, true})
-          for (bool clipped : {false, true}) {
-            setcliprect(clipped ? 50 : 0, clipped ? 60 : 0, clipped ? 100 : 319, clipped ? 100 : 199);
-            for (int i = 0; i < PAGESIZE; i++) pagepixels(0)[i] = uint8_t(200 + i % 5);
-            std::vector<uint8_t> expected(pagepixels(0), pagepixels(0) + PAGESIZE);
-            const int l = eng.video.clipl, t = eng.video.clipt, r = eng.video.clipr, b = eng.video.clipb;
-            for (int c = 0; c < w; c++)
-              for (int row = 0; row < h; row++) {
-                const int v = (c * 5 + row * 3 + w) % 16, px = x + (flipped ? w - 1 - c : c), py = y + row;
-                if (px < l || px > r || py < t || py > b || (transparent && v == 0)) continue;
-                expected[size_t(py * PAGEW + px)] = uint8_t(10 + v);
-              }
-            if (flipped)
-              spritedrawflipped(a, 0, palettes, 0, x, y, 0, transparent);
-            else
-              spritedraw(a, 0, palettes, 0, x, y, 0, transparent);
-            for (int o = 0; o < PAGESIZE; o++)
-              ASSERT_EQ(pagepixels(0)[o], expected[size_t(o)])
-                  << w << "x" << h << " at " << x << "," << y << (flipped ? " flipped" : "")
-                  << (transparent ? " transparent" : "") << (clipped ? " clipped" : "") << ": pixel " << o % PAGEW
-                  << "," << o / PAGEW;
-          }
+  // an element, plain and mirrored, transparent or not, under a clip. The
+  // second pattern's elements (four pixels) are by turns all 0, 0 but the
+  // first pixel, 0 but the last, and none 0.
+  for (int pattern : {0, 1}) {
+    for (auto size : {std::pair{1, 1}, {3, 5}, {7, 3}, {5, 9}, {6, 6}, {4, 8}}) {
+      const int w = size.first, h = size.second;
+      auto value = [&](int c, int r) {
+        const int v = (c * 5 + r * 3 + w) % 16, j = c * h + r;
+        if (pattern == 0) return v;
+        const int kind = (j / 4 + c) % 4, nonzero = v % 15 + 1;
+        return kind == 3 || (kind == 1 && j % 4 == 0) || (kind == 2 && j % 4 == 3) ? nonzero : 0;
+      };
+      IntArray a = makesprite(w, h, value);
+      for (auto [x, y] : {std::pair{0, 0}, {-2, -1}, {317, 196}, {48, 58}, {99, 97}})
+        for (bool flipped : {false, true})
+          for (bool transparent : {false, true})
+            for (bool clipped : {false, true}) {
+              setcliprect(clipped ? 50 : 0, clipped ? 60 : 0, clipped ? 100 : 319, clipped ? 100 : 199);
+              for (int i = 0; i < PAGESIZE; i++) pagepixels(0)[i] = uint8_t(200 + i % 5);
+              std::vector<uint8_t> expected(pagepixels(0), pagepixels(0) + PAGESIZE);
+              const int l = eng.video.clipl, t = eng.video.clipt, r = eng.video.clipr, b = eng.video.clipb;
+              for (int c = 0; c < w; c++)
+                for (int row = 0; row < h; row++) {
+                  const int v = value(c, row), px = x + (flipped ? w - 1 - c : c), py = y + row;
+                  if (px < l || px > r || py < t || py > b || (transparent && v == 0)) continue;
+                  expected[size_t(py * PAGEW + px)] = uint8_t(10 + v);
+                }
+              if (flipped)
+                spritedrawflipped(a, 0, palettes, 0, x, y, 0, transparent);
+              else
+                spritedraw(a, 0, palettes, 0, x, y, 0, transparent);
+              for (int o = 0; o < PAGESIZE; o++)
+                ASSERT_EQ(pagepixels(0)[o], expected[size_t(o)])
+                    << "pattern " << pattern << ", " << w << "x" << h << " at " << x << "," << y << (flipped ? " flipped" : "")
+                    << (transparent ? " transparent" : "") << (clipped ? " clipped" : "") << ": pixel " << o % PAGEW
+                    << "," << o / PAGEW;
+            }
+    }
   }
 }
 
