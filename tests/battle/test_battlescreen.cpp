@@ -117,4 +117,37 @@ TEST_F(ScreenTest, TheFirstFrameIsDrawnOverTheBackdrop) {
   EXPECT_EQ(at(0, 199), 5);
 }
 
+// The hero panel and pointer of a poisoned, muted hero whose menu is open:
+// the name in interface colour 3 + blink ends at x 128, the poison mark stands at
+// x 209 and the mute mark at 217 in the same colour, and the pointer over
+// the hero (x 240, 32 wide, y 82) at (252, 77 + 2 * blink).
+TEST_F(ScreenTest, APoisonedMutedHeroShowsItsMarksAndThePointer) {
+  hero(0, 30);
+  start();
+  b().stat[0].cur[STAT_POISON] = 900;
+  b().stat[0].cur[STAT_MUTE] = 900;
+  b().heromenu = 0;
+  b().blink = 0;
+  draw();
+  int lit = eng.video.uicolors[3];
+  auto inked = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) n += at(x, y) == lit;
+    return n;
+  };
+  EXPECT_GT(inked(104, 129, 5, 15), 0);  // "Ann"
+  EXPECT_EQ(inked(96, 104, 5, 15), 0);
+  EXPECT_GT(inked(209, 217, 5, 15), 0);  // the poison mark
+  EXPECT_GT(inked(217, 226, 5, 15), 0);  // the mute mark
+  EXPECT_GT(inked(252, 262, 77, 86), 0);  // the pointer
+  EXPECT_EQ(inked(252, 262, 67, 77), 0);
+  b().blink = 1;
+  draw();
+  lit = eng.video.uicolors[4];  // colour 3 + blink
+  EXPECT_GT(inked(104, 129, 5, 15), 0);
+  EXPECT_EQ(inked(252, 262, 77, 79), 0);  // two pixels lower on the other tick
+  EXPECT_GT(inked(252, 262, 79, 88), 0);
+}
+
 }  // namespace
