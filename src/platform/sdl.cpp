@@ -195,9 +195,23 @@ struct SdlDisplay : DisplayBackend {
       if (!fullscreen) SDL_SetWindowSize(window, w, h);
     }
     if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture = SDL_CreateTexture(renderer, textureformat(), SDL_TEXTUREACCESS_STREAMING, w, h);
     SDL_ShowCursor(SDL_DISABLE);
     return texture != nullptr;
+  }
+
+  // The picture is packed 0xRRGGBB words, which read the same as ARGB8888
+  // (the alpha byte unused: textures copy without blending) and as RGB888.
+  // RGB888 is taken when the window holds it and the renderer takes it, so
+  // that the copy into the window moves the bytes as they are instead of
+  // converting every pixel (SDL's software renderer).
+  Uint32 textureformat() {
+    const Uint32 window = SDL_GetWindowPixelFormat(this->window);
+    SDL_RendererInfo info;
+    if (window == SDL_PIXELFORMAT_RGB888 && SDL_GetRendererInfo(renderer, &info) == 0)
+      for (Uint32 k = 0; k < info.num_texture_formats; k++)
+        if (info.texture_formats[k] == SDL_PIXELFORMAT_RGB888) return SDL_PIXELFORMAT_RGB888;
+    return SDL_PIXELFORMAT_ARGB8888;
   }
 
   void closedisplay() override {
