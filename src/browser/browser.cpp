@@ -80,13 +80,15 @@ void progressstep() {
 }
 
 // Rebuilds the list; the info line then follows the new cursor unless the
-// build left a message of its own.
+// build left a message of its own ("Disk not readable"), which stays until
+// the player moves.
 void rebuild() {
   BrowserState& b = browser;
   b.progressshown = 0;
   b.info.clear();
   buildbrowselist(progressstep);
-  b.infostale = b.info.empty();
+  b.infocursor = b.info.empty() ? -1 : b.cursor;
+  b.infotop = b.top;
 }
 
 void drawbrowser(const ModalScreen& s, int page) {
@@ -169,6 +171,7 @@ std::string browsegame(std::string& startfolder, bool fadein) {
   b.listshown = false;
   b.cursor = b.top = 0;
   rebuild();
+  b.infocursor = -1;  // the first frame sets the info line
   settextcolors(eng.video.uicolors[1], 0);
   if (fadein) {
     Palette black = {};
@@ -183,7 +186,6 @@ std::string browsegame(std::string& startfolder, bool fadein) {
   beginscreen(s, false);
   pageclear(drawpage());
   std::string chosen;
-  int lastcursor = -1, lasttop = -1;
   while (true) {
     startframe(s);
     if (keystate(-1) || keystate(SC_ESC) > 1) break;
@@ -199,11 +201,10 @@ std::string browsegame(std::string& startfolder, bool fadein) {
       if (keystate(SC_HOME) > 1) b.cursor = 0;
       if (keystate(SC_END) > 1) b.cursor = last;
       b.top = std::clamp(b.top, b.cursor - (BROWSEROWS - 1), b.cursor);
-      if (b.infostale || b.cursor != lastcursor || b.top != lasttop) {
+      if (b.cursor != b.infocursor || b.top != b.infotop) {
         b.info = entryinfo(b.entries[b.cursor]);
-        b.infostale = false;
-        lastcursor = b.cursor;
-        lasttop = b.top;
+        b.infocursor = b.cursor;
+        b.infotop = b.top;
       }
       if (!alt && (keystate(SC_SPACE) > 1 || keystate(SC_ENTER) > 1) && choose(chosen)) break;
       if (!ctrl && b.count > 0) {

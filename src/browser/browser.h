@@ -51,7 +51,10 @@ struct BrowserState {
   int progressx = 0;
   int progressshown = 0;  // steps of the rebuild so far
   int64_t progresslastms = 0;  // when the page was last shown during a rebuild
-  bool infostale = false;  // the list was rebuilt: the info line follows the cursor again
+  // The cursor and top when the info line was last set from the entry under
+  // the cursor (-1: set it again next frame).
+  int infocursor = -1;
+  int infotop = -1;
   bool open = false;  // browsegame runs
   int visits = 0;     // browsegame calls this run
 };
