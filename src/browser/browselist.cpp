@@ -50,14 +50,14 @@ void adddrives(void (*onstep)()) {
   addentry("/", "/", BROWSE_DRIVE, onstep);
   if (!b.home.empty() && b.home != "/") addentry(b.home, "~/", BROWSE_DRIVE, onstep);
   if (!b.bundled.empty() && b.bundled != b.home && b.bundled != "/")
-    addentry(b.bundled, displaypath(b.bundled) + " <Veltamor games>", BROWSE_DRIVE, onstep);
+    addentry(b.bundled, placename(b.bundled, " <Veltamor games>"), BROWSE_DRIVE, onstep);
   for (const plat::Volume& v : plat::mountedvolumes()) {
-    std::string shown = displaypath(v.path);
+    std::string suffix;
     if (!plat::canlistdir(v.path))
-      shown += " (not ready)";
+      suffix = " (not ready)";
     else if (!v.label.empty())
-      shown += " <" + v.label + ">";
-    if (!addentry(v.path, shown, BROWSE_DRIVE, onstep)) return;
+      suffix = " <" + v.label + ">";
+    if (!addentry(v.path, placename(v.path, suffix), BROWSE_DRIVE, onstep)) return;
   }
 }
 
@@ -107,7 +107,9 @@ void pickcursor() {
     if (b.entries[i].kind == BROWSE_PATHFOLDER || b.entries[i].kind == BROWSE_ROOT) lastpath = i;
   }
   b.cursor = cursor >= 0 ? cursor : lastpath;
-  b.top = std::clamp(b.top, b.cursor - 18, b.cursor);
+  // The cursor's row among the 17 shown, so the very frame that shows the
+  // new list has the mark beside an entry and not over the info bar.
+  b.top = std::clamp(b.top, b.cursor - (BROWSEROWS - 1), b.cursor);
   if (b.top < 0) b.top = 0;
 }
 
@@ -256,6 +258,20 @@ std::string displaypath(const std::string& path) {
   if (!home.empty() && home != "/" && path.compare(0, home.size(), home) == 0)
     return "~/" + path.substr(home.size());
   return path;
+}
+
+std::string placename(const std::string& path, const std::string& suffix) {
+  std::string shown = displaypath(path);
+  if (shown.size() + suffix.size() <= static_cast<size_t>(BROWSEWIDTH)) return shown + suffix;
+  // The leading folders give way to ".../", as few as need to, so that the
+  // place's own folder and its label stay on the bar.
+  std::string best;
+  for (size_t p = shown.find('/'); p != std::string::npos && p + 1 < shown.size(); p = shown.find('/', p + 1)) {
+    best = ".../" + shown.substr(p + 1);
+    if (best.size() + suffix.size() <= static_cast<size_t>(BROWSEWIDTH)) break;
+  }
+  if (best.empty() || best.size() >= shown.size()) best = shown;
+  return best + suffix;
 }
 
 std::string pathentryfolder(int i) {

@@ -35,6 +35,10 @@ void setbrowseplaces();
 void buildbrowselist(void (*onstep)());
 // The path as the bar shows it: a path below the home folder starts "~/".
 std::string displaypath(const std::string& path);
+// A place's name in the list: its path (as displaypath shows it) and
+// suffix, the leading folders shortened to ".../" when both would not fit
+// the 38 characters of the bar.
+std::string placename(const std::string& path, const std::string& suffix);
 // The folder that choosing path entry i (kind 1 or 4) leads to.
 std::string pathentryfolder(int i);
 // The nearest folder at or above path that can be listed ("/" at worst).

@@ -136,6 +136,36 @@ TEST_F(BrowserTest, AtMost256EntriesFromAFolderOf300Games) {
   EXPECT_EQ(browser.entries[BROWSEMAX - 1].display, "g251.rpg");
 }
 
+TEST_F(BrowserTest, ANewListShowsTheCursorAmongTheVisibleRows) {
+  // Twenty subfolders put the only game at entry 24, past the 17 rows shown
+  // from the top the previous folder left.
+  ASSERT_TRUE(plat::makedir(home + "deep"));
+  for (int i = 0; i < 20; i++) ASSERT_TRUE(plat::makedir(home + "deep/f" + std::to_string(10 + i)));
+  dir.write("home/deep/only.rpg", "");
+  browser.path = home + "deep/";
+  browser.top = 0;
+  buildbrowselist(nullptr);
+  ASSERT_EQ(browser.entries[browser.cursor].display, "only.rpg");
+  EXPECT_EQ(browser.cursor - browser.top, BROWSEROWS - 1);  // the last row shown
+}
+
+TEST_F(BrowserTest, LongPlaceNamesKeepTheirOwnFolderAndLabelOnTheBar) {
+  const std::string longname(40, 'x');
+  struct Case {
+    std::string path, suffix, shown;
+  } cases[] = {
+      {"/media/u/CARD/", "", "/media/u/CARD/"},
+      {home + "games/", " <Veltamor games>", "~/games/ <Veltamor games>"},
+      {"/usr/local/share/veltamor/games/", " <Veltamor games>", ".../veltamor/games/ <Veltamor games>"},
+      {"/media/veltamor-user/USB STICK/", " <My Games>", ".../USB STICK/ <My Games>"},
+      {"/media/veltamor-user/USB STICK/", " (not ready)", ".../USB STICK/ (not ready)"},
+      // A folder too long by itself is still shown whole, after ".../".
+      {"/media/u/" + longname + "/", "", ".../" + longname + "/"},
+      {"/" + longname + "/", "", "/" + longname + "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(placename(c.path, c.suffix), c.shown) << c.path;
+}
+
 TEST_F(BrowserTest, HostileEntriesAreListedOrSkipped) {
   ASSERT_TRUE(plat::makedir(home + "odd"));
   std::string odd = home + "odd/";
