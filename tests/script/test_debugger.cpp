@@ -3,10 +3,12 @@
 // of the interactive debugger and the slot overlay.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/text.h"
 #include "engine/video.h"
 #include "platform/platform.h"
 #include "script/debugger.h"
@@ -43,6 +45,33 @@ class Debugger : public ScriptTest {
     plat::setscriptedinput(events);
   }
   std::vector<int> tapped;
+  // Interface colours that tell the debugger's colours apart.
+  void distinctcolours() {
+    int* ui = eng.video.uicolors;
+    ui[0] = 0;
+    ui[3] = 103;
+    ui[4] = 104;
+    ui[13] = 113;
+    ui[14] = 114;
+    ui[15] = 115;
+  }
+  // Whether outlined text drawn at (x, y) in that interface colour is on
+  // the page: within the text's cells, exactly the ink of the text (drawn
+  // one pixel right and down) has the colour.
+  ::testing::AssertionResult shows(int page, const std::string& text, int x, int y, int colour) {
+    int c = eng.video.uicolors[colour];
+    pageclear(2);
+    settextcolors(c, 0);
+    drawtext(text, x + 1, y + 1, 2);
+    for (int py = y + 1; py <= y + 8; py++)
+      for (int px = x + 1; px <= x + 8 * static_cast<int>(text.size()); px++) {
+        if (px < 0 || px >= 320 || py < 0 || py >= 200) continue;
+        if ((pixelget(px, py, page) == c) != (pixelget(px, py, 2) == c))
+          return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << ") in colour "
+                                               << colour << ": pixel (" << px << ", " << py << ") differs";
+      }
+    return ::testing::AssertionSuccess();
+  }
   // Starts main and runs it until it waits.
   void startmain() {
     ASSERT_EQ(start("main"), 1);
@@ -80,6 +109,32 @@ TEST_F(Debugger, ExpressionTextOfNestedScripts) {
   EXPECT_EQ(scriptstatetext(-1), "main:2/2 setvar:2/2 multiply:2/2 inner inner:2/2 cmd1");
   EXPECT_EQ(scriptstatetext(1), "inner:2/2 cmd1");
   EXPECT_EQ(scriptstatetext(0), "main:2/2 setvar:2/2 multiply:2/2 inner");
+  EXPECT_TRUE(scripts.errors.empty());
+}
+
+// Each flow statement names itself around the node it is in: loops and
+// if blocks as "for()", "while()", "if()" once their head is evaluated, a
+// switch by the argument it is at, jumps with a colon.
+TEST_F(Debugger, ExpressionTextOfFlowStatements) {
+  build("global 1 g\n"
+        "script m0 {\nfor (g, 1, 3) { wait(1) }\n}\n"
+        "script m1 {\ng = 1\nif (g) { wait(1) }\n}\n"
+        "script m2 {\ng = 0\nif (g) { wait(1) } else { wait(2) }\n}\n"
+        "script m3 {\ng = 1\nwhile (g) { wait(1) }\n}\n"
+        "script m4 {\ng = 1\nswitch (g) { case 1 { wait(1) } }\n}\n"
+        "script m5 {\nreturn(wait(1))\n}\n"
+        "script m6(x, y) {\nvar a\na = add(y, wait(1))\n}\n");
+  const char* expected[] = {
+      "m0: for() do: cmd1",         "m1:2/2 if() then: cmd1",       "m2:2/2 if() else: cmd1",
+      "m3:2/2 while() do: cmd1",    "m4:2/2 switch:3/4 do: cmd1",   "m5: return: cmd1",
+      "m6: setvar:2/2 add:2/2 cmd1",
+  };
+  for (int i = 0; i < 7; i++) {
+    ASSERT_EQ(start("m" + std::to_string(i)), 1);
+    scripttick();
+    EXPECT_EQ(scriptstatetext(-1), expected[i]) << "m" << i;
+    stopallscripts();
+  }
   EXPECT_TRUE(scripts.errors.empty());
 }
 
@@ -197,6 +252,135 @@ TEST_F(Debugger, OverlayListsTheSlots) {
     for (int x = 0; x < 320; x++) drawn += pixelget(x, y, drawpage()) != 0;
   EXPECT_GT(drawn, 50);
   EXPECT_EQ(scripts.debug.debugslot, 0);
+}
+
+// The status column of the slot list, one slot a line from the bottom up
+// above the header, slot 0 lowest.
+TEST_F(Debugger, SlotListSaysWhatEachSlotIsDoing) {
+  build("script averylongscriptname {\nwait(5)\n}\n");
+  ASSERT_EQ(start("averylongscriptname"), 1);
+  scripttick();
+  distinctcolours();
+  struct Case {
+    int state, kind, value, argc, argn, waitarg;
+    const char* shown;
+  } cases[] = {
+      {-4, NODE_COMMAND, 1, 1, 1, 0, "Suspended"},
+      {STATE_WAIT, NODE_COMMAND, 1, 1, 1, 5, "wait(5)"},
+      {STATE_WAIT, NODE_COMMAND, 2, 0, 0, 0, "waitforall"},
+      {STATE_WAIT, NODE_COMMAND, 3, 1, 1, 1, "waitforhero(1)"},
+      {STATE_WAIT, NODE_COMMAND, 4, 1, 1, 2, "waitfornpc(2)"},
+      {STATE_WAIT, NODE_COMMAND, 9, 1, 1, 99, "waitforkey(99)"},
+      {STATE_WAIT, NODE_COMMAND, 244, 1, 1, 30, "waitscancode(30)"},
+      {STATE_WAIT, NODE_COMMAND, 42, 0, 0, 0, "waitforcamera"},
+      {STATE_WAIT, NODE_COMMAND, 59, 0, 0, 0, "waitfortextbox"},
+      {STATE_WAIT, NODE_COMMAND, 15, 1, 1, 0, "Cmd 15 caused wait"},
+      {STATE_NEXT, NODE_SCRIPT, 7, 2, 2, 0, "Called #11"},
+      {STATE_NEXT, NODE_COMMAND, 176, 1, 1, 0, "Called #12 by ID"},
+      {STATE_NEXT, NODE_SCRIPT, 7, 2, 1, 0, nullptr},  // still evaluating: the raw fields
+      {STATE_NEXT, NODE_SCRIPT, 7, 2, 2, 0, nullptr},  // the current slot calls nothing yet
+  };
+  const int n = static_cast<int>(std::size(cases));
+  for (int k = 0; k < n; k++) {
+    ScriptSlot& s = scripts.slots[k];
+    s = scripts.slots[0];
+    s.state = cases[k].state;
+    s.kind = cases[k].kind;
+    s.value = cases[k].value;
+    s.argc = cases[k].argc;
+    s.argn = cases[k].argn;
+    s.waitarg = cases[k].waitarg;
+    s.depth = k % 3;
+  }
+  int running = scripts.currentscript;
+  scripts.currentscript = n - 1;
+  pageclear(drawpage());
+  int level = 1;
+  scriptdebugger(level, true);
+  int page = drawpage();
+  EXPECT_TRUE(shows(page, "# Name           Depth State CmdKn CmdID", 0, 191, 13));
+  for (int k = 0; k < n; k++) {
+    const Case& c = cases[k];
+    int y = 182 - 9 * k;
+    EXPECT_TRUE(shows(page, std::to_string(k), 0, y, 13));
+    EXPECT_TRUE(shows(page, "averylongscrip", 16, y, 13));
+    EXPECT_TRUE(shows(page, std::to_string(k % 3), 136, y, 13));
+    if (c.shown) {
+      EXPECT_TRUE(shows(page, c.shown, 184, y, 13));
+    } else {
+      EXPECT_TRUE(shows(page, std::to_string(c.state), 184, y, 13)) << k;
+      EXPECT_TRUE(shows(page, std::to_string(c.kind), 232, y, 13)) << k;
+      EXPECT_TRUE(shows(page, std::to_string(c.value), 280, y, 13)) << k;
+    }
+  }
+  scripts.currentscript = running;
+}
+
+// The interactive views: the selected slot in colour 3, its variables by
+// name with their values, the globals from the first one shown, and the
+// expression broken into lines of 40 characters, the first on top.
+TEST_F(Debugger, ViewsShowTheSelectedSlotsVariablesAndTheGlobals) {
+  build("global 1 out\n"
+        "script innerworkings(a, b) {\nvar c, d, e\nc = 30\ne = 50\nwait(b)\n}\n"
+        "script mainroutine {\nwait(1)\nout = multiply(2, innerworkings(7, 3))\n}\n");
+  ASSERT_EQ(start("mainroutine"), 1);
+  scripttick();
+  scripttick();
+  ASSERT_EQ(scripts.currentscript, 1);
+  distinctcolours();
+  ScriptDebug& d = scripts.debug;
+  int level = 2;
+  auto draw = [&](int view) {
+    d.debugview = view;
+    pageclear(drawpage());
+    scriptdebugger(level, true);
+    return drawpage();  // the page with the display becomes the drawing page
+  };
+  // The locals of the called script, three to a row, the first row on top;
+  // above them the count, the return value, the header and the slots, the
+  // lowest slot first.
+  d.debugslot = 1;
+  int page = draw(1);
+  EXPECT_TRUE(shows(page, "arg0=", 0, 182, 13));
+  EXPECT_TRUE(shows(page, "7", 40, 182, 15));
+  EXPECT_TRUE(shows(page, "arg1=", 96, 182, 13));
+  EXPECT_TRUE(shows(page, "3", 136, 182, 15));
+  EXPECT_TRUE(shows(page, "var0=", 192, 182, 13));
+  EXPECT_TRUE(shows(page, "30", 232, 182, 15));
+  EXPECT_TRUE(shows(page, "var1=", 0, 191, 13));
+  EXPECT_TRUE(shows(page, "0", 40, 191, 15));
+  EXPECT_TRUE(shows(page, "var2=", 96, 191, 13));
+  EXPECT_TRUE(shows(page, "50", 136, 191, 15));
+  EXPECT_TRUE(shows(page, "3 local variables and 2 arguments:", 0, 173, 13));
+  EXPECT_TRUE(shows(page, "Return value = 0", 0, 164, 13));
+  EXPECT_TRUE(shows(page, "# Name           Depth State CmdKn CmdID", 0, 155, 13));
+  EXPECT_TRUE(shows(page, "mainroutine", 16, 146, 13));
+  EXPECT_TRUE(shows(page, "innerworkings", 16, 137, 3));
+  EXPECT_TRUE(shows(page, "wait(3)", 184, 137, 3));
+
+  // Five rows of four globals; the last first global shown is 1005.
+  scripts.globals[1005] = -8;
+  scripts.globals[1024] = 77;
+  d.firstglobal = 1005;
+  page = draw(2);
+  EXPECT_TRUE(shows(page, "1005=", 0, 155, 13));
+  EXPECT_TRUE(shows(page, "-8", 40, 155, 15));
+  EXPECT_TRUE(shows(page, "1008=", 216, 155, 13));
+  EXPECT_TRUE(shows(page, "1024=", 216, 191, 13));
+  EXPECT_TRUE(shows(page, "77", 256, 191, 15));
+  EXPECT_TRUE(shows(page, "Global variables:", 0, 146, 13));
+
+  // The expression of the calling slot, longer than a line.
+  d.debugslot = 0;
+  page = draw(0);
+  std::string t = scriptstatetext(0);
+  ASSERT_EQ(t, "mainroutine:2/2 setvar:2/2 multiply:2/2 innerworkings");
+  EXPECT_TRUE(shows(page, t.substr(0, 40), 0, 182, 15));
+  EXPECT_TRUE(shows(page, t.substr(40), 0, 191, 15));
+  EXPECT_TRUE(shows(page, "mainroutine", 16, 164, 3));
+  EXPECT_TRUE(shows(page, "Called #1", 184, 164, 3));
+  EXPECT_TRUE(shows(page, "innerworkings", 16, 155, 13));
+  EXPECT_TRUE(scripts.errors.empty());
 }
 
 }  // namespace
