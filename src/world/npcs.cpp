@@ -83,14 +83,15 @@ int defof(int id) {
   return std::abs(id) - 1;
 }
 
+// Up (0) and down (2) set the vertical remainder, left (3) and right (1)
+// the horizontal one; the other is kept. Chosen without branches: a
+// wanderer's direction is random.
 void startstep(NPCInst& n, int dir) {
+  static constexpr int LEFT[4] = {20, -20, -20, 20};  // yleft for 0 and 2, xleft for 1 and 3
   n.dir = dir & 3;
-  switch (n.dir) {
-    case 0: n.yleft = 20; break;
-    case 2: n.yleft = -20; break;
-    case 3: n.xleft = 20; break;
-    case 1: n.xleft = -20; break;
-  }
+  const bool across = n.dir & 1;
+  n.xleft = across ? LEFT[n.dir] : n.xleft;
+  n.yleft = across ? n.yleft : LEFT[n.dir];
 }
 
 void turn(NPCInst& n, int type) {
@@ -356,20 +357,15 @@ void updatenpcs() {
       if (speed == 0) {
         n.xleft = n.yleft = 0;
       } else {
-        if (n.xleft > 0) {
-          n.xleft -= speed;
-          n.x -= speed;
-        } else if (n.xleft < 0) {
-          n.xleft += speed;
-          n.x += speed;
-        }
-        if (n.yleft > 0) {
-          n.yleft -= speed;
-          n.y -= speed;
-        } else if (n.yleft < 0) {
-          n.yleft += speed;
-          n.y += speed;
-        }
+        // speed pixels towards the remainders' zero on each axis, without
+        // branches (the directions of a crowd follow no pattern): the
+        // masks keep speed where a remainder is above or below zero.
+        const int xdown = speed & -int(n.xleft > 0), xup = speed & -int(n.xleft < 0);
+        const int ydown = speed & -int(n.yleft > 0), yup = speed & -int(n.yleft < 0);
+        n.xleft = n.xleft - xdown + xup;
+        n.x = n.x - xdown + xup;
+        n.yleft = n.yleft - ydown + yup;
+        n.y = n.y - ydown + yup;
       }
       // Off a plain map's edges, or on a wrapping map, clampmove puts it back.
       if ((g.wrap || n.x < 0 || n.x > g.width - 20 || n.y < 0 || n.y > g.height - 20) &&
