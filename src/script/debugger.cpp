@@ -137,9 +137,22 @@ void describe(const Node& n, int depth, int scriptid, int argcount, std::string&
     text = head + " " + text;
 }
 
-// Step 3: drops the node's evaluated values from h; false on underflow.
-bool dropvalues(const Node& n, int32_t& h) {
-  h -= 4 * (n.kind == NODE_FLOW && n.value == FLOW_SWITCH ? 2 : std::max(n.argn, 0));
+// The values a node holds on the stack: its evaluated arguments, except for
+// a switch. A switch holds nothing before its value is evaluated, the value
+// alone once it returns, the value and the match state while it evaluates a
+// case or a block (and so whenever it is an ancestor), and the last result
+// on top of those two when that argument has just returned.
+int heldvalues(const Node& n, bool next) {
+  if (n.kind != NODE_FLOW || n.value != FLOW_SWITCH) return std::max(n.argn, 0);
+  if (n.argn <= 0) return 0;
+  if (!next) return 2;
+  return n.argn == 1 ? 1 : 3;
+}
+
+// Step 3: drops the node's values from h (next: the node is in state next,
+// an argument has just returned); false on underflow.
+bool dropvalues(const Node& n, bool next, int32_t& h) {
+  h -= 4 * heldvalues(n, next);
   if (h >= 0) return true;
   showscripterror("interpreter state corrupt; stack underflow");
   return false;
@@ -394,9 +407,11 @@ std::string scriptstatetext(int limit) {
     }
   }
   bool dropfirst = state == STATE_NEXT || state == STATE_DOARG;
+  bool next = state == STATE_NEXT;
   while (true) {
     // Step 3, then 4 and 5 for this node and its ancestors.
-    if (dropfirst && !dropvalues(n, h)) return trimmed(text);
+    if (dropfirst && !dropvalues(n, next, h)) return trimmed(text);
+    next = false;
     describe(n, depth, scripts.slots[slot].id, argcount, text);
     depth -= 1;
     if (depth >= 0) {

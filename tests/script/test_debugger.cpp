@@ -123,13 +123,14 @@ TEST_F(Debugger, ExpressionTextOfFlowStatements) {
         "script m3 {\ng = 1\nwhile (g) { wait(1) }\n}\n"
         "script m4 {\ng = 1\nswitch (g) { case 1 { wait(1) } }\n}\n"
         "script m5 {\nreturn(wait(1))\n}\n"
-        "script m6(x, y) {\nvar a\na = add(y, wait(1))\n}\n");
+        "script m6(x, y) {\nvar a\na = add(y, wait(1))\n}\n"
+        "script m7 {\ng = 1\nswitch (add(g, wait(1))) { case 2 { g = 0 } }\n}\n");
   const char* expected[] = {
-      "m0: for() do: cmd1",         "m1:2/2 if() then: cmd1",       "m2:2/2 if() else: cmd1",
-      "m3:2/2 while() do: cmd1",    "m4:2/2 switch:3/4 do: cmd1",   "m5: return: cmd1",
-      "m6: setvar:2/2 add:2/2 cmd1",
+      "m0: for() do: cmd1",          "m1:2/2 if() then: cmd1",       "m2:2/2 if() else: cmd1",
+      "m3:2/2 while() do: cmd1",     "m4:2/2 switch:3/4 do: cmd1",   "m5: return: cmd1",
+      "m6: setvar:2/2 add:2/2 cmd1", "m7:2/2 switch:1/4 add:2/2 cmd1",
   };
-  for (int i = 0; i < 7; i++) {
+  for (int i = 0; i < 8; i++) {
     ASSERT_EQ(start("m" + std::to_string(i)), 1);
     scripttick();
     EXPECT_EQ(scriptstatetext(-1), expected[i]) << "m" << i;
@@ -157,6 +158,30 @@ TEST_F(Debugger, ExpressionTextShowsTheArgumentsOfANodeAboutToRun) {
   s.depth = 1;
   ASSERT_FALSE(scripts.errors.empty());
   EXPECT_EQ(scripts.errors.back(), "interpreter state corrupt; stack garbage");
+}
+
+// Stepping halts at every read, next, done and loop test, and each halt
+// shows the expression: the walk of the stack must hold at all of them
+// (a switch holds one, two or three values of its own depending on where
+// it is).
+TEST_F(Debugger, SteppingThroughEveryStatementWalksTheStackCleanly) {
+  build("global 1 g\nglobal 2 h\n"
+        "script helper(a, b) {\nvar c\nc = a * b\nif (c > 5 && a) { return(c) } else { return(0 - c) }\n}\n"
+        "script main {\nvar i, j\n"
+        "for (i, 1, 3) { g += helper(i, 3) }\n"
+        "while (j < 4) { j += 1\nif (j == 2) { continue }\nif (j == 3) { break } }\n"
+        "switch (g) { case 1 { h = 1 } case 12 { h = 2\ncontinue } default { h += 3 } }\n"
+        "h = h || (g && 1)\n"
+        "}\n");
+  tapkeys(std::vector<int>(1500, 31));  // S at every halt
+  ASSERT_EQ(start("main"), 1);
+  scripts.debug.level = 2 | DEBUGPOINTS;
+  scripts.debug.stepmode = STEP_STEP;
+  for (int n = 0; n < 20 && scripts.currentscript >= 0; n++) scripttick();
+  EXPECT_EQ(scripts.currentscript, -1);
+  EXPECT_EQ(scripts.globals[1], 12);  // -3 + 6 + 9
+  EXPECT_EQ(scripts.globals[2], 1);   // 2, then 5 by falling through, then 5 || 1
+  EXPECT_TRUE(scripts.errors.empty()) << scripts.errors.front();
 }
 
 TEST_F(Debugger, StepModesDecideWhereToHalt) {
