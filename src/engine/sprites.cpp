@@ -30,10 +30,18 @@ void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* pa
     return;
   }
   // The sixteen colours once, so that the pixel loop only indexes them.
+  // Colours past either end of the palettes are 0.
   uint8_t colours[16];
-  for (int v = 0; v < 16; v++) {
-    const int64_t k = int64_t(v) + paloffset;
-    colours[v] = k >= 0 && palettes && size_t(k / 2) < palsize ? uint8_t(palettes[k / 2] >> (8 * (k % 2))) : 0;
+  if (palettes && paloffset >= 0 && size_t((int64_t(paloffset) + 15) / 2) < palsize) {
+    for (int v = 0; v < 16; v++) {
+      const size_t k = size_t(v) + size_t(paloffset);
+      colours[v] = uint8_t(palettes[k / 2] >> (8 * (k % 2)));
+    }
+  } else {
+    for (int v = 0; v < 16; v++) {
+      const int64_t k = int64_t(v) + paloffset;
+      colours[v] = k >= 0 && palettes && size_t(k / 2) < palsize ? uint8_t(palettes[k / 2] >> (8 * (k % 2))) : 0;
+    }
   }
   // A transparent value 0 keeps the page: (page & keep) | colour, no branch.
   uint8_t keep[16] = {};
@@ -45,12 +53,16 @@ void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* pa
   const int64_t top = std::max<int64_t>(y, vs.clipt), bottom = std::min<int64_t>(int64_t(y) + h - 1, vs.clipb);
   if (top > bottom) return;
   const int32_t* data = array + i + 2;
-  for (int c = 0; c < w; c++) {
-    const int64_t dx = int64_t(x) + (flipped ? w - 1 - c : c);
-    if (dx < vs.clipl || dx > vs.clipr) continue;
+  // The columns inside the clip rectangle: column c lands at x + c, or at
+  // x + w - 1 - c mirrored.
+  const int64_t last = int64_t(x) + w - 1;
+  const int64_t cfirst = std::max<int64_t>(0, flipped ? last - vs.clipr : vs.clipl - x);
+  const int64_t clast = std::min<int64_t>(w - 1, flipped ? last - vs.clipl : vs.clipr - x);
+  for (int64_t c = cfirst; c <= clast; c++) {
+    const int64_t dx = flipped ? last - c : int64_t(x) + c;
     // Pixel j = c*h + r is nibble j: element j / 4, bits 12..15 first. The
     // column's visible nibbles are walked in order, four to an element.
-    int64_t j = int64_t(c) * h + (top - y);
+    uint64_t j = uint64_t(c) * uint64_t(h) + uint64_t(top - y);
     int64_t left = bottom - top + 1;
     uint8_t* out = px + top * PAGEW + dx;
     auto put = [&](int v) {
