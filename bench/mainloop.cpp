@@ -40,6 +40,7 @@ constexpr int FIELDFRAMES = 20000;  // extra frames of the long runs
 constexpr int CROWDFRAMES = 8000;
 constexpr int BATTLETICKS = 4000;  // extra battle ticks (at most) of the long runs
 constexpr int TRIES = 3;
+constexpr int SWEEPROUNDS = 5;  // rounds of the NPC sweep
 constexpr double FIELDGOAL = 5000, CROWDGOAL = 2000, FIRSTFRAMEGOAL = 100;
 constexpr size_t BIGGAME = 20u << 20;  // bytes of the padded game
 // The demo's title screen is first shown at virtual 537 ms (the "Loading..."
@@ -155,24 +156,33 @@ Run runfor(const std::string& dir, const std::string& game, const std::string& i
   return r;
 }
 
+// Frames per second of one pair of runs (the extra frames of the long one
+// over its extra time); 0 on failure.
+double pairframespersecond(const char* what, const std::string& dir, const std::string& game,
+                           const std::string& input, int frames) {
+  Run a = runfor(dir, game, input, SHORTRUN);
+  Run b = runfor(dir, game, input, SHORTRUN + frames * FRAMEMS);
+  if (!a.ok || !b.ok) {
+    std::printf("%s: the run failed: %s\n", what, (a.ok ? b : a).error.c_str());
+    return 0;
+  }
+  const double dt = b.seconds - a.seconds;
+  const long df = b.frames - a.frames;
+  if (df < frames / 2) {
+    std::printf("%s: only %ld extra frames were shown (expected about %d)\n", what, df, frames);
+    return 0;
+  }
+  return dt > 0 ? double(df) / dt : 0;
+}
+
 // Frames per second of the main loop: the best of TRIES pairs of runs.
 double framespersecond(const char* what, const std::string& dir, const std::string& game, const std::string& input,
                        int frames) {
   double best = 0;
   for (int t = 0; t < TRIES; t++) {
-    Run a = runfor(dir, game, input, SHORTRUN);
-    Run b = runfor(dir, game, input, SHORTRUN + frames * FRAMEMS);
-    if (!a.ok || !b.ok) {
-      std::printf("%s: the run failed: %s\n", what, (a.ok ? b : a).error.c_str());
-      return 0;
-    }
-    const double dt = b.seconds - a.seconds;
-    const long df = b.frames - a.frames;
-    if (df < frames / 2) {
-      std::printf("%s: only %ld extra frames were shown (expected about %d)\n", what, df, frames);
-      return 0;
-    }
-    if (dt > 0) best = std::max(best, double(df) / dt);
+    const double fps = pairframespersecond(what, dir, game, input, frames);
+    if (fps <= 0) return 0;
+    best = std::max(best, fps);
   }
   return best;
 }
@@ -583,17 +593,26 @@ int main(int argc, char** argv) {
                   "4 heroes against 8 enemies, all attacking", tps, fieldfps / tps, fieldfps / tps <= 2 ? "" : "  MISSED");
   }
 
-  std::printf("\nNPCs on the 200x200 map, time a frame as a ratio to the map without NPCs (goal: 300 under 1.5x):\n");
-  double emptyus = 0;
-  for (int npcs : {0, 50, 100, 200, 300}) {
-    std::string game;
-    if (!makecrowdgame(s, game, npcs)) return 1;
-    const double fps = framespersecond("crowd sweep", s.path, game, crowdinput, CROWDFRAMES);
-    if (fps <= 0) return 1;
-    const double us = 1e6 / fps;
-    if (npcs == 0) emptyus = us;
-    std::printf("  %3d NPCs %32s %8.1f us a frame  %5.2fx%s\n", npcs, "", us, us / emptyus,
-                npcs == 300 && us / emptyus >= 1.5 ? "  MISSED" : "");
+  // Each round runs every crowd once, so that the ratios compare crowds run
+  // under the same load of the machine; the best of the rounds counts.
+  std::printf("\nNPCs on the 200x200 map, time a frame as a ratio to the map without NPCs (best of %d rounds; goal: 300 "
+              "under 1.5x):\n", SWEEPROUNDS);
+  const int counts[] = {0, 50, 100, 200, 300};
+  std::string games[5];
+  double bestfps[5] = {};
+  for (int k = 0; k < 5; k++)
+    if (!makecrowdgame(s, games[k], counts[k])) return 1;
+  for (int round = 0; round < SWEEPROUNDS; round++)
+    for (int k = 0; k < 5; k++) {
+      const double fps = pairframespersecond("crowd sweep", s.path, games[k], crowdinput, CROWDFRAMES);
+      if (fps <= 0) return 1;
+      bestfps[k] = std::max(bestfps[k], fps);
+    }
+  const double emptyus = 1e6 / bestfps[0];
+  for (int k = 0; k < 5; k++) {
+    const double us = 1e6 / bestfps[k];
+    std::printf("  %3d NPCs %32s %8.1f us a frame  %5.2fx%s\n", counts[k], "", us, us / emptyus,
+                counts[k] == 300 && us / emptyus >= 1.5 ? "  MISSED" : "");
   }
 
   std::printf("\nReal time from start to the first title frame (goal within %.0f ms):\n", FIRSTFRAMEGOAL);
