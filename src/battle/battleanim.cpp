@@ -266,7 +266,12 @@ void standardhit(Builder& q, const Plan& p) {
     const int sp = FIRSTATTACKSPRITE + i;
     q.show(sp);
     if (p.sprite == 3) q.lift(sp, -10, 20);
-    if (p.sprite == 6) q.moveto(sp, randomupto(270), randomupto(150), 6, 6);
+    if (p.sprite == 6) {
+      // x is drawn before y (one statement each: a call's arguments have no order).
+      const int x = randomupto(270);
+      const int y = randomupto(150);
+      q.moveto(sp, x, y, 6, 6);
+    }
     if (p.sprite == 4) q.moveto(sp, p.ax[i] - p.tw[i], p.ay[i], 3, 3);
   }
   q.wait(2);

@@ -523,6 +523,24 @@ TEST_F(AnimTest, OneTargetCirclingPlacesEightSprites) {
   EXPECT_EQ(placed, (std::set<int>{12, 13, 14, 15, 16, 17, 18, 19}));
 }
 
+TEST_F(AnimTest, ScatteringSpritesDrawTheirXBeforeTheirY) {
+  IntArray atk = attack(0, {A::BIT_EXACTHITS});
+  atk[A::SPRITEMOTION] = 6;
+  atk[A::HITS] = 1;
+  setupplay(atk);
+  plat::seedrandom(21);
+  const double first = plat::randomreal(), second = plat::randomreal();
+  ASSERT_NE(int(first * 270), int(second * 270));
+  plat::seedrandom(21);
+  buildattackanimation();
+  std::vector<int32_t> q = queue();
+  const std::array<int32_t, 2> movesprite12 = {ANIM_MOVETO, 12};
+  auto at = std::search(q.begin(), q.end(), movesprite12.begin(), movesprite12.end());
+  ASSERT_NE(at, q.end());
+  EXPECT_EQ(at[2], int(first * 270));
+  EXPECT_EQ(at[3], int(second * 150));
+}
+
 TEST_F(AnimTest, CaptionWaitsItsDelayThenShows) {
   IntArray atk = attack();
   atk[A::CAPTIONTIME] = 0;
