@@ -551,11 +551,12 @@ void deathprocess(int s) {
 
 void endcheck() {
   BattleState& b = fight();
+  // Every enemy's death is processed before any is counted: an enemy that
+  // splits on death may fill an entry the count has already passed.
+  for (int s = FIRSTENEMY; s < FIGHTERS; s++) deathprocess(s);
   int beaten = 0;
-  for (int s = FIRSTENEMY; s < FIGHTERS; s++) {
-    deathprocess(s);
+  for (int s = FIRSTENEMY; s < FIGHTERS; s++)
     if (hp(s) == 0 || (fighteralive(fight(), s) && fighterhasbit(s, E::BIT_NOTENEMYTARGET))) beaten++;
-  }
   if (beaten == ENEMYFIGHTERS) b.outcome = 1;
   beaten = 0;
   for (int s = 0; s < HEROFIGHTERS; s++) {

@@ -343,6 +343,23 @@ TEST_F(LoopTest, DeathProcessingSpawnsCollectsAndFreesTheEntry) {
   EXPECT_EQ(b().rewards.gold, 9);
 }
 
+TEST_F(LoopTest, AnEnemySpawnedIntoAnEarlierFreedEntryKeepsTheBattleGoing) {
+  // Entry 0's enemy is beaten first; entry 1's splits on death into the
+  // lowest free entry, 0, whose slot the count has already passed.
+  hero(0, 30, 10);
+  writeenemies({Foe(3), Foe(12).word(E::SPAWNONDEATH, 3).word(E::SPAWNCOUNT, 1), Foe(5)});
+  writeformation({{0, 40, 80}, {1, 60, 60}});
+  start();
+  b().stat[4].cur[STAT_HP] = 0;
+  endcheck();
+  ASSERT_EQ(b().formation[F::enemy(0)], 0);
+  b().stat[5].cur[STAT_HP] = 0;
+  endcheck();
+  EXPECT_EQ(b().formation[F::enemy(0)], 3);
+  EXPECT_EQ(b().stat[4].cur[STAT_HP], 5);
+  EXPECT_EQ(b().outcome, 0);
+}
+
 TEST_F(LoopTest, SpawnedCopiesWithoutAFreeEntryAreDropped) {
   hero(0, 30, 10);
   writeenemies({Foe(12), Foe(4)});
