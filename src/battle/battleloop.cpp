@@ -796,9 +796,9 @@ bool battletick() {
   // 7.
   if (keypressed(SC_DEBUGOVERLAY) && !genbit(GEN_OPTIONS, OPT_NODEBUGKEYS)) b.debugoverlay = !b.debugoverlay;
   // 8.
-  if (b.play.attacker >= 0 && !b.play.built && b.postbattle == 0) {
-    buildattackanimation();
-  } else if (b.play.attacker >= 0 && b.play.built && b.postbattle == 0 && b.escapecount == 0) {
+  // An animation built on this tick runs its first steps on it too.
+  if (b.play.attacker >= 0 && !b.play.built && b.postbattle == 0) buildattackanimation();
+  if (b.play.attacker >= 0 && b.play.built && b.postbattle == 0 && b.escapecount == 0) {
     if (runattackanimation()) {
       const bool again = chainattack() != 0;
       anchorcheck();

@@ -558,6 +558,18 @@ TEST_F(AnimTest, ScatteringSpritesDrawTheirXBeforeTheirY) {
   EXPECT_EQ(at[3], int(second * 150));
 }
 
+TEST_F(AnimTest, TheTickThatBuildsTheAnimationRunsItsFirstSteps) {
+  setupplay(attack());
+  battletick();
+  ASSERT_TRUE(b().play.built);
+  // The first steps have run: the attack sprite is placed at the target's
+  // anchor and the hero steps forward (5 steps of 4 pixels; one taken).
+  EXPECT_EQ(b().slot[12].x, 40);
+  EXPECT_EQ(b().slot[12].y, b().slot[4].y + b().slot[4].h - 48);
+  EXPECT_EQ(b().slot[0].x, b().slot[0].homex - 4);
+  EXPECT_TRUE(b().play.waitmotion);
+}
+
 TEST_F(AnimTest, CaptionWaitsItsDelayThenShows) {
   IntArray atk = attack();
   atk[A::CAPTIONTIME] = 0;
