@@ -354,21 +354,27 @@ void updatenpcs() {
       }
     }
     if (!stop) {
+      // Worked on in locals: the edge test reads them back at once.
+      int x = n.x, y = n.y, xl = n.xleft, yl = n.yleft;
       if (speed == 0) {
-        n.xleft = n.yleft = 0;
+        xl = yl = 0;
       } else {
         // speed pixels towards the remainders' zero on each axis, without
         // branches (the directions of a crowd follow no pattern): the
         // masks keep speed where a remainder is above or below zero.
-        const int xdown = speed & -int(n.xleft > 0), xup = speed & -int(n.xleft < 0);
-        const int ydown = speed & -int(n.yleft > 0), yup = speed & -int(n.yleft < 0);
-        n.xleft = n.xleft - xdown + xup;
-        n.x = n.x - xdown + xup;
-        n.yleft = n.yleft - ydown + yup;
-        n.y = n.y - ydown + yup;
+        const int xdown = speed & -int(xl > 0), xup = speed & -int(xl < 0);
+        const int ydown = speed & -int(yl > 0), yup = speed & -int(yl < 0);
+        xl = xl - xdown + xup;
+        x = x - xdown + xup;
+        yl = yl - ydown + yup;
+        y = y - ydown + yup;
       }
+      n.x = x;
+      n.y = y;
+      n.xleft = xl;
+      n.yleft = yl;
       // Off a plain map's edges, or on a wrapping map, clampmove puts it back.
-      if ((g.wrap || n.x < 0 || n.x > g.width - 20 || n.y < 0 || n.y > g.height - 20) &&
+      if ((g.wrap || x < 0 || x > g.width - 20 || y < 0 || y > g.height - 20) &&
           clampmove(n.x, n.y, n.xleft, n.yleft, g.wrap, g.width, g.height))
         turn(n, type);
     }
