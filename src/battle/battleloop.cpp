@@ -619,19 +619,21 @@ void meterstep() {
       f.ready = std::clamp(f.ready + st.cur[STAT_SPEED], 0, READYFULL);
       if (f.ready >= READYFULL && b.play.wait == 0) f.isready = true;
     }
-  }
-  const int64_t now = plat::ticksms();
-  if (now - b.secondclock >= 1000 || now < b.secondclock) {
-    b.secondclock = now;
-    for (int s = 0; s < FIGHTERS; s++) {
-      BattleStat& st = b.stat[s];
-      for (int reg : {STAT_STUN, STAT_MUTE})
-        if (st.cur[reg] < st.max[reg]) st.cur[reg]++;
-      if (registeractive(s, STAT_STUN)) {
-        b.f[s].isready = false;
-        b.f[s].queued = 0;
-        closeheromenu(s);
-        if (b.enemychoosing == s) b.enemychoosing = -1;
+    // Once a second, within the pass (so after slot 0's meter), every
+    // slot's stun and mute wear off by one.
+    const int64_t now = plat::ticksms();
+    if (now - b.secondclock >= 1000 || now < b.secondclock) {
+      b.secondclock = now;
+      for (int t = 0; t < FIGHTERS; t++) {
+        BattleStat& tst = b.stat[t];
+        for (int reg : {STAT_STUN, STAT_MUTE})
+          if (tst.cur[reg] < tst.max[reg]) tst.cur[reg]++;
+        if (registeractive(t, STAT_STUN)) {
+          b.f[t].isready = false;
+          b.f[t].queued = 0;
+          closeheromenu(t);
+          if (b.enemychoosing == t) b.enemychoosing = -1;
+        }
       }
     }
   }

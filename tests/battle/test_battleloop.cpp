@@ -214,6 +214,27 @@ TEST_F(LoopTest, MeterFillsByCurrentSpeedAndMakesTheSlotReady) {
   EXPECT_EQ(b().f[4].ready, 0);
 }
 
+TEST_F(LoopTest, TheSecondsStunRecoveryComesAfterTheFirstSlotsMeter) {
+  // The once-a-second step runs within the pass over the slots, after slot
+  // 0's meter: an enemy whose stun wears off on it fills its meter the same
+  // tick, a hero in slot 0 the tick after.
+  hero(0, 30, 10);
+  writeenemies({Foe(12).fast(10)});
+  writeformation({{0, 40, 80}});
+  start();
+  for (int s : {0, 4}) {
+    b().stat[s].cur[STAT_STUN] = 999;
+    b().f[s].ready = 100;
+  }
+  plat::advancems(1000);
+  meterstep();
+  EXPECT_EQ(b().stat[4].cur[STAT_STUN], 1000);
+  EXPECT_EQ(b().f[4].ready, 110);
+  EXPECT_EQ(b().f[0].ready, 100);
+  meterstep();
+  EXPECT_EQ(b().f[0].ready, 110);
+}
+
 TEST_F(LoopTest, PoisonAtSpeedZeroTicksEvery215Steps) {
   hero(0, 300, 0);
   writeenemies({Foe(12)});
