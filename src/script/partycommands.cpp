@@ -218,6 +218,14 @@ void cmdlevelset(int) {
 // The living heroes of slots 0..3: occupied, current HP above 0.
 bool alive(int slot) { return party().hero[slot] > 0 && statrow(slot, ROW_CURRENT)[STAT_HP] > 0; }
 
+// A hero at the last level gains no levels from the experience either: the
+// levels an earlier change gained must not be applied again.
+void gainexp(int slot, int32_t amount) {
+  statrow(slot, ROW_MAXIMUM)[STAT_LEVEL] = 0;
+  giveexp(slot, amount);
+  applylevelgains(slot, 0);
+}
+
 void cmdexpgive(int) {
   int slot = arg(0);
   if (slot == -1) {
@@ -225,15 +233,11 @@ void cmdexpgive(int) {
     for (int s = 0; s < ACTIVESLOTS; s++) living += truthof(alive(s));
     int32_t share = shareexperience(arg(1), living);
     for (int s = 0; s < ACTIVESLOTS; s++)
-      if (alive(s)) {
-        giveexp(s, share);
-        applylevelgains(s, 0);
-      }
+      if (alive(s)) gainexp(s, share);
     return;
   }
   if (!validpartyslot(slot)) return;
-  giveexp(slot, arg(1));
-  applylevelgains(slot, 0);
+  gainexp(slot, arg(1));
   setlastlevelslot(slot);
 }
 

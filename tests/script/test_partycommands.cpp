@@ -475,6 +475,27 @@ TEST_F(PartyCommands, ScriptStrings) {
   });
 }
 
+// A hero at the last level gains nothing from experience: the levels an
+// earlier level change gained are not applied a second time.
+TEST_F(PartyCommands, ExperienceAtTheLastLevelGrowsNoStats) {
+  IntArray hero(HeroRecord::WORDS, 0);
+  hero[HeroRecord::statlo(0)] = 10;
+  hero[HeroRecord::stathi(0)] = 999;
+  savehero(hero, 0);
+  for (int32_t who : {0, -1}) {
+    clearparty(battle.party);
+    onehero();
+    battle.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL] = 96;
+    call("levelset", {0, 99});
+    int32_t hp = stat(0, ROW_MAXIMUM, STAT_HP);
+    ASSERT_GT(hp, 0);
+    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = hp;
+    call("expgive", {who, 500});
+    EXPECT_EQ(stat(0, ROW_MAXIMUM, STAT_HP), hp) << who;
+    EXPECT_EQ(call("levelgain", {0}), 0) << who;
+  }
+}
+
 TEST_F(PartyCommands, StringsStopGrowingAtTheirLimit) {
   scripts.strings[0].text = "ab";
   for (int i = 0; i < 40; i++) call("stringjoin", {0, 0});
