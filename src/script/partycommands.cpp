@@ -287,6 +287,7 @@ void cmdpartytoreserve(int) {
 void cmdpartytoactive(int) {
   int from = slotofhero(arg(0));
   int to = slotholding(party(), 0, 0, ACTIVESLOTS - 1);
+  // A hero already in the active party stays where it is.
   if (from < 0 || to < 0 || from < ACTIVESLOTS) return;
   swapslots(party(), from, to);
   partychanged();
@@ -353,13 +354,11 @@ bool learnableentries(int slot, int32_t attack, int32_t level, F f) {
 void cmdspelllistgrant(int) {
   int slot = clampslot(arg(0));
   int32_t attack = arg(1);
-  if (attack < 1) return;
   result(truthof(learnableentries(slot, attack, arg(2), [&](int m, int k) { party().spells[slot][m][k] = attack; })));
 }
 
 void cmdspelllistforget(int) {
   int slot = clampslot(arg(0));
-  if (arg(1) < 1) return;
   bool any = false;
   for (auto& list : party().spells[slot])
     for (int& e : list)

@@ -319,12 +319,21 @@ TEST_F(PartyCommands, SpellLists) {
       {"spelllistforget", {0, 9}, 1, [] { battle.party.spells[0][1][2] = 9; }, [=] { return knows(1, 2, 0); },
        "forgets"},
       {"spelllistforget", {0, 9}, 0, nullptr, nullptr, "nothing to forget"},
+      {"spelllistforget", {0, 0}, 1, nullptr, nullptr, "attack 0: the empty entries hold it"},
+      {"spelllistforget", {0, 0}, 0,
+       [] {
+         for (auto& list : battle.party.spells[0])
+           for (int& e : list) e = 3;
+       },
+       nullptr, "attack 0 with every entry taken"},
       {"spelllearnable", {0, 7, 3}, 1, nullptr, nullptr, "the hero record teaches it"},
       {"spelllearnable", {0, 7, 2}, 0, nullptr, nullptr, "another learn level"},
       {"spelllistgrant", {0, 7, 3}, 1, nullptr, [=] { return knows(0, 1, 7); }, "written into the list"},
       {"spelllistgrant", {0, 7, 3}, 0, [] { battle.party.spells[0][0][1] = 2; }, [=] { return knows(0, 1, 2); },
        "a taken entry is kept"},
       {"spelllistgrant", {1, 7, 3}, 0, nullptr, nullptr, "an empty slot has no hero record"},
+      {"spelllistgrant", {0, 0, 0}, 1, nullptr, [=] { return knows(0, 0, 0) && knows(0, 1, 0); },
+       "attack 0 at learn level 0: the record's empty entries match"},
       {"spellnewat", {0, -1}, 2, [] { battle.party.learnt[0][0] = 0b101; }, nullptr, "counts the new spells"},
       {"spellnewat", {0, 1}, 4,
        [] {
