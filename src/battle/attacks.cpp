@@ -142,11 +142,9 @@ DamageResult computedamage(const IntArray& attack, const FighterView& attacker, 
   float af, df;
   damagefactors(formula, af, df);
   if (attackbit(attack, A::BIT_RESETSTAT) && validstat(t)) target.cur[t] = target.max[t];
-  // The factors are single precision, and so are their products.
-  float attackpart = static_cast<float>(m) * af;
-  float defencepart = static_cast<float>(defence) * df;
-  float raw = attackpart - defencepart;
-  int32_t c = roundint(raw);
+  // The factors are single-precision numbers, but the products are taken
+  // exactly: 5 x 1.3 is 6.49999976 and rounds to 6, never to 6.5.
+  int32_t c = roundint(double(m) * double(af) - double(defence) * double(df));
 
   for (int e = 0; e < 8; e++) {
     if (attackbit(attack, A::BIT_ELEMENT + e)) {

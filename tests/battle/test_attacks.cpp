@@ -98,6 +98,29 @@ TEST(Damage, FormulasElementsTypesAndOptionBits) {
   }
 }
 
+TEST(Damage, SingleFactorsInExactProducts) {
+  // The factors are single-precision numbers; the products and their
+  // difference are not rounded to single precision, so 5 x 1.3 is
+  // 6.49999976 and 15 x 0.1 is 1.50000002.
+  struct Case {
+    int formula;
+    int32_t attack, defence, expect;
+  };
+  for (const Case& c : {
+           Case{2, 50, 20, 45},  // 64.9999976 - 20
+           Case{2, 5, 1, 5},     // 5.49999976, not 5.5
+           Case{2, 5, 3, 3},     // 3.49999976, not 3.5
+           Case{1, 5, 15, 3},    // 4.00000006 - 1.50000002 = 2.50000004, not 2.5
+           Case{1, 50, 20, 38},
+       }) {
+    TestFighter attacker, target;
+    attacker.stat(STAT_ATTACK, c.attack);
+    target.stat(STAT_DEFENCE, c.defence);
+    EXPECT_EQ(computedamage(makeattack(c.formula), attacker.view(), target.view(), 1, DamageMemory{}).damage, c.expect)
+        << "formula " << c.formula << ": " << c.attack << " against " << c.defence;
+  }
+}
+
 TEST(Damage, SmallDamageBecomesOneOrStaysZero) {
   struct Case {
     int32_t attack, defence;
