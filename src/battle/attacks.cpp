@@ -376,18 +376,18 @@ bool stealitem(int target) {
     setcaption(b, globaltext(111, "Has Nothing", 30));
     return false;
   }
-  int item = -1;
-  if (percentroll(enemyword(b, target, EnemyRecord::STEALCHANCE)))
+  int item = 0;
+  if (percentroll(enemyword(b, target, EnemyRecord::STEALCHANCE))) {
     item = enemyword(b, target, EnemyRecord::STEALITEM);
-  else if (percentroll(enemyword(b, target, EnemyRecord::RARESTEALCHANCE)))
+  } else if (percentroll(enemyword(b, target, EnemyRecord::RARESTEALCHANCE))) {
     item = enemyword(b, target, EnemyRecord::RARESTEALITEM);
-  if (item < 0) {
+  } else {
     setcaption(b, globaltext(114, "Cannot Steal", 40) + " ");
     return false;
   }
   // Item numbers outside the item table name nothing that could be held.
   std::string name;
-  if (item < ItemRecord::COUNT) {
+  if (item >= 0 && item < ItemRecord::COUNT) {
     getitem(item + 1, 1);
     IntArray rec(ItemRecord::WORDS, 0);
     loaditem(rec, item);

@@ -295,6 +295,21 @@ TEST_F(Hits, Stealing) {
     EXPECT_EQ(countitem(2), c.rubies);
     EXPECT_EQ(enemyword(4, E::STEAL), c.stealafter);
   }
+  // An item number outside the item table: the steal happens (the caption,
+  // nothing more to steal) but nothing reaches the inventory.
+  for (int item : {-1, 300}) {
+    SCOPED_TRACE(item);
+    clearinventory();
+    enemyword(4, E::STEAL) = 0;
+    enemyword(4, E::STEALITEM) = item;
+    enemyword(4, E::STEALCHANCE) = 100;
+    enemyword(4, E::RARESTEALCHANCE) = 100;
+    b().atk = attack(4, {A::BIT_STEAL});
+    hitstep(4);
+    EXPECT_EQ(b().caption.text, "Stole ");
+    EXPECT_EQ(enemyword(4, E::STEAL), -1);
+    EXPECT_EQ(countitem(1) + countitem(2), 0);
+  }
   // Enemies do not steal from heroes.
   clearinventory();
   b().caption = CaptionLine{};
