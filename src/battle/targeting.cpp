@@ -403,7 +403,6 @@ void targetcursor(int h) {
   if (!any) return;
   if (!isfighterslot(c.pt)) c.pt = 0;
 
-  bool confirm = pressed(CTRL_USE);
   if (c.automode == 1) {
     int steps = randomslots(2) + 1;
     for (int k = 0; k < steps; k++) {
@@ -415,7 +414,6 @@ void targetcursor(int h) {
       int n = nextselectable(b, c.pt);
       if (n >= 0) c.pt = n;
     }
-    confirm = true;
   } else {
     bool left = pressed(CTRL_LEFT), right = pressed(CTRL_RIGHT);
     if (c.spread == 2 && (left || right)) {
@@ -441,7 +439,8 @@ void targetcursor(int h) {
     }
   }
 
-  if (confirm) {
+  // Read after the moves: ending a spread clears the controls.
+  if (c.automode == 2 || pressed(CTRL_USE)) {
     c.selected[c.pt] = true;
     cleartargets(b, h);
     int n = 0;

@@ -255,6 +255,16 @@ TEST_F(Targeting, CursorMovesSpreadsConfirmsAndCancels) {
   EXPECT_EQ(b().tcursor.spread, 1);
   EXPECT_FALSE(b().tcursor.selected[4]);
   EXPECT_EQ(b().tcursor.pt, 5);
+  // Left or right ends the spread and clears the controls: a use pressed
+  // on the same tick is not read.
+  step(CTRL_RIGHT);
+  EXPECT_EQ(b().tcursor.spread, 2);
+  press(CTRL_LEFT);
+  eng.input.controlstate[CTRL_USE] = 3;
+  herotargeting();
+  EXPECT_EQ(b().tcursor.spread, 1);
+  EXPECT_EQ(b().targetstage, TARGET_CURSOR);
+  EXPECT_EQ(controlstate(CTRL_USE), 0);
   step(CTRL_RIGHT);
   step(CTRL_USE);
   EXPECT_EQ(targets(1), (std::vector<int>{4, 5, 7}));
