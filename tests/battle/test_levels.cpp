@@ -117,7 +117,9 @@ TEST(Chance, VaryValueStaysWithinItsPercentage) {
     int lo, hi;  // every result, both ends reached
   };
   for (Case c : {Case{100, 20, 80, 119}, Case{4, 20, 3, 4}, Case{0, 75, 0, 0}, Case{50, 0, 50, 50},
-                 Case{7, 10, 6, 7}, Case{1000, 75, 250, 1749}}) {
+                 Case{7, 10, 6, 7}, Case{1000, 75, 250, 1749},
+                 // c = round(10.5) = 10, round(61.5) = 62, round(7.5) = 8
+                 Case{14, 75, 4, 23}, Case{82, 75, 20, 143}, Case{10, 75, 2, 17}}) {
     std::set<int> seen;
     for (uint64_t seed = 1; seed <= 300; seed++) {
       plat::seedrandom(seed);
