@@ -415,27 +415,23 @@ void targetcursor(int h) {
       if (n >= 0) c.pt = n;
     }
   } else {
-    bool left = pressed(CTRL_LEFT), right = pressed(CTRL_RIGHT);
-    if (c.spread == 2 && (left || right)) {
+    if (c.spread == 2 && (pressed(CTRL_LEFT) || pressed(CTRL_RIGHT))) {
       std::fill(std::begin(c.selected), std::end(c.selected), false);
       c.spread = 1;
       clearcontrols();
-      left = right = false;
     }
-    if (c.movable && c.spread != 2) {
-      int to = -1;
-      if (pressed(CTRL_UP)) to = nearestselectable(b, true, -1);
-      if (pressed(CTRL_DOWN)) to = nearestselectable(b, true, +1);
-      if (left || right) {
-        int side = nearestselectable(b, false, left ? -1 : +1);
-        if (side >= 0) {
-          to = side;
-        } else if (c.spread == 1) {
-          for (int s = 0; s < FIGHTERS; s++) c.selected[s] = c.selectable[s];
-          c.spread = 2;
-        }
+    // Directions pressed together move in turn, each from where the one
+    // before left the cursor; a spread stops the moves.
+    for (int control : {CTRL_UP, CTRL_DOWN, CTRL_LEFT, CTRL_RIGHT}) {
+      if (!c.movable || c.spread == 2 || !pressed(control)) continue;
+      bool vertical = control == CTRL_UP || control == CTRL_DOWN;
+      int to = nearestselectable(b, vertical, control == CTRL_UP || control == CTRL_LEFT ? -1 : +1);
+      if (to >= 0) {
+        c.pt = to;
+      } else if (!vertical && c.spread == 1) {
+        for (int s = 0; s < FIGHTERS; s++) c.selected[s] = c.selectable[s];
+        c.spread = 2;
       }
-      if (to >= 0) c.pt = to;
     }
   }
 

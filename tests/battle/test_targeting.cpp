@@ -291,6 +291,37 @@ TEST_F(Targeting, CursorMovesSpreadsConfirmsAndCancels) {
   EXPECT_EQ(b().heromenu, -1);
 }
 
+TEST_F(Targeting, CursorDirectionsPressedTogetherMoveInTurn) {
+  // Up, down, left, right, each from where the one before left the cursor.
+  // Enemies at (20, 40), (80, 100), (40, 150).
+  writeattacks({ofclass(0, 0), ofclass(0, 2)});
+  struct Case {
+    int attack, from;
+    std::vector<int> controls;
+    int expect, spread;
+  };
+  const Case cases[] = {
+      {0, 5, {CTRL_DOWN, CTRL_LEFT}, 4, 0},   // down to 7, then left to 4
+      {0, 7, {CTRL_UP, CTRL_RIGHT}, 5, 0},    // up to 5, right: nothing there
+      {0, 4, {CTRL_UP, CTRL_RIGHT}, 7, 0},    // up: nothing there, right to 7
+      {1, 7, {CTRL_UP, CTRL_RIGHT}, 5, 2},    // up to 5, right spreads
+      {1, 5, {CTRL_LEFT, CTRL_RIGHT}, 5, 0},  // left to 7, right back to 5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "attack " << c.attack << " from " << c.from);
+    b().heromenu = 0;
+    b().f[0].queued = c.attack + 1;
+    b().targetstage = TARGET_START;
+    press(-1);
+    herotargeting();
+    b().tcursor.pt = c.from;
+    for (int k : c.controls) eng.input.controlstate[k] = 3;
+    herotargeting();
+    EXPECT_EQ(b().tcursor.pt, c.expect);
+    EXPECT_EQ(b().tcursor.spread == 2 ? 2 : 0, c.spread);
+  }
+}
+
 TEST_F(Targeting, CursorOnTheDeadAndBarredHeroes) {
   IntArray revive = ofclass(10, 0), allies = ofclass(1, 1), wander = ofclass(0, 3);
   setbitof(allies, A::BITS, A::BIT_NOTHERO + 0);
