@@ -214,6 +214,16 @@ void enterwait(int32_t a) {
   s.state = STATE_WAIT;
 }
 
+void setwaitresult(int id, int32_t result) {
+  for (int i = scripts.currentscript; i >= 0; i--) {
+    ScriptSlot& s = scripts.slots[i];
+    if ((s.state == STATE_WAIT || s.state == -STATE_WAIT) && s.value == id) {
+      s.waitarg = result;
+      return;
+    }
+  }
+}
+
 bool waitconditionmet(ScriptSlot& s) {
   switch (s.value) {
     case CMD_WAIT:
@@ -258,8 +268,10 @@ bool waitconditionmet(ScriptSlot& s) {
       return !camerabusy();
     case CMD_WAITFORTEXTBOX:
       return world.loop.textboxshown < 0 || genbit(GEN_SUSPEND, SUSPEND_BOXADVANCE);
-    case CMD_DOORREQUEST:
     case CMD_BATTLEREQUEST:
+      scripts.scriptresult = s.waitarg;  // the battle's result (setwaitresult)
+      return true;
+    case CMD_DOORREQUEST:
     case CMD_NPCUSEREQUEST:
     case CMD_MAPREQUEST:
       return true;

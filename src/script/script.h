@@ -260,6 +260,11 @@ int32_t worldpixels(int32_t v);
 // A tile count in pixels (x 20), within the same limit.
 int32_t worldtiles(int32_t tiles);
 void enterwait(int32_t arg);
+// The main loop has served the request of command `id` with `result`: the
+// topmost slot waiting in that command (also when a script started since
+// suspends it) yields the result when its wait ends, whatever the scripts
+// that ran in between left in scriptresult.
+void setwaitresult(int id, int32_t result);
 // True for the numbers that the main loop's command step carries out.
 bool ismainloopcommand(int id);
 void registercommand(int id, CommandHandler handler);

@@ -79,7 +79,7 @@ void servependingrequests() {
     world.session.gameover = 0;
     l.prebattlesong = currentsong();
     int result = runbattle(l.pendingbattle - 1, battle.party.partystats, world.session.gameover);
-    scripts.scriptresult = result;  // what the waiting battle command yields
+    setwaitresult(CMD_BATTLEREQUEST, result);  // what the waiting battle command yields
     l.pendingbattle = 0;
     world.map.afterbattle = true;
     world.map.battleresult = result;

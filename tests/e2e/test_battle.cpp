@@ -128,6 +128,23 @@ TEST_F(BattleRunTest, ADefeatRunsTheDeathScript) {
   EXPECT_FALSE(hastag(after, 5));
 }
 
+// The map's after-battle script runs before the script that asked for the
+// battle goes on; that script still gets the battle's result (a win here),
+// not what the after-battle script last left.
+TEST_F(BattleRunTest, TheBattleResultOutlivesTheAfterBattleScript) {
+  auto files = fight("enemies: [{id: ghost, name: Ghost, stats: {hp: 0}}]\n"
+                     "formations: [{id: one, enemies: [{enemy: ghost, x: 40, y: 80}]}]\n",
+                     "{hp: 30, speed: 1}");
+  files["a.yaml"] += "afterbattle: after\n";
+  files["plot.vsc"] += "script after {\n  tagassign(9, true)\n}\n";
+  build(files);
+  auto after = play("", READY + 1500);
+  EXPECT_TRUE(after["battle"].is_null());
+  EXPECT_TRUE(hastag(after, 9));
+  EXPECT_TRUE(hastag(after, 5));
+  EXPECT_FALSE(hastag(after, 6));
+}
+
 TEST_F(BattleRunTest, TheBattleScreenMatchesTheStoredPicture) {
   build(fight(rat(true), "{hp: 30, attack: 20, speed: 40, accuracy: 10}", true));
   // The hero's menu is open when the shot is taken.
