@@ -50,6 +50,9 @@ TEST_F(DemoOpening, NightFallsWithACountdownToDawn) {
   EXPECT_EQ(night["strings"][1]["text"], "Dawn in");
   EXPECT_TRUE(night["strings"][0]["shown"]);
   EXPECT_EQ(night["strings"][0]["text"], "0:" + std::to_string(100 + timer["count"].get<int>()).substr(1));
+  // The countdown stays clear of the textboxes, which fill the top of the
+  // screen down to y 92 (it once sat on the first line of every box).
+  for (int s : {0, 1}) EXPECT_GT(night["strings"][s]["y"].get<int>(), 92) << s;
   // At dawn the timer has run out into its script, which hid the strings.
   auto dawn = playdemo("1500 enter\n3500 space\n", 32000);
   EXPECT_EQ(dawn["timers"][0]["speed"], -19);
