@@ -38,7 +38,9 @@ void resetplaythrough() {
 
 void resetgame() {
   const SessionState kept = world.session;
+  const int formationcursor = world.loop.formationcursor;  // the run's, never reset
   resetworld();
+  world.loop.formationcursor = formationcursor;
   SessionState& s = world.session;
   s.tempfolder = kept.tempfolder;
   s.exename = kept.exename;

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "testutil.h"
 #include "worldtest.h"
+#include "world/gamestate.h"
 #include "world/heroes.h"
 #include "world/mainloop.h"
 #include "world/maps.h"
@@ -40,6 +41,15 @@ TEST_F(WorldTest, FormationCursorGivesUpOnAnEmptySet) {
   IntArray rec(25, 0);
   world.loop.formationcursor = 5;
   EXPECT_EQ(pickformation(rec, 3), -1);
+}
+
+// The cursor belongs to the run, not to a play-through or a game: the next
+// game chosen in the browser rolls on from where the last one left it.
+TEST_F(WorldTest, FormationCursorOutlivesThePlayThroughAndTheGame) {
+  world.loop.formationcursor = 5;
+  resetplaythrough();
+  resetgame();
+  EXPECT_EQ(world.loop.formationcursor, 5);
 }
 
 TEST_F(WorldTest, VaryValueStaysInItsRange) {
