@@ -198,6 +198,7 @@ void deathcheck() {
   LoopState& l = world.loop;
   if (world.session.gameover != 1) return;
   l.showbox = 0;
+  l.textboxshown = -1;  // no box is up now: waitfortextbox goes on
   if (genword(GEN_DEATHSCRIPT) < 1) {
     fadeoutcolor(255, 0, 0);
   } else if (triggerscript(genword(GEN_DEATHSCRIPT), "death", {}) == 1) {

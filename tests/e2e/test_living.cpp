@@ -134,6 +134,26 @@ TEST_F(LivingTest, TextboxAboveTheLastOneShowsInvalidTextboxAndDoesNothing) {
   EXPECT_EQ(closed["x"], 20);
 }
 
+// The party dies on a harm tile while a textbox is up: the box goes, and a
+// death script that waits for the textbox goes on at once.
+TEST_F(LivingTest, DeathTakesTheTextboxAwayForTheDeathScript) {
+  build({{"game.yaml", game("a.yaml",
+                            "newgame: start\ndeath: fallen\nscripts: [plot.vsc]\n"
+                            "textboxes: [{id: hi, text: Hello.}]\n")},
+         {"a.yaml",
+          "legend: {'.': 0, h: 1}\nharmdamage: 999\ntiles: |\n  ....\n  ..h.\n"
+          "walls: {'.': [], h: harm}\npassability: |\n  ....\n  ..h.\n"},
+         {"plot.vsc",
+          "script start {\n  textboxrequest(textbox_hi)\n  herostep(0, 1, 1)\n}\n"
+          "script fallen {\n  waitfortextbox()\n  tagassign(9, true)\n}\n"}});
+  auto state = play("", READY + 1500);
+  EXPECT_EQ(state["hp"][0], 0);
+  EXPECT_EQ(state["showbox"], 0);
+  EXPECT_EQ(state["textbox"], -1);
+  EXPECT_EQ(state["gameover"], 0);  // the death script runs
+  EXPECT_EQ(state["tags"], nlohmann::json::array({9}));
+}
+
 TEST_F(LivingTest, BoatBoardsRisesRefusesADismountAloftAndLeavesOnMarkedGround) {
   build({{"game.yaml",
           game("a.yaml", "vehicles: [{id: boat, height: 10, usekey: dismount, menukey: nothing, dismounttest: A}]\n")},
