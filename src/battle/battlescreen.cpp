@@ -56,10 +56,8 @@ void drawslot(int s, int page) {
   const int f = std::clamp(sl.frame, 0, frames - 1);
   if (size_t(f + 1) * fw > pic->size()) return;
   const int paloffset = 16 * std::clamp(sl.pal, 0, static_cast<int>(b.palettes.size() / 8) - 1);
-  if (sl.d != 0)
-    spritedrawflipped(*pic, f * fw, b.palettes, paloffset, sl.x, sl.y - sl.z, page, true);
-  else
-    spritedraw(*pic, f * fw, b.palettes, paloffset, sl.x, sl.y - sl.z, page, true);
+  spritedrawcached(b.slotimage[s][std::min(f, 7)], *pic, f * fw, b.palettes, paloffset, sl.x, sl.y - sl.z, page, true,
+                   sl.d != 0);
 }
 
 // Clears one random byte (two pixels) of an enemy's stored picture.

@@ -11,6 +11,7 @@
 #include "battle/party.h"
 #include "battle/rewards.h"
 #include "engine/records.h"
+#include "engine/sprites.h"
 #include "items/inventory.h"
 
 constexpr int BATTLESLOTS = 25;
@@ -176,6 +177,9 @@ struct BattleState {
   IntArray attackpicture;
   IntArray weaponpicture;
   IntArray palettes = IntArray(8 * 64, 0);  // 16-colour palette slots 40..53 used
+  // Each slot's frames as drawn (drawslot), remade whenever the picture's
+  // frame, its palette or the facing changes.
+  SpriteImage slotimage[BATTLESLOTS][8];
 
   // Attack sprite frame tables (-1 ends a table; mode 3 is a random frame).
   int frametable[ATTACKSPRITES][FRAMETABLE] = {};

@@ -18,6 +18,22 @@ int64_t spritebytes(size_t arraysize, int i, int64_t w, int64_t h) {
   return bytes;
 }
 
+// The sixteen colours pixel values 0..15 take; colours past either end of
+// the palettes are 0.
+void spritecolours(const int32_t* palettes, size_t palsize, int paloffset, uint8_t colours[16]) {
+  if (palettes && paloffset >= 0 && size_t((int64_t(paloffset) + 15) / 2) < palsize) {
+    for (int v = 0; v < 16; v++) {
+      const size_t k = size_t(v) + size_t(paloffset);
+      colours[v] = uint8_t(palettes[k / 2] >> (8 * (k % 2)));
+    }
+  } else {
+    for (int v = 0; v < 16; v++) {
+      const int64_t k = int64_t(v) + paloffset;
+      colours[v] = k >= 0 && palettes && size_t(k / 2) < palsize ? uint8_t(palettes[k / 2] >> (8 * (k % 2))) : 0;
+    }
+  }
+}
+
 void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* palettes, size_t palsize,
                 int paloffset, int x, int y, int page, bool transparent, bool flipped) {
   uint8_t* px = pagepixels(page);
@@ -32,17 +48,7 @@ void drawsprite(const int32_t* array, size_t arraysize, int i, const int32_t* pa
   // The sixteen colours once, so that the pixel loop only indexes them.
   // Colours past either end of the palettes are 0.
   uint8_t colours[16];
-  if (palettes && paloffset >= 0 && size_t((int64_t(paloffset) + 15) / 2) < palsize) {
-    for (int v = 0; v < 16; v++) {
-      const size_t k = size_t(v) + size_t(paloffset);
-      colours[v] = uint8_t(palettes[k / 2] >> (8 * (k % 2)));
-    }
-  } else {
-    for (int v = 0; v < 16; v++) {
-      const int64_t k = int64_t(v) + paloffset;
-      colours[v] = k >= 0 && palettes && size_t(k / 2) < palsize ? uint8_t(palettes[k / 2] >> (8 * (k % 2))) : 0;
-    }
-  }
+  spritecolours(palettes, palsize, paloffset, colours);
   // A transparent value 0 keeps the page: (page & keep) | colour, no branch.
   uint8_t keep[16] = {};
   if (transparent) {
@@ -151,6 +157,57 @@ void spritedrawflipped(const IntArray& array, int i, const IntArray& palettes, i
                        int page, bool transparent) {
   drawsprite(array.data(), array.size(), i, palettes.data(), palettes.size(), paloffset, x, y, page, transparent,
              true);
+}
+
+void spritedrawcached(SpriteImage& image, const IntArray& array, int i, const IntArray& palettes, int paloffset,
+                      int x, int y, int page, bool transparent, bool flipped) {
+  uint8_t* px = pagepixels(page);
+  const int64_t bytes =
+      i >= 0 && size_t(i) + 2 <= array.size() ? spritebytes(array.size(), i, array[size_t(i)], array[size_t(i) + 1]) : -1;
+  if (!px || bytes < 0) {  // what the plain drawing does with it (and says)
+    drawsprite(array.data(), array.size(), i, palettes.data(), palettes.size(), paloffset, x, y, page, transparent,
+               flipped);
+    return;
+  }
+  eng.video.currentpage = page;
+  const int w = array[size_t(i)], h = array[size_t(i) + 1];
+  const int32_t* frame = array.data() + i;
+  const size_t words = 2 + size_t((bytes + 1) / 2);
+  uint8_t colours[16];
+  spritecolours(palettes.data(), palettes.size(), paloffset, colours);
+  if (transparent) colours[0] = 0;
+  if (image.words.size() != words || !std::equal(image.words.begin(), image.words.end(), frame) ||
+      !std::equal(colours, colours + 16, image.colours) || image.transparent != transparent ||
+      image.flipped != flipped) {
+    image.words.assign(frame, frame + words);
+    std::copy(colours, colours + 16, image.colours);
+    image.transparent = transparent;
+    image.flipped = flipped;
+    image.ink.assign(size_t(w) * size_t(h), 0);
+    image.keep.assign(size_t(w) * size_t(h), 0);
+    const int32_t* data = frame + 2;
+    for (int c = 0; c < w; c++)
+      for (int r = 0; r < h; r++) {
+        const uint64_t j = uint64_t(c) * uint64_t(h) + uint64_t(r);
+        const int v = (data[j / 4] >> (12 - 4 * (j & 3))) & 15;
+        const size_t at = size_t(r) * size_t(w) + size_t(flipped ? w - 1 - c : c);
+        image.ink[at] = colours[v];
+        image.keep[at] = transparent && v == 0 ? 0xFF : 0;
+      }
+  }
+  const VideoState& vs = eng.video;
+  const int64_t top = std::max<int64_t>(y, vs.clipt), bottom = std::min<int64_t>(int64_t(y) + h - 1, vs.clipb);
+  const int64_t kfirst = std::max<int64_t>(0, vs.clipl - int64_t(x));
+  const int64_t klast = std::min<int64_t>(w - 1, vs.clipr - int64_t(x));
+  if (top > bottom || kfirst > klast) return;
+  const int64_t n = klast - kfirst + 1;
+  for (int64_t row = top; row <= bottom; row++) {
+    const size_t from = size_t(row - y) * size_t(w) + size_t(kfirst);
+    const uint8_t* ink = image.ink.data() + from;
+    const uint8_t* keep = image.keep.data() + from;
+    uint8_t* out = px + row * PAGEW + x + kfirst;
+    for (int64_t k = 0; k < n; k++) out[k] = uint8_t((out[k] & keep[k]) | ink[k]);
+  }
 }
 
 void resetsprites() {

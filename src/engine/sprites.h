@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/records.h"
 #include "engine/tilemap.h"
@@ -51,4 +52,20 @@ void spritedrawflipped(const int32_t* array, size_t arraysize, int i, const int3
                        int paloffset, int x, int y, int page, bool transparent);
 void spritedrawflipped(const IntArray& array, int i, const IntArray& palettes, int paloffset, int x, int y,
                        int page, bool transparent);
+// A sprite frame turned into page bytes once, for a sprite drawn again and
+// again: every pixel's colour row by row (mirrored when flipped) and the mask
+// that keeps the page under its transparent pixels, with the frame's words
+// (width, height, pixels), the sixteen colours and the mirroring it was made
+// from.
+struct SpriteImage {
+  std::vector<int32_t> words;
+  uint8_t colours[16] = {};
+  bool transparent = false, flipped = false;
+  std::vector<uint8_t> ink, keep;  // w * h each, row by row
+};
+// Draws as spritedraw (or spritedrawflipped when flipped) does, the same
+// pixels, through image: it is remade only when the frame's words, its
+// colours or the mirroring differ from what it was made from.
+void spritedrawcached(SpriteImage& image, const IntArray& array, int i, const IntArray& palettes, int paloffset,
+                      int x, int y, int page, bool transparent, bool flipped);
 void resetsprites();

@@ -279,3 +279,51 @@ TEST_F(SpriteTest, SeveralSpritesShareOneArray) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpriteTest, CachedDrawingMatchesThePlainDrawingAsItsSourceChanges) {
+  // One image drawn through a run of changes, each draw against the plain
+  // drawing on a second page: moves and clips, a mirroring, transparency, a
+  // cleared byte of the picture, another palette slot, a frame of another
+  // size in the same array.
+  IntArray a = makesprite(13, 7, [](int c, int r) { return (c * 7 + r * 5) % 16; });
+  IntArray other = makesprite(5, 9, [](int c, int r) { return (c + 2 * r) % 16; });
+  a.insert(a.end(), other.begin(), other.end());
+  const int second = int(a.size() - other.size());
+  SpriteImage image;
+  struct Step {
+    const char* what;
+    int i, paloffset, x, y;
+    bool transparent, flipped, clipped;
+    int clearword;  // element set to 0 before the draw, -1 none
+  };
+  const Step steps[] = {
+      {"first", 0, 0, 10, 10, true, false, false, -1},
+      {"again", 0, 0, 10, 10, true, false, false, -1},
+      {"cleared", 0, 0, 10, 10, true, false, false, 5},
+      {"palette", 0, 16, 10, 10, true, false, false, -1},
+      {"mirrored", 0, 16, 10, 10, true, true, false, -1},
+      {"opaque", 0, 16, 10, 10, false, true, false, -1},
+      {"moved", 0, 0, -5, 195, true, false, false, -1},
+      {"clipped", 0, 0, 45, 57, true, false, true, -1},
+      {"clipped mirrored", 0, 0, 96, 95, true, true, true, -1},
+      {"right edge", 0, 0, 311, 3, true, false, false, -1},
+      {"other frame", second, 0, 311, 3, true, false, false, -1},
+      {"back", 0, 0, 30, 30, true, true, false, -1},
+  };
+  for (const Step& s : steps) {
+    if (s.clearword >= 0) a[size_t(s.clearword)] = 0;
+    setcliprect(s.clipped ? 50 : 0, s.clipped ? 60 : 0, s.clipped ? 100 : 319, s.clipped ? 100 : 199);
+    for (int page : {0, 1})
+      for (int k = 0; k < PAGESIZE; k++) pagepixels(page)[k] = uint8_t(200 + k % 7);
+    spritedrawcached(image, a, s.i, palettes, s.paloffset, s.x, s.y, 0, s.transparent, s.flipped);
+    if (s.flipped)
+      spritedrawflipped(a, s.i, palettes, s.paloffset, s.x, s.y, 1, s.transparent);
+    else
+      spritedraw(a, s.i, palettes, s.paloffset, s.x, s.y, 1, s.transparent);
+    ASSERT_EQ(std::memcmp(pagepixels(0), pagepixels(1), PAGESIZE), 0) << s.what;
+  }
+}
+
+}  // namespace
