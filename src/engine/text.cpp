@@ -106,6 +106,42 @@ void drawtext(const std::string& text, int x, int y, int page) {
 }
 
 void drawtextedged(const std::string& text, int x, int y, int colour, int page) {
+  uint8_t* px = pagepixels(page);
+  const size_t n = text.size();
+  if (px && n > 0 && x >= 0 && y >= 0 && y + 9 <= PAGEH - 1 && int64_t(x) + 8 * int64_t(n) + 2 <= PAGEW) {
+    // The whole text and its outline on the page: the four outline copies
+    // (one row down; one right; two right and one down; one right and two
+    // down) share a colour, so their union is drawn in one pass before the
+    // text on top. Byte k of a row holds columns x + 8k .. x + 8k + 7.
+    uint8_t rows[10][PAGEW / 8 + 1] = {};
+    for (size_t i = 0; i < n; i++) {
+      const uint64_t g = glyphrows(eng.text.font, static_cast<uint8_t>(text[i]));
+      auto row = [g](int r) { return r >= 0 && r < 8 ? unsigned((g >> (8 * r)) & 0xFF) : 0u; };
+      for (int r = 0; r < 10; r++) {
+        const unsigned down = row(r - 1), m = down | (down << 2) | ((row(r) | row(r - 2)) << 1);
+        rows[r][i] |= uint8_t(m);
+        rows[r][i + 1] |= uint8_t(m >> 8);
+      }
+    }
+    const uint8_t edge = static_cast<uint8_t>(eng.video.uicolors[14]);
+    const uint64_t edge8 = 0x0101010101010101ull * edge;
+    for (int r = 0; r < 10; r++) {
+      uint8_t* line = px + int64_t(y + r) * PAGEW + x;
+      for (size_t k = 0; k < n; k++) {
+        if (!rows[r][k]) continue;
+        const uint64_t ink = BYTEMASKS[rows[r][k]];
+        uint64_t cell;
+        std::memcpy(&cell, line + 8 * k, 8);
+        cell = (edge8 & ink) | (cell & ~ink);
+        std::memcpy(line + 8 * k, &cell, 8);
+      }
+      for (int j = 0; j < 2; j++)
+        if (rows[r][n] & (1u << j)) line[8 * n + size_t(j)] = edge;
+    }
+    settextcolors(colour, 0);
+    drawtext(text, x + 1, y + 1, page);
+    return;
+  }
   settextcolors(eng.video.uicolors[14], 0);
   drawtext(text, x, y + 1, page);
   drawtext(text, x + 1, y, page);

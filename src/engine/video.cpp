@@ -177,9 +177,20 @@ void boxfillchecker(int x, int y, int w, int h, int colour, int page) {
   // Rows count down from the (clipped) box height to 1; the pixel at column
   // offset i is set when i + r is even.
   uint8_t* px = eng.video.pages[page].px;
+  // Eight pixels at a time: the set bytes of a row alternate from its first.
+  const uint64_t colour8 = 0x0101010101010101ull * static_cast<uint8_t>(colour);
   for (int row = 0; row < h; row++) {
-    int r = h - row;
-    for (int i = (r % 2); i < w; i += 2) px[(y + row) * PAGEW + x + i] = static_cast<uint8_t>(colour);
+    const int r = h - row;
+    uint8_t* line = px + (y + row) * PAGEW + x;
+    const uint64_t mask = r % 2 ? 0xFF00FF00FF00FF00ull : 0x00FF00FF00FF00FFull;
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+      uint64_t cell;
+      std::memcpy(&cell, line + i, 8);
+      cell = (cell & ~mask) | (colour8 & mask);
+      std::memcpy(line + i, &cell, 8);
+    }
+    for (i += (i + r) % 2; i < w; i += 2) line[i] = static_cast<uint8_t>(colour);
   }
 }
 

@@ -181,6 +181,37 @@ TEST_F(TextTest, EdgedTextIsOutlinedAndOffsetByOne) {
   EXPECT_EQ(eng.text.background, 0);
 }
 
+TEST_F(TextTest, EdgedTextMatchesItsFiveCopiesEverywhere) {
+  // Against the four outline copies and the text drawn one by one with the
+  // plain pixel rule: inside the page, where the outline of one character
+  // runs into the next one's cell (solid 'b'), and at every edge, the last
+  // positions where text and outline still fit the page among them.
+  eng.video.uicolors[14] = 4;
+  for (const std::string& text : {std::string("bab"), std::string("Ag~\x01b"), std::string(39, 'b'), std::string("b")})
+    for (int y : {-9, -1, 0, 7, 190, 191, 197, 199})
+      for (int x : {-12, -1, 0, 5, 318 - 8 * int(text.size()), 319 - 8 * int(text.size()), 313, 319}) {
+        const int32_t* glyphs = text == "Ag~\x01b" ? defaultfont.data() : font;
+        setfontdata(glyphs);
+        std::memset(pagepixels(0), 3, PAGESIZE);
+        drawtextedged(text, x, y, 9, 0);
+        std::vector<uint8_t> expected(PAGESIZE, 3);
+        auto copy = [&](int cx, int cy, uint8_t colour) {
+          for (int k = 0; k < 8 * int(text.size()) && cx + k < PAGEW; k++)
+            for (int r = 0; r < 8; r++) {
+              const int px = cx + k, py = cy + r;
+              if (px < 0 || py < 0 || py >= PAGEH) continue;
+              if (glyphcolumn(glyphs, uint8_t(text[size_t(k / 8)]), k % 8) & (1 << r)) expected[size_t(py * PAGEW + px)] = colour;
+            }
+        };
+        for (auto [dx, dy] : {std::pair{0, 1}, {1, 0}, {2, 1}, {1, 2}}) copy(x + dx, y + dy, 4);
+        copy(x + 1, y + 1, 9);
+        for (int o = 0; o < PAGESIZE; o++)
+          ASSERT_EQ(pagepixels(0)[o], expected[size_t(o)]) << "\"" << text << "\" at " << x << "," << y << ": pixel "
+                                                           << o % PAGEW << "," << o / PAGEW;
+        EXPECT_EQ(eng.text.foreground, 9);
+      }
+}
+
 TEST(CenterText, ClampsToThePage) {
   struct Case {
     int len, cx, x;

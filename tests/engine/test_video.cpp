@@ -115,6 +115,30 @@ TEST_F(VideoTest, CheckerPattern) {
   EXPECT_EQ(count(8), 7);
 }
 
+TEST_F(VideoTest, CheckerPatternOfWideAndClippedBoxes) {
+  // Against the rule (a pixel is set when its column offset in the clipped
+  // box plus the rows left to its bottom is even) for boxes as wide as the
+  // page, cut by the page edges or by the clip rectangle.
+  struct Box {
+    int x, y, w, h;
+    bool clipped;
+  };
+  for (const Box& b : {Box{0, 0, 320, 200, false}, Box{3, 7, 17, 4, false}, Box{1, 9, 131, 10, false},
+                       Box{-5, -3, 30, 9, false}, Box{300, 195, 40, 10, false}, Box{40, 50, 90, 30, true}}) {
+    setcliprect(b.clipped ? 55 : 0, b.clipped ? 60 : 0, b.clipped ? 100 : 319, b.clipped ? 70 : 199);
+    std::memset(pagepixels(0), 1, PAGESIZE);
+    boxfillchecker(b.x, b.y, b.w, b.h, 8, 0);
+    const int l = std::max(b.x, eng.video.clipl), t = std::max(b.y, eng.video.clipt);
+    const int r = std::min(b.x + b.w - 1, eng.video.clipr), bottom = std::min(b.y + b.h - 1, eng.video.clipb);
+    for (int y = 0; y < PAGEH; y++)
+      for (int x = 0; x < PAGEW; x++) {
+        const bool inside = x >= l && x <= r && y >= t && y <= bottom;
+        const int expected = inside && (x - l + bottom + 1 - y) % 2 == 0 ? 8 : 1;
+        ASSERT_EQ(pixelget(x, y, 0), expected) << b.x << "," << b.y << " " << b.w << "x" << b.h << ": " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(VideoTest, OutlineWithNegativeSizes) {
   boxoutline(50, 10, -10, 3, 2, 0);
   EXPECT_EQ(row(10, 40, 51, 2), ".##########.");
