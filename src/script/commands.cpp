@@ -88,7 +88,7 @@ void cmdbattlerequest(int) {
     return;
   }
   world.loop.pendingbattle = arg(0) + 1;
-  enterwait(arg(0));
+  enterwait(0);  // what the wait yields; the main loop puts the battle's result here
 }
 void cmdnpcuserequest(int) {
   int i = npcinstance(arg(0));

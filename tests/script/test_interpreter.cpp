@@ -280,6 +280,25 @@ TEST_F(Interpreter, WaitingCommandsAndRequests) {
   EXPECT_TRUE(scripts.errors.empty());
 }
 
+// The battle's result reaches the waiting script whatever scriptresult holds
+// when it goes on; a request that names no formation yields 0.
+TEST_F(Interpreter, BattleRequestYieldsTheResultTheMainLoopLeft) {
+  build("global 1 out\nscript fight { out = battlerequest(2) }\nscript none { out = battlerequest(-3) }\n");
+  world.gen[37] = 5;
+  start("fight");
+  scripttick();
+  EXPECT_EQ(world.loop.pendingbattle, 3);
+  setwaitresult(CMD_BATTLEREQUEST, 1);
+  scripts.scriptresult = 77;  // left by a script that ran in between
+  scripttick();
+  EXPECT_EQ(scripts.globals[1], 1);
+  world.loop.pendingbattle = 0;
+  start("none");
+  runticks(2);
+  EXPECT_LE(world.loop.pendingbattle, 0);  // the main loop fights nothing
+  EXPECT_EQ(scripts.globals[1], 0);
+}
+
 TEST_F(Interpreter, SuspendSwitchesSetAndClearTheirBits) {
   build("script on { npcsfreeze()\nplayerfreeze()\nmapmusicoff() }\nscript off { playerunfreeze() }\n");
   start("on");
