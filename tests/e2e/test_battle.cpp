@@ -145,6 +145,36 @@ TEST_F(BattleRunTest, TheBattleResultOutlivesTheAfterBattleScript) {
   EXPECT_FALSE(hastag(after, 6));
 }
 
+// A timer that may interrupt battles runs out during a fight against a
+// rock that never acts: the battle ends as a win. After a random encounter
+// the timer fires on the map; after a battle a script asked for it stays
+// run out and its script never runs.
+TEST_F(BattleRunTest, ATimerEndsTheBattleAndFiresOnlyAfterARandomOne) {
+  auto game = [&](const std::string& start) {
+    build({{"game.yaml",
+            "title: Timer\nstart: {map: f, x: 0, y: 0}\noptions: [skiptitle, skipload]\n"
+            "newgame: start\nscripts: [plot.vsc]\nheroes: [{name: Ann, stats: {hp: 30, speed: 1}}]\n"
+            "maps: [f.yaml]\nenemies: [{name: Rock, stats: {hp: 900}}]\n"
+            "formations: [{id: one, enemies: [{enemy: Rock, x: 40, y: 80}]}]\n"
+            "formationsets: [{id: grass, rate: 200, formations: [one]}]\n"},
+           {"f.yaml", "legend: {'.': 0}\ntiles: |\n  ........\nfoes: {'.': none, g: grass}\nfoemap: |\n  .ggggggg\n"},
+           {"plot.vsc", "script start {\n  timerset(0, 3, 18, 7, -1, 1)\n" + start +
+                            "}\nscript 7 fired(t) {\n  tagassign(9, true)\n}\n"}});
+  };
+  game("");
+  auto random = play(hold("right", READY, 100), READY + 5000);
+  EXPECT_EQ(random["x"], 20);
+  EXPECT_TRUE(random["battle"].is_null());
+  EXPECT_TRUE(hastag(random, 9));
+  EXPECT_EQ(random["gameover"], 0);
+  game("  if (battlerequest(formation_one) == 1) {\n    tagassign(5, true)\n  }\n");
+  auto asked = play("", READY + 5000);
+  EXPECT_TRUE(asked["battle"].is_null());
+  EXPECT_TRUE(hastag(asked, 5));
+  EXPECT_FALSE(hastag(asked, 9));
+  EXPECT_LT(asked["timers"][0]["speed"].get<int>(), 0);
+}
+
 TEST_F(BattleRunTest, TheBattleScreenMatchesTheStoredPicture) {
   build(fight(rat(true), "{hp: 30, attack: 20, speed: 40, accuracy: 10}", true));
   // The hero's menu is open when the shot is taken.
