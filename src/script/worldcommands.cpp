@@ -504,7 +504,12 @@ void cmdbackdrophide(int) {
 // ---- Screens and world actions ----
 
 void cmdvehicleleave(int) { forcedismount(); }
-void cmdtextboxadvance(int) { advancetextbox(); }
+// Only a box on screen is advanced: the words of the last one are still
+// kept, and advancing them again would repeat its actions (money, items, a
+// battle).
+void cmdtextboxadvance(int) {
+  if (world.loop.showbox > 0) advancetextbox();
+}
 void cmdminimaprun(int) { minimap(); }
 
 void cmdmainmenurun(int) {

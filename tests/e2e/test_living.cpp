@@ -154,6 +154,22 @@ TEST_F(LivingTest, DeathTakesTheTextboxAwayForTheDeathScript) {
   EXPECT_EQ(state["tags"], nlohmann::json::array({9}));
 }
 
+// A script advances the box it asked for, then asks to advance again with
+// no box up: the second does nothing (the gift is not given twice).
+TEST_F(LivingTest, ScriptAdvancesOnlyABoxThatIsShown) {
+  build({{"game.yaml", game("a.yaml",
+                            "newgame: start\nscripts: [plot.vsc]\n"
+                            "textboxes: [{id: gift, text: Take this., money: 5}]\n")},
+         {"a.yaml", OPEN},
+         {"plot.vsc",
+          "script start {\n  textboxrequest(textbox_gift)\n  wait(10)\n  textboxadvance()\n"
+          "  wait(2)\n  textboxadvance()\n  tagassign(9, true)\n}\n"}});
+  auto state = play("", READY + 1000);
+  EXPECT_TRUE(hastag(state, 9));
+  EXPECT_EQ(state["showbox"], 0);
+  EXPECT_EQ(state["money"], 5);
+}
+
 TEST_F(LivingTest, BoatBoardsRisesRefusesADismountAloftAndLeavesOnMarkedGround) {
   build({{"game.yaml",
           game("a.yaml", "vehicles: [{id: boat, height: 10, usekey: dismount, menukey: nothing, dismounttest: A}]\n")},
