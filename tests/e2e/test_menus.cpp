@@ -90,6 +90,25 @@ class MenusTest : public GameRunTest {
   }
 };
 
+// The menu key opens the menu on the map, but not while a textbox is up or
+// a script has frozen the player.
+TEST_F(MenusTest, TheMenuKeyOpensTheMenuOnlyWhenThePlayerIsFree) {
+  struct Case {
+    const char* plot;
+    std::string input;
+    const char* want;
+  } cases[] = {
+      {PLOT, tap("esc", READY + 200), "none"},                             // the join box is up
+      {PLOT, tap("space", READY) + tap("esc", READY + 500), "mainmenu"},  // it has closed
+      {"script opening {\n  playerfreeze()\n}\n", tap("esc", READY + 200), "none"},
+  };
+  for (const Case& c : cases) {
+    build({{"game.yaml", gameyaml("skiptitle, skipload")}, {"room.yaml", ROOMMAP}, {"plot.vsc", c.plot}});
+    auto state = replay(c.input, READY + 900);
+    EXPECT_EQ(screen(state), c.want) << c.plot << c.input;
+  }
+}
+
 TEST_F(MenusTest, SaveQuitToTheTitleAndLoad) {
   make("");
   // Title, then the load screen finds no save and a new game starts.
