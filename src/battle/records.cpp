@@ -26,7 +26,30 @@ std::string formationfile(int fromcopy) {
 
 std::string formationsetfile() { return battle.paths.gamebase + ".efs"; }
 
-int attackbuffersize() { return AttackRecord::BASEWORDS + 1 + recordsizeof(0); }
+namespace {
+
+// The stored attack record size: read from its file once a battle.
+void readattacksizes() {
+  BattleState& b = battle.fight;
+  if (b.attacksizeread) return;
+  b.attackstoredsize = storedrecordsize(0);
+  b.attackrecordwords = recordsizeof(0);
+  b.attacksizeread = true;
+}
+
+int storedattacksize() {
+  if (!battle.fight.running) return storedrecordsize(0);
+  readattacksizes();
+  return battle.fight.attackstoredsize;
+}
+
+}  // namespace
+
+int attackbuffersize() {
+  if (!battle.fight.running) return AttackRecord::BASEWORDS + 1 + recordsizeof(0);
+  readattacksizes();
+  return AttackRecord::BASEWORDS + 1 + battle.fight.attackrecordwords;
+}
 
 // ---- Loaders ---------------------------------------------------------------
 
@@ -60,12 +83,29 @@ void loaditem(IntArray& buffer, int n) {
 // "attack.bin" gives zeros there. A missing "attack.bin" is logged and leaves
 // words 40 on as they were. The spare element is always 0; it is dropped
 // when the buffer has no room for it.
+// During a battle a record read whole (both files there, the base record
+// complete, no complaint) is kept in the battle's store and copied from
+// there the next time it is asked for into a buffer of the same size.
 void loadattack(IntArray& buffer, int n) {
+  BattleState& b = battle.fight;
+  if (b.running && n >= 0)
+    for (const StoredAttack& a : b.attackstore)
+      if (a.n == n && a.buffersize == buffer.size()) {
+        std::copy(a.words.begin(), a.words.end(), buffer.begin());
+        return;
+      }
   if (!validrecord(n, attackfile())) return;
-  loadrecord(buffer, attackfile(), AttackRecord::BASEWORDS, n);
-  int stored = storedrecordsize(0);
+  const size_t base = AttackRecord::BASEWORDS;
+  bool whole = loadrecord(buffer, attackfile(), AttackRecord::BASEWORDS, n) && buffer.size() >= base;
+  auto keep = [&](size_t end) {
+    if (whole && b.running) b.attackstore.push_back({n, buffer.size(), IntArray(buffer.begin(), buffer.begin() + long(end))});
+  };
+  int stored = storedattacksize();
   int words = stored / 2;
-  if (words <= 0) return;
+  if (words <= 0) {
+    keep(base);
+    return;
+  }
   std::string path = attackextensionfile();
   if (!canread(path)) {
     logdebug("File not found loading record " + std::to_string(n) + " from " + path);
@@ -73,17 +113,22 @@ void loadattack(IntArray& buffer, int n) {
   }
   IntArray scratch(static_cast<size_t>(words) + 1, 0);
   std::FILE* f = std::fopen(path.c_str(), "rb");
+  whole = whole && f;
   if (f) {
     // Records start at multiples of the stored length, even an odd one.
     if (std::fseek(f, static_cast<long>(int64_t(n) * stored), SEEK_SET) == 0)
       loadrecord(scratch.data(), scratch.size(), f, words, -1);
+    else
+      whole = false;
     std::fclose(f);
   }
-  size_t base = AttackRecord::BASEWORDS;
-  if (buffer.size() < base + static_cast<size_t>(words))
+  if (buffer.size() < base + static_cast<size_t>(words)) {
+    whole = false;
     logdebug("loadattack: " + std::to_string(base + words) + " ints will not fit in " +
              std::to_string(buffer.size()) + " element array");
+  }
   for (size_t i = 0; i < scratch.size() && base + i < buffer.size(); i++) buffer[base + i] = scratch[i];
+  keep(std::min(buffer.size(), base + scratch.size()));
 }
 
 void loadformation(IntArray& buffer, int n, int fromcopy) {
@@ -114,6 +159,7 @@ void saveitem(const IntArray& buffer, int n) {
 
 void saveattack(const IntArray& buffer, int n) {
   if (!validrecord(n, attackfile())) return;
+  battle.fight.attackstore.clear();
   writerecord(buffer, attackfile(), AttackRecord::BASEWORDS, n);
   int stored = storedrecordsize(0);
   int words = stored / 2;

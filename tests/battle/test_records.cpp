@@ -219,6 +219,49 @@ TEST_F(BattleTest, SavedAttackExtensionLandsAtItsRecord) {
   EXPECT_EQ(dir.read("game.dt6").size(), 240u);
 }
 
+TEST_F(BattleTest, AttacksReadDuringABattleAreTheFilesWordsEveryTime) {
+  // Within a battle a record is read from the files once and copied after
+  // that: the words must be the files' own each time, for a buffer of either
+  // size (the longer keeps its words past the record), for a record past the
+  // end of attack.bin, after a save, and in the next battle.
+  writebinsize(120);
+  writerecords("game.dt6", 40, 5, 1, pattern(40, 5));
+  writerecords("game.dt6", 40, 5, 4, pattern(40, 6));
+  IntArray ext(60 * 2);
+  for (size_t i = 0; i < ext.size(); i++) ext[i] = static_cast<int32_t>(700 + i);
+  dir.write("attack.bin", wordbytes(ext));  // records 0 and 1 only
+  auto fromfiles = [&](int n, size_t size, int fill) {
+    battle.fight.running = false;
+    IntArray buf(size, fill);
+    loadattack(buf, n);
+    battle.fight.running = true;
+    return buf;
+  };
+  battle.fight.running = true;
+  for (int round = 0; round < 3; round++)
+    for (int n : {1, 4})
+      for (size_t size : {size_t(101), size_t(130)}) {
+        SCOPED_TRACE("record " + std::to_string(n) + ", " + std::to_string(size) + " words, round " + std::to_string(round));
+        IntArray buf(size, 40 + round);
+        loadattack(buf, n);
+        EXPECT_EQ(buf, fromfiles(n, size, 40 + round));
+      }
+  IntArray changed = fromfiles(1, 101, 0);
+  changed[3] = 1234;
+  changed[45] = 4321;
+  saveattack(changed, 1);
+  IntArray back(101, 0);
+  loadattack(back, 1);
+  EXPECT_EQ(back, changed);
+  resetbattlestate(battle.fight);
+  writerecords("game.dt6", 40, 5, 4, pattern(40, 7));  // between battles
+  battle.fight.running = true;
+  IntArray next(101, 0);
+  loadattack(next, 4);
+  EXPECT_EQ(IntArray(next.begin(), next.begin() + 40), pattern(40, 7));
+  battle.fight.running = false;
+}
+
 // ---- Names ------------------------------------------------------------------
 
 TEST_F(BattleTest, RecordNamesUseTheirLengthWords) {
