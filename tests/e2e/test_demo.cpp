@@ -77,7 +77,10 @@ TEST_F(DemoOpening, TheScriptDebuggerRunsOnTheKeysOfTheInputFile) {
   EXPECT_EQ(summary["statusline"], "newgame:5/11 cmd42");
 }
 
-// The save crystal: stepping on it shows its box, then the save screen.
+// The save crystal: stepping on it shows its box, then the leader steps back
+// off it and the save screen opens. A game saved there continues beside the
+// crystal with no screen open (saved on the crystal, the loaded game opened
+// the save screen again at once).
 TEST_F(DemoOpening, TheSaveCrystalOpensTheSaveScreen) {
   std::string in = "1500 enter\n3500 space\n";
   in += hold("up", 6500, 500);  // two tiles north onto the crystal
@@ -91,7 +94,13 @@ TEST_F(DemoOpening, TheSaveCrystalOpensTheSaveScreen) {
   auto saved = playdemo(in, 10000);
   EXPECT_TRUE(saved["menu"].is_null());
   EXPECT_EQ(saved["lastslot"], 1);
+  EXPECT_EQ(saved["y"], 160);  // one tile south of the crystal
   EXPECT_TRUE(dir.exists("demo.sav"));
+  auto continued = playdemo("1500 enter\n3500 enter\n", 5500);  // the title, then the first slot
+  EXPECT_EQ(continued["lastslot"], 1);
+  EXPECT_EQ(continued["y"], 160);
+  EXPECT_TRUE(continued["menu"].is_null());
+  EXPECT_EQ(continued["textbox"], -1);
 }
 
 // The lake of the demo's field, in a copy of the demo built from its sources
