@@ -1042,8 +1042,14 @@ void stnext(ScriptSlot& s) {
         evalmath();
       else
         runcommand(s.value);
-      if (scripts.currentscript >= slot && scripts.slots[slot].state == STATE_NEXT)
-        scripts.slots[slot].state = STATE_RETURN;
+      if (scripts.currentscript >= slot) {
+        int32_t& state = scripts.slots[slot].state;
+        if (state == STATE_NEXT) state = STATE_RETURN;
+        // A script that the command's screen started (a textbox's instead or
+        // next script, the after-battle script) suspended this one: it goes
+        // on after the command when that script ends, not into it again.
+        if (state == -STATE_NEXT) state = -STATE_RETURN;
+      }
       return;
     }
     case NODE_SCRIPT: {

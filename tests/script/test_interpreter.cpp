@@ -299,6 +299,27 @@ TEST_F(Interpreter, BattleRequestYieldsTheResultTheMainLoopLeft) {
   EXPECT_EQ(scripts.globals[1], 0);
 }
 
+// A command whose screen starts a script (a textbox's instead script from
+// the main menu's items) is done once: when that script ends, the caller
+// goes on after the command instead of running it again.
+int screenruns = 0;
+void screenstartingascript(int) {
+  screenruns++;
+  startscript(7, scripts.currentscript + 1, true, "textbox", 0);
+}
+
+TEST_F(Interpreter, ACommandWhoseScreenStartsAScriptRunsOnce) {
+  build("global 1 out\nglobal 2 side\nscript main { mainmenurun()\nout = 5 }\nscript 7 other { side += 1 }\n");
+  registercommand(CMD_MAINMENURUN, screenstartingascript);
+  screenruns = 0;
+  start("main");
+  runticks(5);
+  EXPECT_EQ(screenruns, 1);
+  EXPECT_EQ(scripts.globals[2], 1);
+  EXPECT_EQ(scripts.globals[1], 5);
+  EXPECT_TRUE(scripts.errors.empty());
+}
+
 TEST_F(Interpreter, SuspendSwitchesSetAndClearTheirBits) {
   build("script on { npcsfreeze()\nplayerfreeze()\nmapmusicoff() }\nscript off { playerunfreeze() }\n");
   start("on");
