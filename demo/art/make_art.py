@@ -226,8 +226,10 @@ def backdrops():
     b = Canvas(320, 200)
     for y in range(200):
         b.rect(0, y, 320, 1, C(2, 3, 5) if y < 70 else (C(1, 3, 0) if y < 200 else BLACK))
-    b.ellipse(60, 40, 30, 10, WHITE)
-    b.ellipse(230, 25, 40, 9, WHITE)
+    # The clouds keep low in the sky, below the box of the won battle's
+    # messages (y 5..55), where white text over white cloud could not be read.
+    b.ellipse(60, 62, 30, 5, WHITE)
+    b.ellipse(230, 61, 40, 5, WHITE)
     for k in range(60):
         b.put((k * 53) % 320, 75 + (k * 37) % 120, C(0, 2, 0))
     b.save("battle.png")
