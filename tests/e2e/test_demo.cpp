@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "gamerun.h"
 
@@ -103,27 +105,36 @@ TEST_F(DemoOpening, TheSaveCrystalOpensTheSaveScreen) {
   EXPECT_EQ(continued["textbox"], -1);
 }
 
-// The lake of the demo's field, in a copy of the demo built from its sources
-// with the party starting on the shore west of the boat (field tile 16, 7),
-// without the title, the load screen and the town's opening.
-class DemoLake : public GameRunTest {
+// A copy of the demo built from its sources with some texts of its files
+// replaced (each must be found).
+class DemoCopy : public GameRunTest {
  protected:
-  void SetUp() override {
+  using Edits = std::vector<std::tuple<std::string, std::string, std::string>>;  // file, from, to
+  void builddemo(const Edits& edits) {
     namespace fs = std::filesystem;
     const fs::path root = sourcepath("demo");
     Files files;
     for (const auto& e : fs::recursive_directory_iterator(root))
       if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readtext(e.path().string());
-    std::string& game = files["game.yaml"];
-    for (auto [from, to] : {std::pair<std::string, std::string>{"start: {map: town, x: 10, y: 11}",
-                                                                "start: {map: field, x: 16, y: 7}"},
-                            {"options: [caravan, teammode]", "options: [caravan, teammode, skiptitle, skipload]"},
-                            {"newgame: newgame\n", ""}}) {
-      size_t at = game.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      game.replace(at, from.size(), to);
+    for (const auto& [file, from, to] : edits) {
+      std::string& text = files[file];
+      size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << file << ": " << from;
+      text.replace(at, from.size(), to);
     }
     build(files);
+  }
+};
+
+// The lake of the demo's field, in a copy of the demo with the party
+// starting on the shore west of the boat (field tile 16, 7), without the
+// title, the load screen and the town's opening.
+class DemoLake : public DemoCopy {
+ protected:
+  void SetUp() override {
+    builddemo({{"game.yaml", "start: {map: town, x: 10, y: 11}", "start: {map: field, x: 16, y: 7}"},
+               {"game.yaml", "options: [caravan, teammode]", "options: [caravan, teammode, skiptitle, skipload]"},
+               {"game.yaml", "newgame: newgame\n", ""}});
   }
   // East onto the boat's tile and aboard; the boat speed is 5, a tile in
   // four frames.
@@ -168,6 +179,37 @@ TEST_F(DemoLake, TheBoatKeepsToTheWaterAndLandsOnTheShore) {
   auto walked = play(land + hold("up", 4100, 250) + hold("right", 4500, 500), 5500);
   EXPECT_EQ(walked["x"], 320);
   EXPECT_EQ(walked["y"], 120);
+}
+
+// The elder once the dragon is beaten, in a copy of the demo whose new game
+// starts beside him (town tile 9, 6) with the dragon beaten and the elder met:
+// his thanks and the reward of 100 gold come once, then a last word on every
+// visit (the thanks, with the gold, used to come on every visit).
+class DemoElder : public DemoCopy {
+ protected:
+  void SetUp() override {
+    builddemo({{"game.yaml", "start: {map: town, x: 10, y: 11}", "start: {map: town, x: 9, y: 6}"},
+               {"game.yaml", "options: [caravan, teammode]", "options: [caravan, teammode, skiptitle, skipload]"},
+               {"scripts/plot.vsc", "script newgame {\n",
+                "script newgame {\n  tagassign(tag_bossbeaten, true)\n  tagassign(tag_metelder, true)\n  exit\n"}});
+  }
+  // Faces the elder (east) at `at` and talks to him; the box closes a
+  // second later.
+  static std::string talk(int at) { return tap("right", at) + tap("space", at + 300) + tap("space", at + 1300); }
+};
+
+TEST_F(DemoElder, ThanksAndRewardsTheDragonSlayerOnce) {
+  const int thanks = play(talk(READY), READY + 1000)["textbox"].get<int>();
+  EXPECT_GT(thanks, 0);
+  auto thanked = play(talk(READY), READY + 1800);  // the box has closed
+  EXPECT_EQ(thanked["money"], 150);
+  auto again = play(talk(READY) + talk(READY + 2000), READY + 3000);
+  EXPECT_EQ(again["money"], 150);
+  EXPECT_GT(again["textbox"].get<int>(), 0);
+  EXPECT_NE(again["textbox"], thanks);  // the last word, not the thanks
+  auto third = play(talk(READY) + talk(READY + 2000) + talk(READY + 4000), READY + 6000);
+  EXPECT_EQ(third["money"], 150);
+  EXPECT_EQ(third["textbox"], -1);
 }
 
 }  // namespace
