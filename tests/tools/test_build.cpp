@@ -595,3 +595,51 @@ TEST_F(BuildTest, DemoPlaysInThePlayer) {
 }
 
 }  // namespace
+
+// Every named field of an attack and an enemy lands in the word a game
+// stores it in (the word numbers here are the stored layout's own).
+TEST_F(BuildTest, AttackAndEnemyFieldsLandInTheirStoredWords) {
+  source("game.yaml", std::string(MINIMAL) +
+                          "sounds: [{id: boom, file: boom.wav}]\n"
+                          "items: [{id: gem, name: Gem}, {id: orb, name: Orb}]\n"
+                          "attacks:\n"
+                          "  - {id: zap, name: Zap, palette: 3, frames: bounce, target: ally, targets: random,\n"
+                          "     damage: percentmax, aim: magic, base: hundred, mp: 8, hp: 9, money: 10, extra: 11,\n"
+                          "     chain: zap, chainchance: 13, attackermotion: 4, spritemotion: 5, delay: 16,\n"
+                          "     hits: 17, targetstat: speed, captiontime: 36, caption: Ka, captiondelay: 57,\n"
+                          "     defencestat: 58, sound: boom, escape: true, bits2: [6], description: Zz}\n"
+                          "enemies:\n"
+                          "  - {id: imp, name: Imp, picture: 0, palette: 54, size: large, gold: 56, exp: 57,\n"
+                          "     item: orb, itemchance: 59, rareitem: gem, rarechance: 61,\n"
+                          "     steal: {item: orb, chance: 19, rareitem: gem, rarechance: 21, always: true},\n"
+                          "     stats: {hp: 62, hits: 73}, untargetable: true, ondeath: imp, onkill: imp,\n"
+                          "     whenalone: imp, onhit: imp, onspawncount: 91, attacks: [zap],\n"
+                          "     desperate: [zap, zap, zap, zap, zap], aloneattacks: [zap, zap, zap, zap, zap]}\n");
+  source("boom.wav", "RIFF....WAVE");
+  source("home.yaml", HOME);
+  ASSERT_TRUE(build()) << error;
+
+  IntArray a(100, 0), ext(60, 0);
+  ASSERT_TRUE(loadrecord(a, work("tiny.dt6"), 40, 0));
+  ASSERT_TRUE(loadrecord(ext, work("attack.bin"), 60, 0));
+  for (int w = 40; w < 100; w++) a[static_cast<size_t>(w)] = ext[static_cast<size_t>(w - 40)];
+  const std::pair<int, int> attackwords[] = {
+      {1, 3},   {2, 2},   {3, 1},   {4, 3},   {5, 5},   {6, 4},   {7, 5},   {8, 8},   {9, 9},
+      {10, 10}, {11, 11}, {12, 1},  {13, 13}, {14, 4},  {15, 5},  {16, 16}, {17, 17}, {18, 8},
+      {23, -32768},  // escape: bit 63, the sign bit of word 23
+      {24, 3},  {36, 36}, {37, 2},  {38, 'K' | 'a' << 8}, {57, 57}, {58, 58},
+      {65, 1 << 6}, {73, 2}, {74, 'Z' | 'z' << 8}, {99, 1},
+  };
+  for (auto [w, v] : attackwords) EXPECT_EQ(a[static_cast<size_t>(w)], v) << "attack word " << w;
+
+  IntArray e(ENEMYLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(e, work("tiny.dt1"), ENEMYLUMPWORDS, 0));
+  const std::pair<int, int> enemywords[] = {
+      {0, 3},   {17, 1},  {18, 1},  {19, 19}, {20, 0},  {21, 21}, {53, 0},  {54, 54}, {55, 2},
+      {56, 56}, {57, 57}, {58, 1},  {59, 59}, {60, 0},  {61, 61}, {62, 62}, {73, 73},
+      {77, 1 << 13},  // heroes cannot target it: bit 61
+      {79, 1},  {80, 1},  {81, 1},  {82, 1},  {91, 91}, {92, 1},  {93, 0},  {97, 1},
+      {101, 1}, {102, 1}, {106, 1},
+  };
+  for (auto [w, v] : enemywords) EXPECT_EQ(e[static_cast<size_t>(w)], v) << "enemy word " << w;
+}
