@@ -643,3 +643,54 @@ TEST_F(BuildTest, AttackAndEnemyFieldsLandInTheirStoredWords) {
   };
   for (auto [w, v] : enemywords) EXPECT_EQ(e[static_cast<size_t>(w)], v) << "enemy word " << w;
 }
+
+// The same for an item, a formation, a shop and a stock entry.
+TEST_F(BuildTest, ItemFormationAndShopFieldsLandInTheirStoredWords) {
+  source("game.yaml", std::string(MINIMAL) +
+                          "attacks: [{id: zap, name: Zap}]\n"
+                          "tags: [t2, t3, t4, t5, t6, t7, t8, t9]\n"
+                          "items:\n"
+                          "  - {id: rod, name: Rod, description: Od, price: 46, battleuse: zap, weaponattack: zap,\n"
+                          "     slot: weapon, teaches: zap, use: zap, weaponpicture: 0, weaponpalette: 53,\n"
+                          "     bonus: {hp: 54, hits: 65}, equipby: [0], absorb: [7], usekind: kept,\n"
+                          "     havetag: t2, invtag: t3, equiptag: t4, activetag: t5}\n"
+                          "enemies: [{id: imp, name: Imp}]\n"
+                          "formations:\n"
+                          "  - {enemies: [{enemy: imp, x: 1, y: 2}, {}, {}, {}, {}, {}, {}, {enemy: imp, x: 29, y: 30}],\n"
+                          "     backdrop: 0, backdropframes: 34, backdropticks: 35}\n"
+                          "shops:\n"
+                          "  - {name: Shop, services: [sell, inn], innprice: 18, stock: [\n"
+                          "      {item: rod, stock: 19, showif: t6, sellif: t7, buytag: t8, selltag: t9, price: 24,\n"
+                          "       selltype: grow, sellprice: 27, sellgives: rod, sellgivescount: 30,\n"
+                          "       tradein: [{item: rod, count: 31}, {item: rod, count: 33}]}]}\n");
+  source("home.yaml", HOME);
+  ASSERT_TRUE(build()) << error;
+
+  IntArray item(ITEMLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(item, work("tiny.itm"), ITEMLUMPWORDS, 0));
+  const std::pair<int, int> itemwords[] = {
+      {0, 3},  {9, 2},  {10, 'O'}, {11, 'd'}, {46, 46}, {47, 1}, {48, 1}, {49, 1},  {50, 1},
+      {51, 1}, {52, 0}, {53, 53},  {54, 54},  {65, 65}, {66, 1}, {71, 1 << 7},  // absorbs element 7: bit 23
+      {73, 2}, {74, 2}, {75, 3},   {76, 4},   {77, 5},
+  };
+  for (auto [w, v] : itemwords) EXPECT_EQ(item[static_cast<size_t>(w)], v) << "item word " << w;
+
+  IntArray f(FORMATIONLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(f, work("tiny.for"), FORMATIONLUMPWORDS, 0));
+  const std::pair<int, int> formationwords[] = {{0, 1},  {1, 1},   {2, 2},   {4, 0},   {28, 1},
+                                                {29, 29}, {30, 30}, {34, 34}, {35, 35}};
+  for (auto [w, v] : formationwords) EXPECT_EQ(f[static_cast<size_t>(w)], v) << "formation word " << w;
+
+  IntArray shop(SHOPLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(shop, work("tiny.sho"), SHOPLUMPWORDS, 0));
+  const std::pair<int, int> shopwords[] = {{0, 4}, {16, 0}, {17, (1 << 1) | (1 << 3)}, {18, 18}};
+  for (auto [w, v] : shopwords) EXPECT_EQ(shop[static_cast<size_t>(w)], v) << "shop word " << w;
+
+  IntArray stock(STOCKLUMPWORDS, 0);
+  ASSERT_TRUE(loadrecord(stock, work("tiny.stf"), STOCKLUMPWORDS, 0));
+  const std::pair<int, int> stockwords[] = {
+      {0, 3},   {17, 0},  {18, 0},  {19, 19}, {20, 6},  {21, 7},  {22, 8},  {23, 9},  {24, 24}, {25, 1},
+      {26, 2},  {27, 27}, {28, 1},  {29, 29}, {30, 30}, {31, 1},  {32, 32}, {33, 0},  {34, 0},
+  };
+  for (auto [w, v] : stockwords) EXPECT_EQ(stock[static_cast<size_t>(w)], v) << "stock word " << w;
+}
