@@ -26,15 +26,6 @@
 
 namespace {
 
-std::vector<uint8_t> stored(const IntArray& words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-  }
-  return out;
-}
-
 void checklists(const BattleState& b) {
   for (int s = 0; s < FIGHTERS; s++) {
     bool ended = false;
@@ -68,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IntArray base, ext;
   for (int r = 0; r < 4; r++)
     for (int k = 0; k < AttackRecord::WORDS; k++) (k < 40 ? base : ext).push_back(attack[k]);
-  writewholefile(folder + "game.dt6", stored(base));
-  writewholefile(folder + "attack.bin", stored(ext));
-  writewholefile(folder + "binsize.bin", stored({120, 64, 0, 0, 40}));
+  writewholefile(folder + "game.dt6", storedwordbytes(base));
+  writewholefile(folder + "attack.bin", storedwordbytes(ext));
+  writewholefile(folder + "binsize.bin", storedwordbytes({120, 64, 0, 0, 40}));
 
   BattleState& b = battle.fight;
   b.running = true;

@@ -26,15 +26,6 @@
 
 namespace {
 
-std::vector<uint8_t> stored(const std::vector<int32_t>& words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-  }
-  return out;
-}
-
 void checkmoney() {
   if (world.loop.money < 0 || world.loop.money > MONEYLIMIT) std::abort();
 }
@@ -53,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWords in{data, size};
 
   // Stock entries are stored as 32 words here (64 bytes), read as 42.
-  writewholefile(folder + "binsize.bin", stored({120, 64, 0, 0, 40}));
+  writewholefile(folder + "binsize.bin", storedwordbytes({120, 64, 0, 0, 40}));
   std::vector<int32_t> shop(ShopRecord::WORDS);
   for (int32_t& w : shop) w = in.next();
   std::vector<int32_t> stock(STOCKENTRIES * 32);
@@ -62,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t& w : item) w = in.next();
   std::vector<int32_t> hero(HeroRecord::WORDS);
   for (int k = 0; k < 64; k++) hero[static_cast<size_t>(k)] = in.next();
-  writewholefile(folder + "game.sho", stored(shop));
-  writewholefile(folder + "game.stf", stored(stock));
-  writewholefile(folder + "game.itm", stored(item));
-  writewholefile(folder + "game.dt0", stored(hero));
+  writewholefile(folder + "game.sho", storedwordbytes(shop));
+  writewholefile(folder + "game.stf", storedwordbytes(stock));
+  writewholefile(folder + "game.itm", storedwordbytes(item));
+  writewholefile(folder + "game.dt0", storedwordbytes(hero));
   world.gen.assign(world.gen.size(), 0);
   for (int s = 65; s <= 76; s++) world.gen[static_cast<size_t>(s)] = in.next();
   world.loop.money = std::abs(in.next()) * 1000;

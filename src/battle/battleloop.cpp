@@ -70,8 +70,8 @@ void buildheromenu(int p, const IntArray& herorec) {
       std::fill(atk.begin(), atk.end(), 0);
       loadattack(atk, v - 1);
       label = attackname(atk);
-    } else if (v <= -1 && v >= -SPELLLISTS) {
-      label = readcharstring(herorec, HeroRecord::listname(-1 - v), HeroRecord::LISTNAMEMAX, 0);
+    } else if (menuspelllist(v) >= 0) {
+      label = readcharstring(herorec, HeroRecord::listname(menuspelllist(v)), HeroRecord::LISTNAMEMAX, 0);
     } else if (v == MENU_ITEMS) {
       label = globaltext(34, "Item", 10);
       if (!haveitems) bh.menulast = k;
@@ -404,8 +404,8 @@ void commandmode(int h) {
       menusound(genword(GEN_ACCEPTSOUND));
       queueheroattack(h, v - 1);
     }
-  } else if (v <= -1 && v >= -SPELLLISTS) {
-    int list = -1 - v;
+  } else if (menuspelllist(v) >= 0) {
+    int list = menuspelllist(v);
     int kind = listkind(h, list);
     menusound(genword(GEN_ACCEPTSOUND));
     if (kind == 0 || kind == 1) {

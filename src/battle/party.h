@@ -62,6 +62,9 @@ enum ExpEntry { EXP_HELD = 0, EXP_NEEDED = 1 };
 // attack), -1 - t spell list t, -10 the item menu, 0 nothing.
 constexpr int MENU_ITEMS = -10;
 
+// The spell list a battle menu entry names, or -1 when it names none.
+inline int menuspelllist(int v) { return v <= -1 && v >= -SPELLLISTS ? -1 - v : -1; }
+
 struct Party {
   int hero[PARTYSLOTS] = {};  // hero number + 1; 0 = empty slot
   PartyStats partystats;

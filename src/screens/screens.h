@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <cstdlib>
 #include <string>
 
 struct ScreensLinks {
@@ -26,6 +27,9 @@ struct Screens {
 };
 
 extern Screens screens;
+
+// A number without its sign, as the screens show HP and MP.
+inline std::string magnitude(long long v) { return std::to_string(std::llabs(v)); }
 
 // Puts the state back to its start (the links too).
 void resetscreens();

@@ -31,8 +31,6 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string magnitude(long long v) { return std::to_string(std::llabs(v)); }
-
 }  // namespace
 
 void setupspellshero(int slot, SpellsHero& hero) {
@@ -40,10 +38,8 @@ void setupspellshero(int slot, SpellsHero& hero) {
   IntArray record(HeroRecord::WORDS, 0);
   if (slotoccupied(battle.party, slot)) loadhero(record, battle.party.hero[slot] - 1);
   for (int i = 0; i < BATTLEMENUWORDS; i++) {
-    int v = battle.party.battlemenu[slot][i];
-    if (v > -1 || v < -9) continue;
-    int list = ~v;
-    if (list >= SPELLLISTS) continue;
+    int list = menuspelllist(battle.party.battlemenu[slot][i]);
+    if (list < 0) continue;
     int kind = record[HeroRecord::listkind(list)];
     std::string name = readcharstring(record, HeroRecord::listname(list), HeroRecord::LISTNAMEMAX, 0);
     if ((kind != 0 && kind != 1) || name.empty()) continue;

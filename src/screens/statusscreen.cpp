@@ -29,8 +29,6 @@ constexpr int ROWLABEL[STATROWS] = {2, 3, 5, 6, 29, 30, 8, 7, 31, 4};
 
 int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
-std::string magnitude(long long v) { return std::to_string(std::llabs(v)); }
-
 }  // namespace
 
 void setupstatushero(int slot, const std::vector<std::string>& table, StatusHero& hero) {
@@ -38,10 +36,8 @@ void setupstatushero(int slot, const std::vector<std::string>& table, StatusHero
   IntArray record(HeroRecord::WORDS, 0);
   if (slotoccupied(battle.party, slot)) loadhero(record, battle.party.hero[slot] - 1);
   for (int i = 0; i < BATTLEMENUWORDS; i++) {
-    int v = battle.party.battlemenu[slot][i];
-    if (v > -1 || v < -9) continue;
-    int list = ~v;
-    if (list >= SPELLLISTS) continue;
+    int list = menuspelllist(battle.party.battlemenu[slot][i]);
+    if (list < 0) continue;
     if (readcharstring(record, HeroRecord::listname(list), HeroRecord::LISTNAMEMAX, 0).empty()) continue;
     int kind = record[HeroRecord::listkind(list)];
     if (kind == 0) hero.hasmp = true;

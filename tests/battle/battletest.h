@@ -21,14 +21,7 @@ class BattleTest : public EngineTest {
   }
 
   // The stored form of words: 16-bit little-endian each.
-  static std::vector<uint8_t> wordbytes(const IntArray& words) {
-    std::vector<uint8_t> out;
-    for (int32_t w : words) {
-      out.push_back(static_cast<uint8_t>(w & 0xFF));
-      out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-    }
-    return out;
-  }
+  static std::vector<uint8_t> wordbytes(const IntArray& words) { return storedwordbytes(words); }
 
   // A file of `records` records of `count` words; record n holds `rec` and
   // every other word holds its own index + 1000 (so strays show).

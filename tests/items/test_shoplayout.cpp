@@ -9,15 +9,6 @@
 
 namespace {
 
-std::vector<uint8_t> storedwords(const IntArray& words) {
-  std::vector<uint8_t> out;
-  for (int32_t w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-  }
-  return out;
-}
-
 class ShopLayoutTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -26,7 +17,7 @@ class ShopLayoutTest : public EngineTest {
     battle.paths.gamebase = dir.file("game");
     battle.paths.workingfolder = dir.path();
     setbinsizefile(dir.file("binsize.bin"));
-    dir.write("binsize.bin", storedwords({120, 84, 32, 34, 44}));  // stock entries of 42 words
+    dir.write("binsize.bin", storedwordbytes({120, 84, 32, 34, 44}));  // stock entries of 42 words
   }
 };
 
@@ -43,7 +34,7 @@ TEST_F(ShopLayoutTest, ShopFieldsAreReadFromTheirStoredWords) {
   for (size_t i = 0; i < all.size(); i++) all[i] = static_cast<int32_t>(100 + i % 20);
   all[20] = 5;  // shop 1: name "Store"
   for (int i = 0; i < 5; i++) all[static_cast<size_t>(21 + i)] = "Store"[i];
-  dir.write("game.sho", storedwords(all));
+  dir.write("game.sho", storedwordbytes(all));
   IntArray shop;
   loadshoprecord(shop, 1);
   EXPECT_EQ(readcharstring(shop, ShopRecord::NAME, ShopRecord::NAMEMAX, 0), "Store");
@@ -60,7 +51,7 @@ TEST_F(ShopLayoutTest, StockFieldsAreReadFromTheirStoredWords) {
   // Shop 1, entry 3: every word w holds 100 + w; other entries hold 7.
   IntArray all(42 * 50 * 2, 7);
   for (int w = 0; w < 42; w++) all[static_cast<size_t>(42 * 50 + 42 * 3 + w)] = 100 + w;
-  dir.write("game.stf", storedwords(all));
+  dir.write("game.stf", storedwordbytes(all));
   ShopEntries entries;
   loadshopstock(entries, 1);
   using S = StockEntry;
