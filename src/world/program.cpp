@@ -235,7 +235,8 @@ int veltamormain(int argc, char** argv) {
 
   plat::setprogrampath(argc > 0 ? argv[0] : "veltamor");
   // The game is checked before anything opens; the tables are reset once
-  // the platform is up, and the choice is made again on them.
+  // the platform is up, and the choice is carried over the reset (the
+  // command line is parsed again below, after the settings file).
   parsecommandline(opt.rest);
   std::string refused = choosegame();
   if (!refused.empty()) return usageerror(refused);
@@ -243,9 +244,12 @@ int veltamormain(int argc, char** argv) {
     std::fprintf(stderr, "veltamor: no display could be opened; --headless runs without one\n");
     return 1;
   }
+  const std::string gamefile = world.session.gamefile;
+  const bool gameisfolder = world.session.gameisfolder, gamegiven = world.session.gamegiven;
   resetprogram();
-  parsecommandline(opt.rest);
-  choosegame();
+  world.session.gamefile = gamefile;
+  world.session.gameisfolder = gameisfolder;
+  world.session.gamegiven = gamegiven;
   if (!opt.seedgiven) opt.seed = plat::randomseedfromclock();
   plat::seedrandom(opt.seed);
   if (!opt.recordfile.empty()) plat::startrecording();
