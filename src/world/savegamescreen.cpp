@@ -235,7 +235,9 @@ int saveloadscreen(int mode) {
       }
       drawsavescreen(s, v, cursor, drawpage());
       presentframe(s);
-      if (mode == 2 && s.frame == 2) fadeinmaster(eng.palette.master);
+      // A key that ended the title before it faded in leaves the screen
+      // black: the load screen is then the one that fades in.
+      if (s.frame == 2 && (mode == 2 || !eng.palette.screenfadedin)) fadeinmaster(eng.palette.master);
       dowait();
     }
   }
