@@ -59,6 +59,21 @@ void readablepalette() {
   setpalettepending(p);
 }
 
+// Waits for the key that answers a fatal screen. Whatever ends the run
+// meanwhile (the close button, the end of --run-for) ends it as a failure,
+// with the message on the console: the error was never got past.
+int fatalkey(const std::string& message) {
+  try {
+    return waitanykey();
+  } catch (const plat::RunEnded& e) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw plat::RunEnded{e.code != 0 ? e.code : FATALEXITCODE};
+  } catch (const ProgramExit& e) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    throw ProgramExit{e.code != 0 ? e.code : FATALEXITCODE};
+  }
+}
+
 }  // namespace
 
 void defaultinterfacepalette(Palette& p) {
@@ -85,11 +100,13 @@ void fatalscreen(const std::string& rawmessage) {
     logdebug("fatal error:" + message);  // the user has gone on after it once
     return;
   }
-  // Drawn over the page on screen; the frame loop it interrupts keeps its
-  // page pair.
+  // Drawn on the page on screen, cleared first: what it showed would peek
+  // out above the box (the "Loading..." line as glyph fragments). The frame
+  // loop it interrupts keeps its page pair and draws its next frame whole.
   readablepalette();
   const int* ui = eng.video.uicolors;
   const int page = shownpage();
+  pageclear(page);
   pageshow(page);
   drawcenteredbox(160, 100, 300, 180, 3, page);
   drawtextedged(message, centertextx(message, 160), 20, ui[13], page);
@@ -97,11 +114,11 @@ void fatalscreen(const std::string& rawmessage) {
   drawtextedged("or any other key to ignore the", 15, 50, ui[1], page);
   drawtextedged("error and try to continue playing.", 15, 60, ui[1], page);
   pageshow(page);
-  if (waitanykey() == SC_ESC) {
+  if (fatalkey(message) == SC_ESC) {
     stopmusic();
     closevideo();
     std::fprintf(stderr, "%s\n", message.c_str());
-    throw ProgramExit{0};
+    throw ProgramExit{FATALEXITCODE};
   }
 
   logdebug("fatal error:" + message);
@@ -118,14 +135,14 @@ void fatalscreen(const std::string& rawmessage) {
     drawtext(CONTACT, 0, 48, page);
   }
   pageshow(shownpage());
-  if (waitanykey() == SC_ESC) {
+  if (fatalkey(message) == SC_ESC) {
     stopmusic();
     closevideo();
     const std::string& work = eng.video.workingfolder;
     if (!work.empty()) writewholefile(work + "__danger.tmp", {});
     std::fprintf(stderr, "fatal error:\n%s\n", message.c_str());
     removeworkfiles();
-    throw ProgramExit{0};
+    throw ProgramExit{FATALEXITCODE};
   }
   goneon.push_back(message);
 }

@@ -20,7 +20,11 @@ struct ProgramExit {
   int code;
 };
 
-// The fatal screen: Esc ends the program (throws ProgramExit{0}); any other
+// The exit code of a program ended on the fatal screen: Esc, the close
+// button, a signal-free end of the run while it waits.
+constexpr int FATALEXITCODE = 1;
+
+// The fatal screen: Esc ends the program (throws ProgramExit{1}); any other
 // key shows a second screen, where Esc ends the program after removing the
 // program's temporary files and any other key returns, so that the caller
 // goes on with whatever data it has. Before initvideo it only logs. Paths

@@ -47,4 +47,17 @@ TEST_F(FirstHour, AKeyDuringTheTitlesFadeLeavesTheLoadScreenSeen) {
   }
 }
 
+// The fatal screen's way out is a failure: a run whose time ends while it
+// waits exits with 1, the message on the console.
+TEST_F(FirstHour, ARunEndedOnTheFatalScreenFails) {
+  std::vector<uint8_t> bytes = dir.read("demo.rpg");
+  bytes.resize(3000);  // no font in what is left
+  dir.write("cut.rpg", bytes);
+  std::string out;
+  EXPECT_EQ(runbuilt("veltamor", {"--headless", "--run-for", "3000", dir.file("cut.rpg")}, &out,
+                     {"TMPDIR=" + dir.path().substr(0, dir.path().size() - 1)}),
+            1);
+  EXPECT_NE(out.find("font missing from cut.rpg"), std::string::npos) << out;
+}
+
 }  // namespace

@@ -71,7 +71,9 @@ TEST_F(FoundationRun, HeadlessRunTakesTheShotAndRemovesItsFolder) {
   int pid = spawnbuilt("veltamor", {"--headless", "--run-for", "500", "--shot", "400:" + shot, game}, env(), cwd,
                        dir.file("out.txt"));
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(waitbuilt(pid), 0) << readtext(dir.file("out.txt"));
+  // The game has no master palette: the run ends on the fatal screen, a
+  // failure.
+  EXPECT_EQ(waitbuilt(pid), 1) << readtext(dir.file("out.txt"));
   EXPECT_TRUE(validbmp(dir.read("shot.bmp")));
   EXPECT_TRUE(ownfolders().empty());
 }

@@ -49,12 +49,13 @@ class ErrorScreenTest : public EngineTest {
     closevideo();
     EngineTest::TearDown();
   }
-  // Runs fatalscreen; true when it ended the program with code 0.
+  // Runs fatalscreen; true when it ended the program, which it does as a
+  // failure (code 1).
   bool fatalexits(const std::string& message) {
     try {
       fatalscreen(message);
     } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, 1);
       return true;
     }
     return false;
@@ -98,6 +99,7 @@ TEST_F(ErrorScreenTest, LogAppendsOneLineAnEntryAcrossRuns) {
 
 TEST_F(ErrorScreenTest, EscOnTheFirstScreenEndsTheProgram) {
   initvideo();
+  boxfill(0, 0, PAGEW, PAGEH, 7, shownpage());  // what the screen was showing
   plat::setscriptedinput(taps({SC_ESC}));
   EXPECT_TRUE(fatalexits("font missing from /games/x"));
   EXPECT_EQ(musicstops, 1);
@@ -111,6 +113,8 @@ TEST_F(ErrorScreenTest, EscOnTheFirstScreenEndsTheProgram) {
   EXPECT_GT(shown(ui[13], 21, 28), 40);
   EXPECT_GT(shown(ui[1], 41, 68), 200);
   EXPECT_EQ(shown(ui[1], 70, 180), 0);
+  // Nothing of the page it was drawn over peeks out above the box.
+  for (int c = 1; c < 256; c++) EXPECT_EQ(shown(c, 0, 9), 0) << c;
   // The entry's own clean-up after the exit is still safe.
   closevideo();
   closevideo();
@@ -223,6 +227,29 @@ TEST_F(ErrorScreenTest, WithoutKeysTheScreenWaitsUntilTheRunEnds) {
   plat::setrunlimit(1000);
   EXPECT_THROW(fatalscreen("general data missing"), plat::RunEnded);
   EXPECT_EQ(logtext(), "");
+}
+
+// A run that ends while the error is on screen, by the time limit or the
+// window's close button on either screen, ends as a failure; a signal keeps
+// its own code.
+TEST_F(ErrorScreenTest, TheRunEndingOnTheScreenIsAFailure) {
+  initvideo();
+  plat::setrunlimit(1000);
+  try {
+    fatalscreen("general data missing");
+    ADD_FAILURE() << "the screen returned";
+  } catch (const plat::RunEnded& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  for (bool second : {false, true}) {
+    plat::setrunlimit(plat::ticksms() + 5000);
+    std::vector<plat::InputEvent> in;
+    int64_t t = plat::ticksms() + 200;
+    if (second) in = {{t, 30, true}, {t + 60, 30, false}};
+    in.push_back({t + 200, plat::SCRIPTCLOSE, true});
+    plat::setscriptedinput(in);
+    EXPECT_TRUE(fatalexits(second ? "door links missing" : "font missing")) << second;
+  }
 }
 
 TEST_F(ErrorScreenTest, BeforeTheVideoStartsItOnlyLogs) {
