@@ -21,28 +21,37 @@
 
 namespace {
 
-// One sample of the keyboard and mouse buttons (runs every 25 ms).
+// One sample of n keys into their raw states and repeat counters.
+void samplerow(const bool* down, int* raw, int* repeat, int n) {
+  for (int k = 0; k < n; k++)
+    if (down[k]) raw[k] |= 4;
+  for (int k = 0; k < n; k++) {
+    if (raw[k] & 4) {
+      if (repeat[k] > 0) {
+        raw[k] &= 3;
+      } else {
+        // 7 snapshots before the first repeat, then a repeat every snapshot.
+        repeat[k] = repeat[k] == -1 ? 7 : 1;
+        raw[k] = 3;
+      }
+    } else {
+      raw[k] &= 2;  // a tap not yet seen stays visible
+      repeat[k] = -1;
+    }
+  }
+}
+
+// One sample of the keyboard, the game controllers and the mouse buttons
+// (runs every 25 ms).
 void samplekeys() {
   InputState& in = eng.input;
   std::lock_guard<std::mutex> lock(in.inputmutex);
   bool down[128];
   plat::keysdown(down);
-  for (int k = 0; k < 128; k++)
-    if (down[k]) in.rawkeys[k] |= 4;
-  for (int k = 0; k < 128; k++) {
-    if (in.rawkeys[k] & 4) {
-      if (in.repeatcount[k] > 0) {
-        in.rawkeys[k] &= 3;
-      } else {
-        // 7 snapshots before the first repeat, then a repeat every snapshot.
-        in.repeatcount[k] = in.repeatcount[k] == -1 ? 7 : 1;
-        in.rawkeys[k] = 3;
-      }
-    } else {
-      in.rawkeys[k] &= 2;  // a tap not yet seen stays visible
-      in.repeatcount[k] = -1;
-    }
-  }
+  samplerow(down, in.rawkeys, in.repeatcount, 128);
+  bool pad[plat::PADKEYS];
+  in.padpresent = plat::padkeysdown(pad);
+  samplerow(pad, in.padraw, in.padrepeat, plat::PADKEYS);
   int x, y, wheel, buttons;
   if (plat::getmouse(x, y, wheel, buttons)) {
     in.mouseclicks |= buttons & ~in.mouseprevbuttons;
@@ -118,6 +127,12 @@ void resetkeys() {
     in.repeatcount[k] = -1;
     in.snapshot[k] = 0;
   }
+  for (int k = 0; k < plat::PADKEYS; k++) {
+    in.padraw[k] = 0;
+    in.padrepeat[k] = -1;
+    in.padsnapshot[k] = 0;
+  }
+  in.padpresent = false;
   in.closerequest = 0;
   in.quitting = false;
   in.altheld = in.altalone = in.altcombo = false;
@@ -134,6 +149,7 @@ void resetinput() {
   in.gamespeed = 80;
   in.fastforward = false;
   std::copy(std::begin(DEFAULTKEYASSIGNMENTS), std::end(DEFAULTKEYASSIGNMENTS), in.keyassignments);
+  in.controlkeys = DEFAULTCONTROLKEYS;
   std::fill(std::begin(in.controlstate), std::end(in.controlstate), 0);
   in.altenterheld = false;
   std::copy(std::begin(DEFAULTJOYSTICK), std::end(DEFAULTJOYSTICK), in.joystick);
@@ -175,6 +191,11 @@ void pollkeys() {
       in.snapshot[k] = in.rawkeys[k];
       if (in.repeatcount[k] > 0) in.repeatcount[k]--;
       in.rawkeys[k] &= ~2;
+    }
+    for (int k = 0; k < plat::PADKEYS; k++) {
+      in.padsnapshot[k] = in.padraw[k];
+      if (in.padrepeat[k] > 0) in.padrepeat[k]--;
+      in.padraw[k] &= ~2;
     }
   }
   if (plat::pollkeycode() == plat::KEYCODE_CLOSE) in.closerequest = 1;
@@ -237,6 +258,50 @@ int controlstate(int control) {
   return eng.input.controlstate[control];
 }
 
+bool iskeyassignable(int scancode) {
+  if (scancode < 1 || scancode > 127) return false;
+  if (scancode >= SC_F1 && scancode <= SC_F10) return false;
+  return scancode != SC_F11 && scancode != SC_F12 && scancode != SC_PAUSE;
+}
+
+int controlbyname(const std::string& name) {
+  for (int i = 0; i < ASSIGNABLE; i++)
+    if (name == CONTROLNAMES[i]) return i;
+  return -1;
+}
+
+int controlkey(int assignable) {
+  if (assignable < 0 || assignable >= ASSIGNABLE) return 0;
+  return eng.input.controlkeys.keys[assignable][0];
+}
+
+void assignkeys(int assignable, const std::vector<int>& keys) {
+  if (assignable < 0 || assignable >= ASSIGNABLE) return;
+  int* row = eng.input.controlkeys.keys[assignable];
+  const int* def = DEFAULTCONTROLKEYS.keys[assignable];
+  for (int k = 0; k < MAXCONTROLKEYS; k++) {
+    if (keys.empty())
+      row[k] = def[k];
+    else
+      row[k] = k < static_cast<int>(keys.size()) && keys[k] > 0 && keys[k] < 128 ? keys[k] : 0;
+  }
+}
+
+void assignpadkeys(int assignable, const std::vector<int>& padkeys) {
+  if (assignable < 0 || assignable >= ASSIGNABLE) return;
+  int* row = eng.input.controlkeys.pad[assignable];
+  const int* def = DEFAULTCONTROLKEYS.pad[assignable];
+  for (int k = 0; k < MAXCONTROLKEYS; k++) {
+    if (padkeys.empty())
+      row[k] = def[k];
+    else
+      row[k] = k < static_cast<int>(padkeys.size()) && padkeys[k] >= 0 && padkeys[k] < plat::PADKEYS ? padkeys[k]
+                                                                                                         : -1;
+  }
+}
+
+int padkeystate(int k) { return k >= 0 && k < plat::PADKEYS ? eng.input.padsnapshot[k] : 0; }
+
 void readcontrols() {
   InputState& in = eng.input;
   int* c = in.controlstate;
@@ -260,23 +325,33 @@ void readcontrols() {
   }
   if (keystate(SC_PAUSE) != 0) return;  // Pause suspends the controls
 
-  for (int i = 0; i < 4; i++) c[i] = keystate(ka[i]);
-  c[CTRL_USE] = std::max({keystate(ka[4]), keystate(ka[5]), keystate(ka[6])});
-  c[CTRL_CANCEL] = std::max(keystate(ka[7]), keystate(ka[8]));
-  c[CTRL_RUN] = std::max(keystate(ka[9]), keystate(ka[10]));
+  // Each control is the largest value of its keys and of its pad keys: a
+  // game controller needs no calibration.
+  const ControlKeys& ck = in.controlkeys;
+  for (int i = 0; i < ASSIGNABLE; i++) {
+    int v = 0;
+    for (int k = 0; k < MAXCONTROLKEYS; k++) {
+      if (ck.keys[i][k] > 0) v = std::max(v, keystate(ck.keys[i][k]));
+      if (ck.pad[i][k] >= 0) v = std::max(v, padkeystate(ck.pad[i][k]));
+    }
+    c[ASSIGNEDCONTROL[i]] = v;
+  }
   if (!in.joystickcalibrated && keystate(SC_CTRL) > 0 && keystate(ka[11]) > 1) {
     joystickcalibration();
     probejoysticks();
   }
-  c[CTRL_EXTRA] = keystate(ka[12]);
 
   // Every read also probes, so a pad plugged in during play is picked up.
+  // A game controller's buttons came with the pad keys above; a raw
+  // joystick goes by its calibration.
   bool any = false;
+  int first = -1;
   for (int n = 0; n < 2 && !any; n++) {
     in.joypresent[n] = joystickstate(in.joystick, n) ? 1 : 0;
     any = in.joypresent[n] != 0;
+    if (any) first = n;
   }
-  if (!any || !in.joystickcalibrated) return;
+  if (!any || !in.joystickcalibrated || plat::isgamecontroller(first)) return;
 
   const int* j = in.joystick;
   const bool pushed[4] = {j[JOY_Y] < j[JOY_UPTHRESH], j[JOY_Y] > j[JOY_DOWNTHRESH], j[JOY_X] < j[JOY_LEFTTHRESH],

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "platform/platform.h"
 
 // Scan codes the engine and the debug keys look at by name.
 constexpr int SC_ESC = 1;
@@ -82,6 +85,35 @@ constexpr int DEFAULTKEYASSIGNMENTS[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 2
 // The record at start: centred, buttons up, the built-in thresholds, button 1
 // for "use" and button 2 for "menu" (so that a pad works the same way before
 // and after a calibration that keeps them).
+// The controls a player may give other keys and pad buttons, in the order of
+// their names in the settings file ("key.up = w", "pad.use = a b").
+constexpr int ASSIGNABLE = 8;
+constexpr int ASSIGNEDCONTROL[ASSIGNABLE] = {CTRL_UP,  CTRL_DOWN,   CTRL_LEFT, CTRL_RIGHT,
+                                             CTRL_USE, CTRL_CANCEL, CTRL_RUN,  CTRL_EXTRA};
+constexpr const char* CONTROLNAMES[ASSIGNABLE] = {"up", "down", "left", "right", "use", "cancel", "run", "extra"};
+constexpr int MAXCONTROLKEYS = 4;  // keys (or pad buttons) one control may have
+// The keys of each assignable control (0 = none), and its pad keys (-1 =
+// none). The keyboard's defaults are those of the key-assignment table.
+struct ControlKeys {
+  int keys[ASSIGNABLE][MAXCONTROLKEYS];
+  int pad[ASSIGNABLE][MAXCONTROLKEYS];
+};
+constexpr ControlKeys DEFAULTCONTROLKEYS = {
+    {{72}, {80}, {75}, {77}, {57, 28, 29}, {1, 56}, {1, 15}, {51}},
+    {{plat::PAD_UP, plat::PAD_STICKUP, -1, -1},
+     {plat::PAD_DOWN, plat::PAD_STICKDOWN, -1, -1},
+     {plat::PAD_LEFT, plat::PAD_STICKLEFT, -1, -1},
+     {plat::PAD_RIGHT, plat::PAD_STICKRIGHT, -1, -1},
+     {plat::PAD_A, -1, -1, -1},
+     {plat::PAD_B, plat::PAD_START, -1, -1},
+     {plat::PAD_X, -1, -1, -1},
+     {plat::PAD_Y, -1, -1, -1}}};
+// False for the keys the program keeps for itself: the F keys (debug keys,
+// screenshot, the settings screen) and Pause.
+bool iskeyassignable(int scancode);
+// The assignable control of a settings name; -1 when none.
+int controlbyname(const std::string& name);
+
 constexpr int DEFAULTJOYSTICK[JOYFIELDS] = {0, 0, -1, -1, 0, 0, 0, 0, 0, 150, 650, 150, 650, 2, 3};
 
 struct MouseInfo {
@@ -119,8 +151,16 @@ struct InputState {
   // Set by the program: while Tab is held, frame waits are an eighth as long.
   bool fastforward = false;
 
-  // Controls.
+  // Controls. keyassignments keeps the calibration key (entry 11); the keys
+  // of the controls are in controlkeys, which the settings may change.
   int keyassignments[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 29, 1, 56, 1, 15, 36, 51};
+  ControlKeys controlkeys = DEFAULTCONTROLKEYS;
+  // Game controllers, sampled with the keyboard: the same encoding as the
+  // key tables, one entry a pad key; padpresent while one is connected.
+  int padraw[plat::PADKEYS] = {};
+  int padrepeat[plat::PADKEYS] = {};
+  int padsnapshot[plat::PADKEYS] = {};
+  bool padpresent = false;
   int controlstate[CONTROLCOUNT] = {};
   bool altenterheld = false;  // Alt+Enter was down at the last readcontrols
 
@@ -170,6 +210,15 @@ int waitanykey();
 // global keys (quick exit, Alt+Enter, F12, Pause, calibration).
 void readcontrols();
 int controlstate(int control);
+// The first key of an assignable control (index into CONTROLNAMES): what a
+// game is told was pressed for it.
+int controlkey(int assignable);
+// Gives an assignable control these keys (at most MAXCONTROLKEYS; an empty
+// list puts back its default keys), or these pad keys.
+void assignkeys(int assignable, const std::vector<int>& keys);
+void assignpadkeys(int assignable, const std::vector<int>& padkeys);
+// The snapshot of pad key k (0..3 like a key's).
+int padkeystate(int k);
 // The number entry of menus and debug screens, once a frame after pollkeys:
 // Left and Right step by one and wrap within lo..hi, digit keys type the
 // number, Backspace drops the last digit, minus changes the sign. True when

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -34,6 +35,32 @@ bool readnumber(const std::string& v, int lo, int hi, int& out) {
   return true;
 }
 
+// "w up 17": one to MAXCONTROLKEYS names, each through name (-1 unknown).
+bool readnames(const std::string& v, int (*byname)(const std::string&), std::vector<int>& out) {
+  std::vector<int> got;
+  size_t pos = 0;
+  while (pos < v.size()) {
+    size_t end = v.find_first_of(" \t", pos);
+    if (end == std::string::npos) end = v.size();
+    if (end > pos) {
+      int code = byname(v.substr(pos, end - pos));
+      if (code < 0) return false;
+      if (std::find(got.begin(), got.end(), code) == got.end()) got.push_back(code);
+    }
+    pos = end + 1;
+  }
+  if (got.empty() || got.size() > static_cast<size_t>(MAXCONTROLKEYS)) return false;
+  out = got;
+  return true;
+}
+
+// A key of a control: a key name of the input files, never Esc's 0 or the
+// global and debug keys' own codes (not assignable).
+int assignablekey(const std::string& name) {
+  int code = plat::scancodefromname(name);
+  return code >= 1 && code <= 127 && iskeyassignable(code) ? code : -1;
+}
+
 }  // namespace
 
 std::string settingspath() {
@@ -45,12 +72,29 @@ std::string settingstext(const Settings& s) {
   std::string t = "# Veltamor settings, written by the program. The command line overrides them.\n";
   t += "windowed=" + std::to_string(s.windowed) + "\n";
   t += "zoom=" + std::to_string(s.zoom) + "\n";
-  t += std::string("scaling=") + (s.integerscale ? "integer" : "stretch") + "\n";
+  t += std::string("scaling=") + (s.aspect ? "aspect" : s.integerscale ? "integer" : "stretch") + "\n";
+  t += "smooth=" + std::to_string(s.smooth) + "\n";
   t += "musicvolume=" + std::to_string(s.musicvolume) + "\n";
   t += "effectsvolume=" + std::to_string(s.effectsvolume) + "\n";
   t += "soundfont=" + s.soundfont + "\n";
   t += "midiport=" + s.midiport + "\n";
   t += "lastfolder=" + s.lastfolder + "\n";
+  t += std::string("fastforward=") + (s.fastforward == FASTFORWARD_TOGGLE ? "toggle" : "hold") + "\n";
+  t += "fastforwardspeed=" + std::to_string(s.fastforwardspeed) + "\n";
+  t += "focuspause=" + std::to_string(s.focuspause) + "\n";
+  // Only the controls the player gave other keys.
+  for (int i = 0; i < ASSIGNABLE; i++) {
+    if (s.keys[i].empty()) continue;
+    t += std::string("key.") + CONTROLNAMES[i] + "=";
+    for (size_t k = 0; k < s.keys[i].size(); k++) t += (k ? " " : "") + plat::scancodename(s.keys[i][k]);
+    t += "\n";
+  }
+  for (int i = 0; i < ASSIGNABLE; i++) {
+    if (s.pad[i].empty()) continue;
+    t += std::string("pad.") + CONTROLNAMES[i] + "=";
+    for (size_t k = 0; k < s.pad[i].size(); k++) t += (k ? " " : "") + plat::padkeyname(s.pad[i][k]);
+    t += "\n";
+  }
   return t;
 }
 
@@ -89,9 +133,24 @@ bool parsesettings(const std::string& text, Settings& out, std::string& error) {
     else if (key == "zoom")
       good = readnumber(value, 1, 3, s.zoom);
     else if (key == "scaling") {
-      good = value == "integer" || value == "stretch";
-      if (good) s.integerscale = value == "integer" ? 1 : 0;
-    } else if (key == "musicvolume")
+      good = value == "integer" || value == "stretch" || value == "aspect";
+      if (good) {
+        s.integerscale = value == "stretch" ? 0 : 1;
+        s.aspect = value == "aspect" ? 1 : 0;
+      }
+    } else if (key == "smooth")
+      good = readnumber(value, 0, 1, s.smooth);
+    else if (key == "fastforward") {
+      good = value == "hold" || value == "toggle";
+      if (good) s.fastforward = value == "toggle" ? FASTFORWARD_TOGGLE : FASTFORWARD_HOLD;
+    } else if (key == "fastforwardspeed")
+      good = readnumber(value, 2, 8, s.fastforwardspeed);
+    else if (key == "focuspause")
+      good = readnumber(value, 0, 1, s.focuspause);
+    else if (key.rfind("key.", 0) == 0 && controlbyname(key.substr(4)) >= 0)
+      good = readnames(value, assignablekey, s.keys[controlbyname(key.substr(4))]);
+    else if (key.rfind("pad.", 0) == 0 && controlbyname(key.substr(4)) >= 0)
+      good = readnames(value, plat::padkeyfromname, s.pad[controlbyname(key.substr(4))]); else if (key == "musicvolume")
       good = readnumber(value, 0, 15, s.musicvolume);
     else if (key == "effectsvolume")
       good = readnumber(value, 0, 100, s.effectsvolume);

@@ -3,7 +3,14 @@
 // "key=value" a line; the command line overrides what it says for one run.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
+
+#include "engine/input.h"
+
+// How fast-forward is worked: held (Tab while held) or toggled (Tab presses).
+enum FastForwardMode { FASTFORWARD_HOLD = 0, FASTFORWARD_TOGGLE = 1 };
 
 struct Settings {
   int windowed = 1;       // 1 window, 0 full screen
@@ -14,6 +21,15 @@ struct Settings {
   std::string soundfont;  // "" = the usual General MIDI fonts
   std::string midiport;   // "" = the built-in synthesizer
   std::string lastfolder;  // where the browser opens; "" = the current folder
+  int aspect = 0;          // 1: the picture at 4:3 ("scaling=aspect")
+  int smooth = 0;          // 1: smooth filtering for stretch and aspect
+  int fastforward = FASTFORWARD_HOLD;
+  int fastforwardspeed = 8;  // 2..8 times
+  int focuspause = 1;        // 1: the game stops while the window has no focus
+  // The keys and pad keys of the assignable controls; an empty list keeps
+  // the control's defaults.
+  std::array<std::vector<int>, ASSIGNABLE> keys;
+  std::array<std::vector<int>, ASSIGNABLE> pad;
   bool operator==(const Settings&) const = default;
 };
 

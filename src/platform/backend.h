@@ -34,6 +34,16 @@ struct DisplayBackend {
   virtual void setmouse(int x, int y, bool visible) = 0;
   virtual bool getjoystick(int n, double& x, double& y, int& buttons) = 0;
   virtual void sleepreal(int ms) = 0;
+  // With defaults, for backends without game controllers or window focus:
+  // the keys of the connected game controllers (false when there is none,
+  // see plat::padkeysdown), whether joystick n is one, whether the window
+  // has the focus.
+  virtual bool padkeysdown(bool down[PADKEYS]) {
+    for (int k = 0; k < PADKEYS; k++) down[k] = false;
+    return false;
+  }
+  virtual bool isgamecontroller(int) { return false; }
+  virtual bool hasfocus() { return true; }
 };
 
 std::unique_ptr<DisplayBackend> makesdlbackend();
@@ -60,6 +70,7 @@ struct VirtualJoystick {
   bool present = false;
   double x = 0, y = 0;
   int buttons = 0;
+  bool controller = false;
 };
 
 // The layer's process-wide state; one instance, `platstate`.
@@ -82,6 +93,7 @@ struct PlatformState {
   bool runningtasks = false;  // headless: inside a task, no nested advance
 
   bool integerscale = true;  // the window shows whole multiples of the picture
+  bool smoothscale = false;  // linear filtering when not by whole multiples
 
   // Recording of the keys as keydown() reports them (under inputmutex).
   bool recording = false;
@@ -98,6 +110,10 @@ struct PlatformState {
   bool scriptheld[128] = {};
   bool scriptlatch[128] = {};
   bool scriptclose = false;  // a scripted press of the window's close button, not yet polled
+  bool scriptunfocused = false;  // a scripted "focus out" holds
+  bool scriptpad = false;        // a scripted pad event has come: pad 0 is there
+  bool scriptpadheld[PADKEYS] = {};
+  bool scriptpadlatch[PADKEYS] = {};
 
   VirtualJoystick joysticks[2];
 

@@ -56,10 +56,31 @@ struct HeadlessDisplay : DisplayBackend {
     if (!j.present) return false;
     x = j.x;
     y = j.y;
-    buttons = j.buttons;
+    buttons = j.controller ? j.buttons & 3 : j.buttons;
     return true;
   }
   void sleepreal(int) override {}
+  // A virtual game controller's buttons are a mask of pad keys; its stick
+  // gives the four stick keys past half way.
+  bool padkeysdown(bool down[PADKEYS]) override {
+    bool any = false;
+    for (int k = 0; k < PADKEYS; k++) down[k] = false;
+    for (const VirtualJoystick& j : platstate.joysticks) {
+      if (!j.present || !j.controller) continue;
+      any = true;
+      for (int k = 0; k < PADKEYS; k++)
+        if (j.buttons & (1 << k)) down[k] = true;
+      if (j.y <= -0.5) down[PAD_STICKUP] = true;
+      if (j.y >= 0.5) down[PAD_STICKDOWN] = true;
+      if (j.x <= -0.5) down[PAD_STICKLEFT] = true;
+      if (j.x >= 0.5) down[PAD_STICKRIGHT] = true;
+    }
+    return any;
+  }
+  bool isgamecontroller(int n) override {
+    const VirtualJoystick& j = platstate.joysticks[n];
+    return j.present && j.controller;
+  }
 };
 
 HeadlessDisplay* headless() {

@@ -85,6 +85,10 @@ bool init(Backend backend) {
   std::fill(std::begin(s.scriptheld), std::end(s.scriptheld), false);
   std::fill(std::begin(s.scriptlatch), std::end(s.scriptlatch), false);
   s.scriptclose = false;
+  s.scriptunfocused = false;
+  s.scriptpad = false;
+  std::fill(std::begin(s.scriptpadheld), std::end(s.scriptpadheld), false);
+  std::fill(std::begin(s.scriptpadlatch), std::end(s.scriptpadlatch), false);
   caughtsignal = 0;
   signalthrown = false;
   installsignals();
@@ -134,6 +138,13 @@ static void applyscript(int64_t now) {
   while (s.scriptcursor < s.script.size() && s.script[s.scriptcursor].ms <= now) {
     const InputEvent& e = s.script[s.scriptcursor++];
     if (e.scancode == SCRIPTCLOSE) s.scriptclose = true;
+    if (e.scancode == SCRIPTFOCUS) s.scriptunfocused = !e.down;
+    if (e.scancode >= SCRIPTPAD && e.scancode < SCRIPTPAD + PADKEYS) {
+      int k = e.scancode - SCRIPTPAD;
+      s.scriptpad = true;
+      s.scriptpadheld[k] = e.down;
+      if (e.down) s.scriptpadlatch[k] = true;
+    }
     if (e.scancode < 0 || e.scancode > 127) continue;
     s.scriptheld[e.scancode] = e.down;
     if (e.down) s.scriptlatch[e.scancode] = true;
@@ -331,6 +342,8 @@ Rect fitpicture(int windoww, int windowh, int outw, int outh, bool integer) {
 
 void setintegerscale(bool on) { platstate.integerscale = on; }
 bool integerscale() { return platstate.integerscale; }
+void setsmoothscale(bool on) { platstate.smoothscale = on; }
+bool smoothscale() { return platstate.smoothscale; }
 
 void setcaption(const std::string& text) {
   if (platstate.display) platstate.display->setcaption(text);
@@ -379,7 +392,9 @@ std::string scancodename(int scancode) {
   static const char* names[] = {"esc",  "enter", "space", "up",  "down", "left", "right", "ctrl",  "alt",
                                 "tab",  "pgup",  "pgdn",  "home", "end", "minus", "plus", "grave", "f1",
                                 "f2",   "f3",    "f4",    "f5",  "f6",   "f7",   "f8",    "f9",    "f10",
-                                "f11",  "f12",   "pause", "shift", "backspace"};
+                                "f11",  "f12",   "pause", "shift", "backspace", "comma", "period", "slash",
+                                "semicolon", "quote", "lbracket", "rbracket", "backslash", "dash", "equals",
+                                "rshift", "capslock", "insert", "delete"};
   for (const char* n : names)
     if (scancodefromname(n) == scancode) return n;
   for (char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789"))
@@ -437,9 +452,49 @@ bool getjoystick(int n, double& x, double& y, int& buttons) {
   if (n < 0 || n > 1) return false;
   return platstate.display && platstate.display->getjoystick(n, x, y, buttons);
 }
-void setvirtualjoystick(int n, bool present, double x, double y, int buttons) {
+void setvirtualjoystick(int n, bool present, double x, double y, int buttons, bool controller) {
   if (n < 0 || n > 1) return;
-  platstate.joysticks[n] = VirtualJoystick{present, x, y, buttons};
+  platstate.joysticks[n] = VirtualJoystick{present, x, y, buttons, controller};
+}
+bool isgamecontroller(int n) {
+  if (n < 0 || n > 1) return false;
+  return platstate.display && platstate.display->isgamecontroller(n);
+}
+
+bool padkeysdown(bool down[PADKEYS]) {
+  PlatformState& s = platstate;
+  bool real = s.display && s.display->padkeysdown(down);
+  if (!real)
+    for (int k = 0; k < PADKEYS; k++) down[k] = false;
+  std::lock_guard<std::mutex> lock(s.inputmutex);
+  for (int k = 0; k < PADKEYS; k++) {
+    if (s.scriptpadheld[k] || s.scriptpadlatch[k]) down[k] = true;
+    s.scriptpadlatch[k] = false;
+  }
+  return real || s.scriptpad;
+}
+
+static const char* const PADKEYNAMES[PADKEYS] = {
+    "a",  "b",  "x",    "y",     "back",  "guide",   "start",     "leftstick",  "rightstick", "lb",
+    "rb", "up", "down", "left", "right", "stickup", "stickdown", "stickleft", "stickright"};
+
+int padkeyfromname(const std::string& raw) {
+  std::string name;
+  for (char c : raw) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int k = 0; k < PADKEYS; k++)
+    if (name == PADKEYNAMES[k]) return k;
+  return -1;
+}
+
+std::string padkeyname(int key) { return key >= 0 && key < PADKEYS ? PADKEYNAMES[key] : std::string(); }
+
+bool windowfocused() {
+  PlatformState& s = platstate;
+  {
+    std::lock_guard<std::mutex> lock(s.inputmutex);
+    if (s.scriptunfocused) return false;
+  }
+  return !s.display || s.display->hasfocus();
 }
 
 void setscriptedinput(std::vector<InputEvent> events) {
@@ -470,7 +525,10 @@ int scancodefromname(const std::string& raw) {
       {"plus", 78},  {"grave", 41}, {"f1", 59},    {"f2", 60},    {"f3", 61},
       {"f4", 62},    {"f5", 63},    {"f6", 64},    {"f7", 65},    {"f8", 66},
       {"f9", 67},    {"f10", 68},   {"f11", 87},   {"f12", 88},   {"pause", 69},
-      {"shift", 42}, {"backspace", 14},
+      {"shift", 42}, {"backspace", 14}, {"comma", 51}, {"period", 52}, {"slash", 53},
+      {"semicolon", 39}, {"quote", 40}, {"lbracket", 26}, {"rbracket", 27}, {"backslash", 43},
+      {"dash", 12},  {"equals", 13}, {"rshift", 54}, {"capslock", 58}, {"insert", 82},
+      {"delete", 83},
   };
   for (auto& n : named)
     if (name == n.name) return n.code;
@@ -500,18 +558,25 @@ bool parseinputscript(const std::string& text, std::vector<InputEvent>& out, std
     lineno++;
     auto hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string msword, key, action, extra;
-    if (!(words >> msword)) continue;
-    if (!(words >> key)) {
+    std::istringstream wordstream(line);
+    std::vector<std::string> words;
+    for (std::string w; wordstream >> w;) words.push_back(w);
+    if (words.empty()) continue;
+    if (words.size() < 2) {
       error = "line " + std::to_string(lineno) + ": a key must follow the time";
       return false;
     }
-    words >> action;
-    if (words >> extra) {
-      error = "line " + std::to_string(lineno) + ": unexpected text \"" + extra + "\"";
+    const std::string& msword = words[0];
+    const std::string& key = words[1];
+    std::string lower;
+    for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool pad = lower == "pad0";  // "MS pad0 BUTTON [down|up]": one word more
+    const size_t most = pad ? 4 : 3;
+    if (words.size() > most) {
+      error = "line " + std::to_string(lineno) + ": unexpected text \"" + words[most] + "\"";
       return false;
     }
+    std::string action = words.size() > 2 ? words[2] : "";
     char* end = nullptr;
     errno = 0;
     long long ms = std::strtoll(msword.c_str(), &end, 10);
@@ -523,14 +588,43 @@ bool parseinputscript(const std::string& text, std::vector<InputEvent>& out, std
       error = "line " + std::to_string(lineno) + ": the time " + msword + " is out of range";
       return false;
     }
-    std::string lower;
-    for (char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "close") {  // the window's close button: pressed once, no up
       if (!action.empty()) {
         error = "line " + std::to_string(lineno) + ": close takes no down or up";
         return false;
       }
       out.push_back({ms, SCRIPTCLOSE, true});
+      continue;
+    }
+    if (lower == "focus") {  // the window's focus: "focus out", "focus in"
+      if (action != "out" && action != "in") {
+        error = "line " + std::to_string(lineno) + ": focus takes out or in";
+        return false;
+      }
+      out.push_back({ms, SCRIPTFOCUS, action == "in"});
+      continue;
+    }
+    if (pad) {  // a game controller's button: "pad0 a down"
+      const std::string& button = action;
+      std::string updown = words.size() > 3 ? words[3] : "";
+      if (button.empty()) {
+        error = "line " + std::to_string(lineno) + ": a pad button must follow pad0";
+        return false;
+      }
+      int k = padkeyfromname(button);
+      if (k < 0) {
+        error = "line " + std::to_string(lineno) + ": unknown pad button \"" + button + "\"";
+        return false;
+      }
+      if (updown.empty()) {
+        out.push_back({ms, SCRIPTPAD + k, true});
+        out.push_back({ms + 60, SCRIPTPAD + k, false});
+      } else if (updown == "down" || updown == "up") {
+        out.push_back({ms, SCRIPTPAD + k, updown == "down"});
+      } else {
+        error = "line " + std::to_string(lineno) + ": \"" + updown + "\" must be down or up";
+        return false;
+      }
       continue;
     }
     int code = scancodefromname(key);

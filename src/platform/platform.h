@@ -96,6 +96,10 @@ Rect fitpicture(int windoww, int windowh, int outw, int outh, bool integer);
 // Integer scaling on (the default) or off; read when the window is drawn.
 void setintegerscale(bool on);
 bool integerscale();
+// Smooth (linear) filtering when the picture is not shown by whole
+// multiples; off (nearest neighbour) by default. Read when the window is drawn.
+void setsmoothscale(bool on);
+bool smoothscale();
 // The last picture made visible, read back as palette indices and the
 // palette then in effect (headless keeps it; used by tests).
 const std::vector<uint8_t>& outputpixels();
@@ -123,15 +127,20 @@ int scancodefromname(const std::string& name);
 // top of the real keyboard with SDL, the only keyboard headless.
 struct InputEvent {
   int64_t ms;
-  int scancode;  // SCRIPTCLOSE: the window's close button
+  int scancode;  // SCRIPTCLOSE: the window's close button; SCRIPTFOCUS: the
+                 // window's focus (down = it has it); SCRIPTPAD + k: pad key k
   bool down;
 };
 constexpr int SCRIPTCLOSE = 256;
+constexpr int SCRIPTFOCUS = 257;
+constexpr int SCRIPTPAD = 512;
 void setscriptedinput(std::vector<InputEvent> events);
 // The latest time an input file may give (about 35 years of play).
 constexpr int64_t MAXINPUTMS = int64_t(1) << 40;
 // Parses the input-file syntax ("MS KEY down", "MS KEY up", "MS KEY" = tap of
-// 60 ms, "#" comments). On error returns false with a message naming the line.
+// 60 ms, "MS close", "MS focus out" / "MS focus in" (the window loses or gets
+// back the focus), "MS pad0 BUTTON down|up" or a tap of a game controller's
+// button, "#" comments). On error returns false with a message naming the line.
 bool parseinputscript(const std::string& text, std::vector<InputEvent>& out,
                       std::string& error);
 
@@ -158,8 +167,53 @@ void setmouse(int x, int y, bool visible);
 // bit 1 button 2). A game controller's left stick or D-pad gives the axes and
 // its A and B buttons give buttons 1 and 2. False when not connected.
 bool getjoystick(int n, double& x, double& y, int& buttons);
-// Headless: set what joystick n reports (present=false unplugs it).
-void setvirtualjoystick(int n, bool present, double x, double y, int buttons);
+// Headless: set what joystick n reports (present=false unplugs it);
+// controller makes it a game controller that SDL has a mapping for.
+void setvirtualjoystick(int n, bool present, double x, double y, int buttons, bool controller = false);
+// True when joystick n is a game controller (SDL knows its layout from its
+// mapping database): its buttons come through padkeysdown() and need no
+// calibration.
+bool isgamecontroller(int n);
+
+// The keys of game controllers, in SDL's button order, then the left
+// stick's four directions (pushed past half way).
+enum PadKey {
+  PAD_A,
+  PAD_B,
+  PAD_X,
+  PAD_Y,
+  PAD_BACK,
+  PAD_GUIDE,
+  PAD_START,
+  PAD_LEFTSTICK,
+  PAD_RIGHTSTICK,
+  PAD_LEFTSHOULDER,
+  PAD_RIGHTSHOULDER,
+  PAD_UP,
+  PAD_DOWN,
+  PAD_LEFT,
+  PAD_RIGHT,
+  PAD_STICKUP,
+  PAD_STICKDOWN,
+  PAD_STICKLEFT,
+  PAD_STICKRIGHT,
+  PADKEYS
+};
+// Every connected game controller's keys together (and the scripted pad's):
+// down[k] is true while key k is held or when it was pressed since the
+// previous call. False, with down[] all false, when no game controller is
+// connected and no scripted pad event has come.
+bool padkeysdown(bool down[PADKEYS]);
+// Pad key names of the input files and the settings file (a, b, x, y, back,
+// guide, start, leftstick, rightstick, lb, rb, up, down, left, right,
+// stickup, stickdown, stickleft, stickright); -1 when unknown.
+int padkeyfromname(const std::string& name);
+std::string padkeyname(int key);
+
+// ---- Window focus ----------------------------------------------------------
+// False while the window does not have the keyboard focus (or a scripted
+// "focus out" holds).
+bool windowfocused();
 
 // ---- Files and folders -----------------------------------------------------
 struct DirEntry {

@@ -148,6 +148,13 @@ struct SdlDisplay : DisplayBackend {
 
   std::mutex padmutex;
   Pad pads[2];
+  // The keys of the open game controllers, from their events (main thread),
+  // read by the keyboard sampler.
+  std::atomic<bool> padheld[PADKEYS] = {};
+  std::atomic<bool> padlatch[PADKEYS] = {};
+  std::atomic<int> controllers{0};
+  std::atomic<bool> focused{true};
+  bool smooth = false;  // the texture's scale mode as last set
 
   bool start() override {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -160,6 +167,11 @@ struct SdlDisplay : DisplayBackend {
     }
     // Joysticks are optional: a system without them still plays.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+    // SDL knows most pads from its own mapping database (and from
+    // SDL_GAMECONTROLLERCONFIG); a gamecontrollerdb.txt in the user's
+    // configuration folder adds to it.
+    std::string db = configfolder() + "gamecontrollerdb.txt";
+    if (isfile(db)) SDL_GameControllerAddMappingsFromFile(db.c_str());
     return true;
   }
 
@@ -196,6 +208,7 @@ struct SdlDisplay : DisplayBackend {
     }
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer, textureformat(), SDL_TEXTUREACCESS_STREAMING, w, h);
+    smooth = false;
     SDL_ShowCursor(SDL_DISABLE);
     return texture != nullptr;
   }
@@ -236,9 +249,15 @@ struct SdlDisplay : DisplayBackend {
       pixels = converted.data();
     }
     SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+    Rect r = picturerect();
+    // Smooth filtering only where the picture is not a whole multiple.
+    bool wantsmooth = platstate.smoothscale && (r.w % width != 0 || r.h % height != 0);
+    if (wantsmooth != smooth) {
+      SDL_SetTextureScaleMode(texture, wantsmooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      smooth = wantsmooth;
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    Rect r = picturerect();
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
@@ -281,14 +300,17 @@ struct SdlDisplay : DisplayBackend {
         p.joystick = SDL_JoystickOpen(deviceindex);
       }
       if (p.joystick) p.id = SDL_JoystickInstanceID(p.joystick);
+      if (p.controller) controllers++;
       return;
     }
   }
 
-  static void closepad(Pad& p) {
-    if (p.controller)
+  void closepad(Pad& p) {
+    if (p.controller) {
       SDL_GameControllerClose(p.controller);
-    else if (p.joystick)
+      controllers--;
+      for (int k = 0; k < PADKEYS; k++) padheld[k].store(false);
+    } else if (p.joystick)
       SDL_JoystickClose(p.joystick);
     p = Pad{};
   }
@@ -299,6 +321,31 @@ struct SdlDisplay : DisplayBackend {
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT: closerequest.store(true); break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused.store(false);
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused.store(true);
+          break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+          int k = e.cbutton.button;
+          if (k < 0 || k > PAD_RIGHT) break;
+          if (e.type == SDL_CONTROLLERBUTTONDOWN) padlatch[k].store(true);
+          padheld[k].store(e.type == SDL_CONTROLLERBUTTONDOWN);
+          break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+          // The left stick past half way is a held direction key.
+          int lo = -1, hi = -1;
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) lo = PAD_STICKLEFT, hi = PAD_STICKRIGHT;
+          if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) lo = PAD_STICKUP, hi = PAD_STICKDOWN;
+          if (lo < 0) break;
+          bool low = e.caxis.value <= -16384, high = e.caxis.value >= 16384;
+          if (low && !padheld[lo].load()) padlatch[lo].store(true);
+          if (high && !padheld[hi].load()) padlatch[hi].store(true);
+          padheld[lo].store(low);
+          padheld[hi].store(high);
+          break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           int code = settoscancode(e.key.keysym.scancode);
@@ -432,6 +479,18 @@ struct SdlDisplay : DisplayBackend {
   }
 
   void sleepreal(int ms) override { SDL_Delay(static_cast<Uint32>(ms)); }
+
+  bool padkeysdown(bool down[PADKEYS]) override {
+    for (int k = 0; k < PADKEYS; k++) down[k] = padheld[k].load() || padlatch[k].exchange(false);
+    return controllers.load() > 0;
+  }
+
+  bool isgamecontroller(int n) override {
+    std::lock_guard<std::mutex> lock(padmutex);
+    return pads[n].id != -1 && pads[n].controller != nullptr;
+  }
+
+  bool hasfocus() override { return focused.load(); }
 };
 
 }  // namespace

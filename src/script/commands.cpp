@@ -253,7 +253,7 @@ bool waitconditionmet(ScriptSlot& s) {
       for (int c = 0; c <= CTRL_CANCEL; c++)
         if (controlstate(c) > 1) {
           pressed = true;
-          scripts.scriptresult = eng.input.keyassignments[c];
+          scripts.scriptresult = controlkey(c);  // the control's first key, as assigned
         }
       for (int k = 1; k <= 127; k++)
         if (keystate(k) > 1) {

@@ -169,6 +169,10 @@ static void applysettings() {
   plat::setintegerscale(s.integerscale != 0);
   setvolume(s.musicvolume);
   setsfxvolume(s.effectsvolume);
+  for (int i = 0; i < ASSIGNABLE; i++) {
+    assignkeys(i, s.keys[i]);
+    assignpadkeys(i, s.pad[i]);
+  }
   AudioOptions& a = audio.options;
   if (a.soundfont.empty() && !s.soundfont.empty() && plat::isfile(s.soundfont)) a.soundfont = s.soundfont;
   if (a.midiport.empty()) a.midiport = s.midiport;

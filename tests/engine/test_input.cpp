@@ -153,6 +153,81 @@ TEST_F(InputTest, ControlsFollowTheKeyAssignments) {
   for (int c : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_EQ(controlstate(c), 0) << c;
 }
 
+TEST_F(InputTest, AssignedKeysReplaceAControlsDefaultsOnly) {
+  assignkeys(controlbyname("up"), {SC_W, 72 + 0});  // W and the Up arrow
+  assignkeys(controlbyname("use"), {SC_F});
+  struct Case {
+    int key, control, seen;
+  } cases[] = {
+      {SC_W, CTRL_UP, 3},       {SC_UP, CTRL_UP, 3},  {SC_F, CTRL_USE, 3},
+      {SC_SPACE, CTRL_USE, 0},  // the replaced default no longer uses
+      {SC_ENTER, CTRL_USE, 0},  {SC_ESC, CTRL_CANCEL, 3},  // controls not named keep theirs
+      {SC_DOWN, CTRL_DOWN, 3},  {SC_COMMA, CTRL_EXTRA, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    snap({{c.key, 3}});
+    readcontrols();
+    EXPECT_EQ(controlstate(c.control), c.seen);
+  }
+  EXPECT_EQ(controlkey(controlbyname("use")), SC_F);  // what a game is told was pressed
+  assignkeys(controlbyname("use"), {});  // an empty list: the defaults again
+  snap({{SC_SPACE, 3}});
+  readcontrols();
+  EXPECT_EQ(controlstate(CTRL_USE), 3);
+  EXPECT_EQ(controlbyname("jump"), -1);
+  EXPECT_FALSE(iskeyassignable(SC_F1));
+  EXPECT_FALSE(iskeyassignable(SC_F12));
+  EXPECT_FALSE(iskeyassignable(SC_PAUSE));
+  EXPECT_TRUE(iskeyassignable(SC_W));
+}
+
+// A pad that SDL knows as a game controller: its buttons act at once, with
+// no calibration, by the pad assignment.
+TEST_F(InputTest, GameControllerButtonsNeedNoCalibration) {
+  ASSERT_EQ(eng.input.joystickcalibrated, 0);
+  struct Case {
+    int padkey, control;
+  } cases[] = {{plat::PAD_A, CTRL_USE},      {plat::PAD_B, CTRL_CANCEL},     {plat::PAD_START, CTRL_CANCEL},
+               {plat::PAD_X, CTRL_RUN},      {plat::PAD_Y, CTRL_EXTRA},      {plat::PAD_UP, CTRL_UP},
+               {plat::PAD_RIGHT, CTRL_RIGHT}, {plat::PAD_STICKLEFT, CTRL_LEFT}, {plat::PAD_STICKDOWN, CTRL_DOWN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.padkey);
+    double x = c.padkey == plat::PAD_STICKLEFT ? -0.8 : 0, y = c.padkey == plat::PAD_STICKDOWN ? 0.8 : 0;
+    int buttons = c.padkey >= plat::PAD_STICKUP ? 0 : 1 << c.padkey;
+    plat::setvirtualjoystick(0, true, x, y, buttons, true);
+    std::vector<int> seen;
+    for (int i = 0; i < 9; i++) {
+      frame();
+      readcontrols();
+      seen.push_back(controlstate(c.control));
+    }
+    // Held: a press, six holds, then a repeat every frame, as a key does.
+    EXPECT_EQ(seen, (std::vector<int>{3, 1, 1, 1, 1, 1, 1, 3, 3}));
+    plat::setvirtualjoystick(0, true, 0, 0, 0, true);
+    frame();
+    readcontrols();
+    EXPECT_EQ(controlstate(c.control), 0);
+  }
+  // Reassigned: A runs, nothing uses.
+  assignpadkeys(controlbyname("run"), {plat::PAD_A});
+  assignpadkeys(controlbyname("use"), {plat::PAD_RIGHTSHOULDER});
+  plat::setvirtualjoystick(0, true, 0, 0, 1 << plat::PAD_A, true);
+  frame();
+  readcontrols();
+  EXPECT_EQ(controlstate(CTRL_RUN), 3);
+  EXPECT_EQ(controlstate(CTRL_USE), 0);
+  // Calibrated thresholds never apply to a game controller: its stick is
+  // read once, through the pad keys.
+  eng.input.joystickcalibrated = 1;
+  plat::setvirtualjoystick(0, true, 0, -1, 0, true);
+  frame();
+  readcontrols();
+  frame();
+  readcontrols();
+  EXPECT_EQ(controlstate(CTRL_UP), 1);  // the pad key's hold, not the raw stick's alternation
+}
+
 TEST_F(InputTest, PauseSuspendsTheControls) {
   snap({{SC_UP, 3}, {SC_SPACE, 3}, {SC_COMMA, 3}});
   readcontrols();

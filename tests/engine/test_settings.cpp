@@ -31,6 +31,13 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
   s.soundfont = "/usr/share/sounds/sf2/Some Font.sf2";
   s.midiport = "128:0";
   s.lastfolder = "/home/me/games/";
+  s.smooth = 1;
+  s.fastforward = FASTFORWARD_TOGGLE;
+  s.fastforwardspeed = 3;
+  s.focuspause = 0;
+  s.keys[controlbyname("up")] = {17, 72};
+  s.keys[controlbyname("extra")] = {52};
+  s.pad[controlbyname("use")] = {plat::PAD_X, plat::PAD_RIGHTSHOULDER};
   Settings written = s;
   ASSERT_TRUE(savesettings());  // makes config/veltamor/ on the way
   EXPECT_FALSE(plat::isfile(path + ".tmp"));
@@ -62,6 +69,13 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsLogOnceAndAreReplaced) {
       {"zoom out of range", "zoom=7\n"},
       {"not a number", "musicvolume=loud\n"},
       {"unknown scaling", "scaling=fuzzy\n"},
+      {"unknown key name", "key.up=w nosuchkey\n"},
+      {"a debug key assigned", "key.use=f1\n"},
+      {"too many keys", "key.use=a b c d e\n"},
+      {"no keys", "key.use=\n"},
+      {"unknown pad button", "pad.use=z\n"},
+      {"fast-forward too fast", "fastforwardspeed=9\n"},
+      {"unknown fast-forward mode", "fastforward=sometimes\n"},
       {"far too large", std::string(70000, '#')},
   };
   ASSERT_TRUE(plat::makedir(dir.file("config")));
@@ -93,6 +107,25 @@ TEST_F(SettingsTest, ReaderKeepsUnknownKeysAndCommentsOut) {
   EXPECT_EQ(s.integerscale, 0);
   EXPECT_FALSE(parsesettings("zoom=1\nwindowed=2\n", s, error));
   EXPECT_EQ(error, "line 2: \"2\" is not a value of windowed");
+}
+
+TEST_F(SettingsTest, KeyAndPadAssignmentsReadByName) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(parsesettings("key.up = w  up\nkey.use=f\npad.cancel = b start\nscaling=aspect\nkey.jump=j\n", s, error))
+      << error;
+  EXPECT_EQ(s.keys[controlbyname("up")], (std::vector<int>{17, 72}));
+  EXPECT_EQ(s.keys[controlbyname("use")], (std::vector<int>{33}));
+  EXPECT_TRUE(s.keys[controlbyname("down")].empty());  // not named: the defaults
+  EXPECT_EQ(s.pad[controlbyname("cancel")], (std::vector<int>{plat::PAD_B, plat::PAD_START}));
+  EXPECT_EQ(s.aspect, 1);
+  EXPECT_EQ(s.integerscale, 1);
+  // Written back: only the controls that were given keys get a line.
+  std::string text = settingstext(s);
+  EXPECT_NE(text.find("key.up=w up\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("pad.cancel=b start\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("key.down"), std::string::npos) << text;
+  EXPECT_NE(text.find("scaling=aspect\n"), std::string::npos) << text;
 }
 
 TEST_F(SettingsTest, AFolderInThePlaceOfTheFileIsReportedNotRead) {

@@ -110,6 +110,48 @@ TEST(InputScript, ParsesEventsAndTaps) {
   EXPECT_TRUE(same(ev[5], 500, plat::SCRIPTCLOSE, true));  // the close button: one press, no release
 }
 
+TEST(InputScript, PadButtonsAndFocusEvents) {
+  std::vector<plat::InputEvent> ev;
+  std::string error;
+  ASSERT_TRUE(plat::parseinputscript("100 pad0 a down\n200 PAD0 Start up\n300 pad0 stickleft\n400 focus out\n"
+                                     "500 focus in\n",
+                                     ev, error))
+      << error;
+  ASSERT_EQ(ev.size(), 6u);
+  auto same = [](const plat::InputEvent& e, int64_t ms, int code, bool down) {
+    return e.ms == ms && e.scancode == code && e.down == down;
+  };
+  EXPECT_TRUE(same(ev[0], 100, plat::SCRIPTPAD + plat::PAD_A, true));
+  EXPECT_TRUE(same(ev[1], 200, plat::SCRIPTPAD + plat::PAD_START, false));
+  EXPECT_TRUE(same(ev[2], 300, plat::SCRIPTPAD + plat::PAD_STICKLEFT, true));
+  EXPECT_TRUE(same(ev[3], 360, plat::SCRIPTPAD + plat::PAD_STICKLEFT, false));
+  EXPECT_TRUE(same(ev[4], 400, plat::SCRIPTFOCUS, false));
+  EXPECT_TRUE(same(ev[5], 500, plat::SCRIPTFOCUS, true));
+  for (int k = 0; k < plat::PADKEYS; k++) EXPECT_EQ(plat::padkeyfromname(plat::padkeyname(k)), k);
+}
+
+TEST_F(PlatformTest, ScriptedPadAndFocusReachTheLayer) {
+  bool down[plat::PADKEYS];
+  EXPECT_FALSE(plat::padkeysdown(down));  // no controller, no pad events yet
+  EXPECT_TRUE(plat::windowfocused());
+  plat::setscriptedinput({{10, plat::SCRIPTPAD + plat::PAD_B, true},
+                          {20, plat::SCRIPTPAD + plat::PAD_B, false},
+                          {30, plat::SCRIPTFOCUS, false},
+                          {40, plat::SCRIPTFOCUS, true}});
+  plat::sleepms(25);
+  ASSERT_TRUE(plat::padkeysdown(down));
+  EXPECT_TRUE(down[plat::PAD_B]);  // pressed and let go since the last look: seen once
+  EXPECT_FALSE(down[plat::PAD_A]);
+  ASSERT_TRUE(plat::padkeysdown(down));
+  EXPECT_FALSE(down[plat::PAD_B]);
+  EXPECT_TRUE(plat::windowfocused());
+  plat::sleepms(10);
+  EXPECT_FALSE(plat::windowfocused());
+  plat::sleepms(10);
+  EXPECT_TRUE(plat::windowfocused());
+  plat::setscriptedinput({});
+}
+
 TEST(InputScript, ErrorsNameTheLine) {
   struct Case {
     const char* text;
@@ -123,6 +165,11 @@ TEST(InputScript, ErrorsNameTheLine) {
       {"10 esc down now", "line 1: unexpected text \"now\""},
       {"10 200", "line 1: unknown key \"200\""},
       {"10 close down", "line 1: close takes no down or up"},
+      {"10 focus", "line 1: focus takes out or in"},
+      {"10 pad0", "line 1: a pad button must follow pad0"},
+      {"10 pad0 z down", "line 1: unknown pad button \"z\""},
+      {"10 pad0 a sideways", "line 1: \"sideways\" must be down or up"},
+      {"10 pad0 a down now", "line 1: unexpected text \"now\""},
   };
   for (const Case& c : cases) {
     std::vector<plat::InputEvent> ev;
