@@ -66,6 +66,32 @@ TEST_F(FoundationRun, LumpToolListsExtractsAndPacks) {
   EXPECT_NE(out.find("cannot read"), std::string::npos);
 }
 
+// Every mistake is named on stderr with a non-zero exit; the lumps that are
+// there are still extracted.
+TEST_F(FoundationRun, LumpToolNamesEachMistake) {
+  ASSERT_TRUE(plat::makedir(dir.path() + "nothing"));
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"extract", game, "nosuchlump", "-o", dir.path() + "z"}, "veltamor-lump: " + game + " has no lump nosuchlump\n"},
+      {{"extract", game, "quest.gen", "*.bin", "-o", dir.path() + "z"},
+       "veltamor-lump: " + game + " has no lump *.bin\n"},
+      {{"list", dir.file("none.rpg")}, "veltamor-lump: cannot read " + dir.file("none.rpg") + "\n"},
+      {{"pack", dir.file("p.rpg"), dir.path() + "nothing"},
+       "veltamor-lump: no files to pack into " + dir.file("p.rpg") + "\n"},
+      {{"pack", dir.file("p.rpg"), dir.file("lumps/QUEST.GEN"), dir.path() + "lumps"},
+       "veltamor-lump: two inputs give the lump QUEST.GEN\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(runbuilt("veltamor-lump", c.args, &out), 1) << c.args[0] << " " << c.args[2];
+    EXPECT_EQ(out, c.says);
+  }
+  EXPECT_EQ(dir.read("z/quest.gen"), Bytes(400, 1));
+  EXPECT_FALSE(dir.exists("p.rpg"));
+}
+
 TEST_F(FoundationRun, HeadlessRunTakesTheShotAndRemovesItsFolder) {
   std::string shot = dir.file("shot.bmp");
   int pid = spawnbuilt("veltamor", {"--headless", "--run-for", "500", "--shot", "400:" + shot, game}, env(), cwd,

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "engine/archive.h"
@@ -15,13 +16,18 @@ namespace {
 
 const char* TOOL = "veltamor-lump";
 
+std::string lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 int listcmd(const std::string& archive) {
   std::vector<LumpInfo> lumps;
   std::string error;
   bool ok = listarchive(archive, lumps, error);
   for (const LumpInfo& l : lumps) std::printf("%10u  %s\n", l.size, l.name.c_str());
   if (!ok) {
-    toolerror(TOOL, archive + ": " + error);
+    toolerror(TOOL, fileexists(archive) ? archive + ": " + error : "cannot read " + archive);
     return 1;
   }
   return 0;
@@ -43,16 +49,28 @@ int extractcmd(const std::string& archive, std::string dest, const std::vector<s
   std::string error;
   bool ok = listarchive(archive, lumps, error);
   setdebuglogpath("/dev/null");
+  int code = 0;
   if (names.empty()) {
     unpackarchive(archive, "", dest);
   } else {
-    for (const std::string& n : names) unpackarchive(archive, n, dest);
+    for (const std::string& n : names) {
+      // A name may be a wildcard mask; letter case does not count.
+      const std::string mask = lowercase(n);
+      bool found = std::any_of(lumps.begin(), lumps.end(),
+                               [&](const LumpInfo& l) { return wildcardmatch(lowercase(l.name), mask); });
+      if (found) {
+        unpackarchive(archive, n, dest);
+      } else if (ok) {  // a damaged archive is reported below
+        toolerror(TOOL, archive + " has no lump " + n);
+        code = 1;
+      }
+    }
   }
   if (!ok) {
     toolerror(TOOL, archive + ": " + error + " (the lumps before it were extracted)");
     return 1;
   }
-  return 0;
+  return code;
 }
 
 int packcmd(const std::string& archive, const std::vector<std::string>& inputs) {
@@ -77,6 +95,18 @@ int packcmd(const std::string& archive, const std::vector<std::string>& inputs) 
       return 1;
     }
   }
+  if (entries.empty()) {
+    toolerror(TOOL, "no files to pack into " + archive);
+    return 1;
+  }
+  // The game finds a lump by its name in lower case: two inputs of one name
+  // would leave the second unreachable.
+  for (size_t i = 0; i < entries.size(); i++)
+    for (size_t j = 0; j < i; j++)
+      if (lowercase(entries[i].name) == lowercase(entries[j].name)) {
+        toolerror(TOOL, "two inputs give the lump " + entries[i].name);
+        return 1;
+      }
   std::string error;
   if (!packarchive(archive, entries, error)) {
     toolerror(TOOL, error);
