@@ -64,6 +64,13 @@ struct SoundState {
   // Files the sound library could not load: not tried again until the
   // effects are closed (the game ends).
   std::vector<std::string> failed;
+  // Effects that could not be played: the first failure of each is logged,
+  // the rest counted and logged once when the effects close.
+  struct Failure {
+    std::string what;  // "sound effect 4", "sound slot 2"
+    int more = 0;
+  };
+  std::vector<Failure> failures;
   std::recursive_mutex lock;
   std::FILE* log = nullptr;  // --sound-log
   int volume = 100;  // the effects' volume in percent (songs played here keep theirs)

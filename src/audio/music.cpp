@@ -92,6 +92,8 @@ void resetaudio() {
   audio.seq.task = 0;
   audio.seq.tagcount = audio.seq.globalcount = 0;
   audio.sound.slots.clear();
+  audio.sound.failed.clear();
+  audio.sound.failures.clear();
   audio.sound.volume = 100;
   audio.readtag = nullptr;
   audio.readglobal = nullptr;

@@ -43,6 +43,26 @@ int addressed(int n, int byslot) {
   return n;
 }
 
+// Without a sound device every effect fails, every time it is played: the
+// log gets one line an effect, and the count of the others at the end.
+void notefailure(const std::string& what) {
+  std::vector<SoundState::Failure>& f = audio.sound.failures;
+  auto it = std::find_if(f.begin(), f.end(), [&](const SoundState::Failure& x) { return x.what == what; });
+  if (it != f.end()) {
+    it->more++;
+    return;
+  }
+  f.push_back({what, 0});
+  logdebug("failed: " + what);
+}
+
+void logfailurecounts() {
+  for (const SoundState::Failure& f : audio.sound.failures)
+    if (f.more > 0)
+      logdebug(f.what + " failed " + std::to_string(f.more) + (f.more == 1 ? " more time" : " more times"));
+  audio.sound.failures.clear();
+}
+
 void applyvolume(const SfxSlot& s) {
   if (s.number < 0) return;  // a song
   plat::audsetvolume(s.handle, audio.sound.volume);
@@ -78,6 +98,7 @@ void sfxclose() {
   for (int i = 0; i < static_cast<int>(s.slots.size()); i++) freesfx(i);
   s.slots.clear();
   s.failed.clear();
+  logfailurecounts();
   plat::audclose();
   logcall("AudClose", 0, "", 0, false);
   if (s.log) std::fclose(s.log);
@@ -133,7 +154,7 @@ void playsfx(int n, int loop, int byslot) {
   int i = addressed(n, byslot);
   if (i < 0 && !byslot) i = loadsfx(sfxfile(n), n);
   if (i < 0) {
-    logdebug("failed");
+    notefailure((byslot ? "sound slot " : "sound effect ") + std::to_string(n));
     return;
   }
   SfxSlot& t = s.slots[static_cast<size_t>(i)];

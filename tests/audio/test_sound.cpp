@@ -119,6 +119,26 @@ TEST_F(SoundTest, MissingAndUnknownEffectsLogFailedAndDoNothing) {
   EXPECT_FALSE(issfxplaying(5));
 }
 
+// With no sound device every effect fails each time it is played: the log
+// names each one once and counts the rest when the effects close.
+TEST_F(SoundTest, EachEffectsFailureIsLoggedOnceAndTheRestCounted) {
+  musicinit();
+  for (int i = 0; i < 5; i++) playsfx(7, 0);
+  playsfx(3, 0);
+  playsfx(2, 0, -1);
+  playsfx(2, 0, -1);
+  EXPECT_EQ(loglines(), (std::vector<std::string>{"failed: sound effect 7", "failed: sound effect 3",
+                                                   "failed: sound slot 2"}));
+  musicclose();
+  EXPECT_EQ(loglines(), (std::vector<std::string>{"failed: sound effect 7", "failed: sound effect 3",
+                                                   "failed: sound slot 2", "sound effect 7 failed 4 more times",
+                                                   "sound slot 2 failed 1 more time"}));
+  musicinit();  // the next game starts counting again
+  playsfx(7, 0);
+  EXPECT_EQ(loglines().back(), "failed: sound effect 7");
+  musicclose();
+}
+
 TEST_F(SoundTest, AFileThatFailedToLoadIsNotTriedAgainUntilTheEffectsClose) {
   dir.write("sfx5.wav", std::string("RIFF not really a wave file"));
   musicinit();
