@@ -12,8 +12,9 @@ constexpr int BROWSEROWS = 17;   // entries visible at once
 constexpr int BROWSEWIDTH = 38;  // characters of a bar drawn behind an entry
 constexpr int BROWSETITLEMAX = 38;  // characters of a game's title or caption
 
-// The program's version text, shown at the foot of the browser.
-constexpr const char* VERSIONTEXT = "VELTAMOR wip 20070706 fb/native";
+// The program's version text, shown at the foot of the browser: what
+// --version prints.
+constexpr const char* VERSIONTEXT = "veltamor " VELTAMOR_VERSION;
 
 enum BrowseKind {
   BROWSE_DRIVE = 0,       // a place: the root, the home folder, a volume

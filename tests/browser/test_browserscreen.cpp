@@ -1,15 +1,18 @@
 // The browser screen run headless with scripted keys: moving, type-ahead,
 // Ctrl+H, choosing and backing out, the remembered folder, and a golden
 // picture of the screen.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "browser/browselist.h"
+#include "browser/browser.h"
 #include "browsertest.h"
 #include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/text.h"
 #include "engine/video.h"
 #include "platform/platform.h"
 #include "testutil.h"
@@ -147,6 +150,20 @@ Palette defaultcolours() {
             uint8_t(((i & 1) ? 168 : 0) + extra)};
   }
   return p;
+}
+
+// The foot names the program's own version, as --version does.
+TEST_F(BrowserScreenTest, TheFootShowsTheProgramsVersion) {
+  EXPECT_STREQ(VERSIONTEXT, "veltamor " VELTAMOR_VERSION);
+  std::string out;
+  ASSERT_EQ(runbuilt("veltamor", {"--version"}, &out), 0);
+  EXPECT_EQ(out, std::string(VERSIONTEXT) + "\n");
+  tap("b");
+  run();
+  pageclear(3);
+  boxfill(0, 190, 320, 10, 8, 3);
+  drawtextedged(VERSIONTEXT, 8, 190, eng.video.uicolors[1], 3);
+  EXPECT_TRUE(std::equal(pagepixels(3) + 190 * PAGEW, pagepixels(3) + PAGESIZE, pagepixels(shownpage()) + 190 * PAGEW));
 }
 
 TEST_F(BrowserScreenTest, ScreenMatchesTheStoredPicture) {
