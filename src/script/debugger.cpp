@@ -490,9 +490,16 @@ void scriptdebugger(int& level, bool fromdraw) {
     d.stepslot = d.stepdepth = STEPNONE;
   }
   bool onshown = !(lv == 1 && fromdraw);
+  // A halt draws on a cleared page: the drawing page may already hold the
+  // display of an earlier halt in the same frame (a step halts at several
+  // points of one slice), and two displays over each other cannot be read.
+  bool halt = lv >= 2 && !fromdraw;
   while (true) {
     int page = drawpage();
-    if (onshown) {
+    if (halt) {
+      pageclear(shownpage());
+      page = shownpage();
+    } else if (onshown) {
       pagecopy(drawpage(), shownpage());
       page = shownpage();
     }

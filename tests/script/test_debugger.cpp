@@ -261,6 +261,30 @@ TEST_F(Debugger, StepRunsToTheNextPointThroughTheInterpreter) {
   EXPECT_EQ(scripts.debug.level, 2);  // the halt cleared the point bits
 }
 
+// Two halts in one frame (a step halts at several points of one slice):
+// the second display is drawn on a clean page, not over the first.
+TEST_F(Debugger, EachHaltDrawsOnACleanPage) {
+  build("script main {\nwait(5)\n}\n");
+  startmain();
+  distinctcolours();
+  boxfill(0, 0, 320, 200, 7, drawpage());  // the frame's picture
+  ScriptDebug& d = scripts.debug;
+  int level = 2;
+  d.debugview = 2;  // the globals: five rows of values above the header
+  tapkeys({57});
+  scriptdebugpoint(level, POINT_FRAME);
+  d.debugview = 0;  // the expression: one line
+  tapkeys({57});
+  scriptdebugpoint(level, POINT_FRAME);
+  const int page = drawpage();  // the page that holds the display
+  EXPECT_TRUE(shows(page, scriptstatetext(0), 0, 191, 15));
+  EXPECT_TRUE(shows(page, "# Name           Depth State CmdKn CmdID", 0, 182, 13));
+  int left = 0;
+  for (int y = 100; y < 182; y++)
+    for (int x = 0; x < 320; x++) left += pixelget(x, y, page) == 115 || pixelget(x, y, page) == 7;
+  EXPECT_EQ(left, 0);
+}
+
 TEST_F(Debugger, OverlayListsTheSlots) {
   build("script main {\nwait(5)\n}\n");
   startmain();
