@@ -28,6 +28,11 @@ struct MusicState {
   std::atomic<bool> fading{false};
   std::atomic<int> fadevalue{0};
   int fadetarget = 0;
+  // suspendaudio: everything is held while the window has no focus; the
+  // MIDI song and the library's sounds that it paused, to play on after.
+  bool suspended = false;
+  bool suspendedmidi = false;
+  std::vector<int> suspendedslots;
 };
 
 // The loaded song and the sequencer thread's own state.

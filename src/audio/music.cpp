@@ -84,6 +84,8 @@ void resetaudio() {
   m.midiloaded = false;
   m.libslot = -1;
   m.converted.clear();
+  m.suspended = m.suspendedmidi = false;
+  m.suspendedslots.clear();
   audio.seq.song = MidiSong();
   audio.seq.playing = false;
   audio.seq.paused = false;
@@ -216,6 +218,39 @@ void resumesong() {
   if (m.libslot >= 0) playsfx(m.libslot, 1, -1);
 }
 
+void suspendaudio(bool on) {
+  MusicState& m = audio.music;
+  if (on == m.suspended) return;
+  m.suspended = on;
+  SoundState& s = audio.sound;
+  std::lock_guard<std::recursive_mutex> guard(s.lock);
+  if (on) {
+    m.suspendedmidi = m.refcount > 0 && m.midiloaded && !audio.seq.paused;
+    if (m.suspendedmidi) audio.seq.paused = true;
+    m.suspendedslots.clear();
+    for (size_t i = 0; i < s.slots.size(); i++) {
+      const SfxSlot& t = s.slots[i];
+      if (t.inuse && !t.paused && issfxplaying(static_cast<int>(i), -1)) {
+        pausesfx(static_cast<int>(i), -1);
+        m.suspendedslots.push_back(static_cast<int>(i));
+      }
+    }
+    return;
+  }
+  if (m.suspendedmidi && m.midiloaded) audio.seq.paused = false;
+  m.suspendedmidi = false;
+  for (int i : m.suspendedslots) {
+    // Still paused as it was left: play it on where it stopped.
+    if (i < static_cast<int>(s.slots.size()) && s.slots[static_cast<size_t>(i)].inuse &&
+        s.slots[static_cast<size_t>(i)].paused) {
+      SfxSlot& t = s.slots[static_cast<size_t>(i)];
+      t.paused = 0;
+      plat::audplay(t.handle);
+    }
+  }
+  m.suspendedslots.clear();
+}
+
 void setvolume(int v) {
   MusicState& m = audio.music;
   m.volume = v;
@@ -280,4 +315,5 @@ int currentsong() { return audio.music.song; }
 void dumpaudiostate(nlohmann::json& j) {
   j["song"] = currentsong();
   j["volume"] = getvolume();
+  j["audio_suspended"] = audio.music.suspended;
 }

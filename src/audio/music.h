@@ -25,6 +25,10 @@ void playsong(int n);
 void playsongfile(const std::string& file);
 void loadsong(const std::string& file, int format);
 void stopsong();
+// Holds (on) or plays on (off) whatever music and sound effects are playing,
+// leaving alone what was already paused: the window lost or got back the
+// focus. The game's own pauses and plays meanwhile are kept.
+void suspendaudio(bool on);
 void pausesong();
 void resumesong();
 void setvolume(int v);

@@ -15,6 +15,13 @@ constexpr int NOTICEROWS = 10;  // the rows of the picture it covers
 void recomputeoutput() {
   DisplayState& d = eng.display;
   d.borderoffset = 0;
+  if (d.aspect) {
+    // 4:3: 240 output rows for every 200 page rows at zoom 1, no border.
+    d.border = 0;
+    d.outw = 320 * d.zoom;
+    d.outh = 240 * d.zoom;
+    return;
+  }
   if (d.zoom == 1) {
     if (d.depth == 8) {
       d.outw = 320;
@@ -157,11 +164,12 @@ void setdisplayoption(const std::string& name, int value) {
   recomputeoutput();
 }
 
-void setwindowed(int flag) {
+namespace {
+
+// Opens the display mode again after a change (reopening loses the palette
+// at depth 8, so all 256 entries are sent again).
+void reopenmode() {
   DisplayState& d = eng.display;
-  flag = flag ? 1 : 0;
-  if (flag == d.windowed) return;
-  d.windowed = flag;
   if (!d.opened) return;
   plat::setmode(d.outw, d.outh, d.depth, d.windowed == 0);
   if (d.depth == 8)
@@ -169,6 +177,41 @@ void setwindowed(int flag) {
       uint32_t c = d.colortable[i];
       plat::setpaletteentry(i, (c >> 16) & 255, (c >> 8) & 255, c & 255);
     }
+}
+
+}  // namespace
+
+void setwindowed(int flag) {
+  DisplayState& d = eng.display;
+  flag = flag ? 1 : 0;
+  if (flag == d.windowed) return;
+  d.windowed = flag;
+  reopenmode();
+}
+
+void setzoom(int zoom) {
+  DisplayState& d = eng.display;
+  zoom = (zoom == 1 || zoom == 3) ? zoom : 2;
+  if (zoom == d.zoom) return;
+  d.zoom = zoom;
+  recomputeoutput();
+  reopenmode();
+}
+
+void setscaling(int mode, bool smooth) {
+  DisplayState& d = eng.display;
+  mode = mode == SCALING_STRETCH || mode == SCALING_ASPECT ? mode : SCALING_INTEGER;
+  d.smooth = smooth ? 1 : 0;
+  // Whole multiples for integer, and for aspect unless smoothed (its rows
+  // are already as even as they can be); as large as fits otherwise.
+  plat::setintegerscale(mode == SCALING_INTEGER || (mode == SCALING_ASPECT && !smooth));
+  plat::setsmoothscale(smooth);
+  int aspect = mode == SCALING_ASPECT ? 1 : 0;
+  d.scaling = mode;
+  if (aspect == d.aspect) return;
+  d.aspect = aspect;
+  recomputeoutput();
+  reopenmode();
 }
 
 void togglewindowed() { setwindowed(eng.display.windowed ? 0 : 1); }
@@ -217,7 +260,42 @@ void widenrow32(uint8_t* line, int pitch, const uint8_t* __restrict in, const ui
   }
 }
 
+// 4:3: page row r fills output rows r * outh / 200 up to (r + 1) * outh /
+// 200, so rows repeat as evenly as whole rows can (every fifth row once
+// more at zoom 1); across, each pixel is zoom wide.
+void presentaspect(uint8_t* out, int pitch, const uint8_t* src) {
+  const DisplayState& d = eng.display;
+  const int z = d.zoom;
+  const size_t bytes = static_cast<size_t>(PAGEW) * z * (d.depth == 8 ? 1 : 4);
+  for (int row = 0; row < PAGEH; row++) {
+    int y0 = row * d.outh / PAGEH, y1 = (row + 1) * d.outh / PAGEH;
+    uint8_t* line = out + static_cast<size_t>(y0) * pitch;
+    const uint8_t* in = src + row * PAGEW;
+    if (d.depth == 8) {
+      for (int x = 0; x < PAGEW; x++) std::memset(line + x * z, in[x], z);
+    } else {
+      uint32_t* l = reinterpret_cast<uint32_t*>(line);
+      for (int x = 0; x < PAGEW; x++)
+        for (int k = 0; k < z; k++) l[x * z + k] = d.colortable[in[x]];
+    }
+    for (int y = y0 + 1; y < y1; y++) std::memcpy(out + static_cast<size_t>(y) * pitch, line, bytes);
+  }
+}
+
 }  // namespace
+
+void drawfastforwardmark(uint8_t* at, int pitch) {
+  // Two solid triangles pointing right, on a dark box: ">>" in 14 x 9.
+  const uint8_t ink = static_cast<uint8_t>(eng.video.uicolors[13]);
+  const uint8_t box = static_cast<uint8_t>(eng.video.uicolors[0]);
+  for (int y = 0; y < 9; y++)
+    for (int x = 0; x < 14; x++) {
+      int dy = y < 4 ? y : 8 - y;  // 0..4, widest in the middle row
+      int lx = x - 2, rx = x - 7;
+      bool on = (lx >= 0 && lx <= dy && y >= 1 && y <= 7) || (rx >= 0 && rx <= dy && y >= 1 && y <= 7);
+      at[y * pitch + x] = on ? ink : box;
+    }
+}
 
 void shownotice(const std::string& text) {
   eng.display.notice = text;
@@ -243,7 +321,23 @@ void presentpage(int page) {
     settextcolors(fg, bg);
     eng.video.currentpage = current;
   }
+  // The fast-forward mark, in the top right corner, the same way.
+  constexpr int MARKW = 14, MARKH = 9;
+  const bool mark = fastforwarding();
+  uint8_t undermark[MARKH * MARKW];
+  if (mark) {
+    for (int y = 0; y < MARKH; y++) std::memcpy(undermark + y * MARKW, src + y * PAGEW + PAGEW - MARKW, MARKW);
+    drawfastforwardmark(src + PAGEW - MARKW, PAGEW);
+  }
   const int z = d.zoom;
+  if (d.aspect) {
+    presentaspect(out, pitch, src);
+    if (notice) std::memcpy(foot, kept, sizeof kept);
+    if (mark)
+      for (int y = 0; y < MARKH; y++) std::memcpy(src + y * PAGEW + PAGEW - MARKW, undermark + y * MARKW, MARKW);
+    plat::unlocksurface();
+    return;
+  }
   for (int row = 0; row < PAGEH; row++) {
     uint8_t* line = out + static_cast<size_t>(d.borderoffset + row * z) * pitch;
     const uint8_t* in = src + row * PAGEW;
@@ -268,6 +362,8 @@ void presentpage(int page) {
     for (int k = 1; k < z; k++) std::memcpy(line + static_cast<size_t>(k) * pitch, line, static_cast<size_t>(PAGEW * z));
   }
   if (notice) std::memcpy(foot, kept, sizeof kept);
+  if (mark)
+    for (int y = 0; y < MARKH; y++) std::memcpy(src + y * PAGEW + PAGEW - MARKW, undermark + y * MARKW, MARKW);
   plat::unlocksurface();
 }
 

@@ -8,8 +8,15 @@
 
 #include "engine/video.h"
 
+// How the picture fills the window: whole multiples, as large as fits, or
+// at 4:3 (pixels 1.2 times as tall as wide, as on the displays of old).
+enum Scaling { SCALING_INTEGER = 0, SCALING_STRETCH = 1, SCALING_ASPECT = 2 };
+
 struct DisplayState {
   int windowed = 1;
+  int aspect = 0;   // 1: 240 output rows per 200 page rows (SCALING_ASPECT)
+  int scaling = SCALING_INTEGER;
+  int smooth = 0;   // smooth filtering where the window is not a whole multiple
   int zoom = 2;
   int depth = 8;
   int border = 0;
@@ -35,6 +42,11 @@ std::string commandargument(int n);
 void setdisplayoption(const std::string& name, int value);
 void setwindowed(int flag);
 void togglewindowed();
+// Zoom 1, 2 or 3 (anything else 2), also once the display is open: the mode
+// is opened again at the new size.
+void setzoom(int zoom);
+// The scaling (Scaling) and smooth filtering, also once the display is open.
+void setscaling(int mode, bool smooth);
 void windowcaption(const std::string& text);
 void opendisplay();
 void closedisplay();
@@ -43,3 +55,6 @@ void presentpage(int page);
 // without drawing on the pages themselves.
 void shownotice(const std::string& text);
 void applypalette(const Palette& palette);
+// The fast-forward mark (14 x 9 page pixels) at `at`, rows pitch apart;
+// presentpage puts it in the top right corner while fast-forward is on.
+void drawfastforwardmark(uint8_t* at, int pitch);

@@ -29,6 +29,8 @@ void resetengine() {
 void dumpenginestate(nlohmann::json& j) {
   j["time_ms"] = plat::ticksms();
   j["frames"] = eng.video.framesshown;
+  j["fastforward"] = fastforwarding();
+  j["focus_paused"] = eng.input.focuspaused;
   const DisplayState& d = eng.display;
   j["display"] = {{"windowed", d.windowed}, {"zoom", d.zoom}, {"width", d.outw}, {"height", d.outh},
                   {"caption", d.caption}};

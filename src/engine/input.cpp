@@ -148,6 +148,13 @@ void resetinput() {
   in.waitarmed = false;
   in.gamespeed = 80;
   in.fastforward = false;
+  in.fastforwardmode = 0;
+  in.fastforwardspeed = FASTFORWARD;
+  in.fastforwardon = false;
+  in.tabwasdown = false;
+  in.focuspause = true;
+  in.focuspaused = false;
+  in.suspendhook = nullptr;
   std::copy(std::begin(DEFAULTKEYASSIGNMENTS), std::end(DEFAULTKEYASSIGNMENTS), in.keyassignments);
   in.controlkeys = DEFAULTCONTROLKEYS;
   std::fill(std::begin(in.controlstate), std::end(in.controlstate), 0);
@@ -183,8 +190,43 @@ void stopinputthread() {
   eng.input.samplertask = 0;
 }
 
+namespace {
+
+// Waits while the window has no focus: music and effects are held, and keys
+// pressed elsewhere are forgotten when it comes back.
+void waitforfocus() {
+  InputState& in = eng.input;
+  in.focuspaused = true;
+  if (in.suspendhook) in.suspendhook(true);
+  while (!plat::windowfocused()) {
+    plat::sleepms(50);
+    if (plat::pollkeycode() == plat::KEYCODE_CLOSE) {
+      in.closerequest = 1;
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(in.inputmutex);
+    for (int k = 0; k < 128; k++) in.rawkeys[k] = 0;
+    for (int k = 0; k < plat::PADKEYS; k++) in.padraw[k] = 0;
+  }
+  in.tabwasdown = true;  // a Tab held on the way back does not toggle
+  if (in.suspendhook) in.suspendhook(false);
+  in.focuspaused = false;
+}
+
+}  // namespace
+
+bool fastforwarding() {
+  const InputState& in = eng.input;
+  if (!in.fastforward) return false;
+  if (in.fastforwardmode == 1) return in.fastforwardon;
+  return (in.snapshot[SC_TAB] & 1) != 0;
+}
+
 void pollkeys() {
   InputState& in = eng.input;
+  if (in.focuspause && !plat::windowfocused() && !in.quitting) waitforfocus();
   {
     std::lock_guard<std::mutex> lock(in.inputmutex);
     for (int k = 0; k < 128; k++) {
@@ -200,6 +242,9 @@ void pollkeys() {
   }
   if (plat::pollkeycode() == plat::KEYCODE_CLOSE) in.closerequest = 1;
   takealt(in);
+  bool tab = in.snapshot[SC_TAB] > 0;
+  if (tab && !in.tabwasdown && in.fastforward && in.fastforwardmode == 1) in.fastforwardon = !in.fastforwardon;
+  in.tabwasdown = tab && in.snapshot[SC_TAB] != 2;  // a tap is down and up again
   if (in.closerequest || quickexitkeys()) quitnow();
 }
 
@@ -409,7 +454,7 @@ MouseInfo mousestate() {
     if (plat::getmouse(x, y, wheel, buttons)) {
       int zoom = std::max(1, d.zoom);
       in.mousex = x / zoom;
-      in.mousey = (y - d.borderoffset) / zoom;
+      in.mousey = d.aspect ? y * PAGEH / std::max(1, d.outh) : (y - d.borderoffset) / zoom;
       m.live = true;
     } else {
       buttons = in.mouseprevbuttons;  // the thread's last reading
@@ -439,7 +484,7 @@ void mousemove(int x, int y) {
   in.mousex = x;
   in.mousey = y;
   std::lock_guard<std::mutex> lock(in.inputmutex);
-  plat::setmouse(x * d.zoom, y * d.zoom + d.borderoffset, false);
+  plat::setmouse(x * d.zoom, d.aspect ? y * d.outh / PAGEH : y * d.zoom + d.borderoffset, false);
 }
 
 // ---- Joystick --------------------------------------------------------------
@@ -541,7 +586,7 @@ void takescreenshot() {
 void setwait(int ms) {
   InputState& in = eng.input;
   int wait = (ms / 55) * 55;
-  if (in.fastforward && (in.snapshot[SC_TAB] & 1)) wait /= FASTFORWARD;
+  if (fastforwarding()) wait /= std::clamp(in.fastforwardspeed, 2, FASTFORWARD);
   in.waitdeadline = plat::ticksms() + wait;
   in.waitarmed = true;
 }

@@ -85,6 +85,8 @@ constexpr int DEFAULTKEYASSIGNMENTS[KEYASSIGNMENTS] = {72, 80, 75, 77, 57, 28, 2
 // The record at start: centred, buttons up, the built-in thresholds, button 1
 // for "use" and button 2 for "menu" (so that a pad works the same way before
 // and after a calibration that keeps them).
+constexpr int FASTFORWARD = 8;  // the speed-up of fast-forward at most (and by default)
+
 // The controls a player may give other keys and pad buttons, in the order of
 // their names in the settings file ("key.up = w", "pad.use = a b").
 constexpr int ASSIGNABLE = 8;
@@ -148,8 +150,18 @@ struct InputState {
   int64_t waitdeadline = 0;
   bool waitarmed = false;
   int gamespeed = 80;
-  // Set by the program: while Tab is held, frame waits are an eighth as long.
+  // Set by the program: Tab fast-forwards (held, or toggled by presses):
+  // frame waits are fastforwardspeed times shorter while it is on.
   bool fastforward = false;
+  int fastforwardmode = 0;   // 0 hold, 1 toggle (FastForwardMode)
+  int fastforwardspeed = FASTFORWARD;
+  bool fastforwardon = false;  // toggled on (toggle mode)
+  bool tabwasdown = false;     // Tab at the previous pollkeys
+  // Pause on focus loss: while the window has no focus, pollkeys waits
+  // (the game does not advance) with music and effects held by the hook.
+  bool focuspause = true;
+  bool focuspaused = false;  // waiting for the focus now
+  void (*suspendhook)(bool on) = nullptr;
 
   // Controls. keyassignments keeps the calibration key (entry 11); the keys
   // of the controls are in controlkeys, which the settings may change.
@@ -195,7 +207,9 @@ struct InputState {
 
 // Takes the keyboard snapshot. The player's own keys act here, on every
 // screen: the window's close button and Page Up + Page Down + Esc run the
-// quit routine; Alt and Enter taken by Alt+Enter do not reach the screen.
+// quit routine; Alt and Enter taken by Alt+Enter do not reach the screen;
+// Tab presses switch fast-forward in toggle mode. While the window has no
+// focus (and focus pause is on) it waits for the focus first.
 void pollkeys();
 // For work that runs long without a frame (a script that never waits): the
 // platform is looked at (events, signals, the run limit; headless the clock
@@ -224,9 +238,10 @@ int padkeystate(int k);
 // number, Backspace drops the last digit, minus changes the sign. True when
 // value changed.
 bool editnumber(int& value, int lo, int hi);
-constexpr int FASTFORWARD = 8;  // the speed-up of a held Tab
-// Starts the frame timer: the deadline is now + (ms div 55) * 55 ms (an
-// eighth of that while fast-forward is on and Tab is held).
+// True while fast-forward is on (Tab held, or toggled on).
+bool fastforwarding();
+// Starts the frame timer: the deadline is now + (ms div 55) * 55 ms (that
+// divided by the fast-forward speed while fast-forward is on).
 void setwait(int ms);
 // Waits in 5 ms steps until the deadline.
 void dowait();

@@ -43,10 +43,13 @@ const char* USAGE_FOOTER =
     "  -b, -border N        1 adds blank rows above and below the picture\n"
     "  -d, -depth N         output depth 8, 24 or 32 bits (default 8)\n"
     "\nGAME is a .rpg file or an unpacked game folder holding archinym.lmp; without\n"
-    "one the file browser opens. Keys: F12 screenshot, hold Tab to fast-forward.\n"
+    "one the file browser opens. Keys: F12 screenshot, Tab fast-forward (held, or\n"
+    "toggled: fastforward=toggle in the settings file). docs/keys.md has them all.\n"
     "Input files hold one event a line: \"MS KEY down\", \"MS KEY up\" or \"MS KEY\"\n"
-    "(a 60 ms tap), or \"MS close\" (the window's close button); KEY is a scan code\n"
-    "or a name such as esc, enter, space, up, a.\n";
+    "(a 60 ms tap), \"MS close\" (the window's close button), \"MS focus out\" or\n"
+    "\"MS focus in\" (the window loses or gets back the focus), or \"MS pad0 BUTTON\"\n"
+    "with down, up or nothing (a game pad's a, b, x, y, start, up, ...); KEY is a\n"
+    "scan code or a name such as esc, enter, space, up, a.\n";
 
 // Rejects a file that cannot be written, before the run starts: its folder
 // must exist and be writable, and the file itself, when it is there.
@@ -104,8 +107,9 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit");
   app.add_option("--record", out.recordfile, "Write every key event of the run to FILE, for --input");
-  app.add_option("--scaling", out.scaling, "Fill the window by whole multiples (integer) or as large as fits (stretch)")
-      ->check(CLI::IsMember({"integer", "stretch"}))
+  app.add_option("--scaling", out.scaling,
+                 "Fill the window by whole multiples (integer), as large as fits (stretch), or at 4:3 (aspect)")
+      ->check(CLI::IsMember({"integer", "stretch", "aspect"}))
       ->option_text("MODE");
   app.add_option("--config", out.configfile,
                  "Settings file to use (default $XDG_CONFIG_HOME/veltamor/veltamor.ini; headless runs use "
@@ -166,7 +170,10 @@ static void applysettings() {
   const Settings& s = eng.settings.file;
   setwindowed(s.windowed);
   setdisplayoption("zoom", s.zoom);
-  plat::setintegerscale(s.integerscale != 0);
+  setscaling(s.aspect ? SCALING_ASPECT : s.integerscale ? SCALING_INTEGER : SCALING_STRETCH, s.smooth != 0);
+  eng.input.fastforwardmode = s.fastforward;
+  eng.input.fastforwardspeed = s.fastforwardspeed;
+  eng.input.focuspause = s.focuspause != 0;
   setvolume(s.musicvolume);
   setsfxvolume(s.effectsvolume);
   for (int i = 0; i < ASSIGNABLE; i++) {
@@ -287,7 +294,9 @@ int veltamormain(int argc, char** argv) {
     applysettings();
   }
   parsecommandline(opt.rest);  // the command line overrides the settings file
-  if (!opt.scaling.empty()) plat::setintegerscale(opt.scaling == "integer");
+  if (!opt.scaling.empty())
+    setscaling(opt.scaling == "aspect" ? SCALING_ASPECT : opt.scaling == "stretch" ? SCALING_STRETCH : SCALING_INTEGER,
+               eng.display.smooth != 0);
   eng.input.fastforward = true;
   if (!opt.headless) {
     // F12 pictures go to the user's pictures folder.

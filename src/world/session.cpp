@@ -161,6 +161,7 @@ void sethooks() {
   audio.readglobal = globalforsongs;
   eng.input.quithook = [] { quitprogram(0); };
   eng.input.stopmusichook = stopallaudio;
+  eng.input.suspendhook = suspendaudio;
   eng.screens.menusoundhook = playmenusound;
   eng.input.gamefile = world.session.gamefile;
   battle.links.heronaming = heronaming;

@@ -96,6 +96,25 @@ TEST_F(MusicTest, AnEarlierRunsConvertedFileIsReusedAndKept) {
   EXPECT_EQ(dir.read("game.2-9.bmd"), simplemidi());
 }
 
+TEST_F(MusicTest, SuspendingHoldsTheSongOnlyWhenItPlays) {
+  dir.write("song1.mid", simplemidi());
+  musicinit();
+  playsong(1);
+  plat::sleepms(100);
+  suspendaudio(true);
+  EXPECT_TRUE(audio.seq.paused);
+  int current = audio.seq.current;
+  plat::sleepms(2000);
+  EXPECT_EQ(audio.seq.current, current);  // the song does not move on
+  suspendaudio(false);
+  EXPECT_FALSE(audio.seq.paused);
+  pausesong();  // paused by the game: focus coming and going leaves it paused
+  suspendaudio(true);
+  suspendaudio(false);
+  EXPECT_TRUE(audio.seq.paused);
+  musicclose();
+}
+
 TEST_F(MusicTest, PlayingTheCurrentSongResumesButAfterStopItReloads) {
   dir.write("song1.mid", simplemidi());
   audio.options.midilog = dir.file("midi.log");

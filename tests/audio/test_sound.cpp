@@ -81,6 +81,31 @@ TEST_F(SoundTest, PauseThenPlayResumesWhereItWas) {
   EXPECT_FALSE(issfxplaying(4));
 }
 
+// Focus lost: what plays is held and plays on after; what the game had
+// paused itself stays paused.
+TEST_F(SoundTest, SuspendingHoldsWhatPlaysAndLeavesTheGamesOwnPauses) {
+  dir.write("sfx4.wav", wavfile(200));
+  dir.write("sfx5.wav", wavfile(200));
+  musicinit();
+  playsfx(4, 0);
+  playsfx(5, 0);
+  pausesfx(5);  // the game's own pause
+  plat::sleepms(100);
+  suspendaudio(true);
+  EXPECT_EQ(count("AudPause"), 2);
+  plat::sleepms(1000);
+  EXPECT_TRUE(issfxplaying(4));  // held, not over
+  suspendaudio(true);            // a second time: nothing more
+  EXPECT_EQ(count("AudPause"), 2);
+  suspendaudio(false);
+  plat::sleepms(80);
+  EXPECT_TRUE(issfxplaying(4));
+  plat::sleepms(40);  // 100 + 120 ms heard: over
+  EXPECT_FALSE(issfxplaying(4));
+  EXPECT_EQ(audio.sound.slots[static_cast<size_t>(findsfx(5))].paused, -1);  // still the game's pause
+  musicclose();
+}
+
 TEST_F(SoundTest, LoopingEffectsPlayUntilStopped) {
   dir.write("sfx2.wav", wavfile(50));
   musicinit();

@@ -59,4 +59,55 @@ TEST_F(ControlsTest, AGamePadWalksAndOpensTheMenuWithoutCalibration) {
   EXPECT_FALSE(play(std::to_string(READY) + " pad0 y\n", READY + 600, config)["menu"].is_null());
 }
 
+// The window losing the focus stops the game until it comes back: no frame
+// is shown meanwhile, and a key pressed elsewhere does nothing.
+TEST_F(ControlsTest, LosingTheFocusStopsTheGameUntilItComesBack) {
+  build({{"game.yaml", ROOM}, {"room.yaml", ROOMMAP}});
+  const std::string away = std::to_string(READY) + " focus out\n";
+  auto still = play(away + hold("right", READY + 100, 300), READY + 3000);
+  EXPECT_TRUE(still["focus_paused"].get<bool>());
+  EXPECT_TRUE(still["audio_suspended"].get<bool>());
+  EXPECT_EQ(still["x"], 20);
+  auto playing = play("", READY + 3000);
+  EXPECT_FALSE(playing["focus_paused"].get<bool>());
+  EXPECT_GT(playing["frames"].get<int>(), still["frames"].get<int>() + 40);  // 55 ms frames for 3 s
+  // Back at READY + 1000: the game goes on (and walks on a new press).
+  auto back = play(away + std::to_string(READY + 1000) + " focus in\n" + hold("right", READY + 1200, 300),
+                   READY + 3000);
+  EXPECT_FALSE(back["focus_paused"].get<bool>());
+  EXPECT_FALSE(back["audio_suspended"].get<bool>());
+  EXPECT_GE(back["x"].get<int>(), 40);
+  // Focus pause off in the settings: the game plays on without the focus.
+  dir.write("settings.ini", "focuspause = 0\n");
+  auto on = play(away + hold("right", READY + 100, 300), READY + 3000, {"--config", dir.file("settings.ini")});
+  EXPECT_FALSE(on["focus_paused"].get<bool>());
+  EXPECT_EQ(on["x"], 40);
+}
+
+TEST_F(ControlsTest, AspectScalingShowsThePictureAtFourToThree) {
+  build({{"game.yaml", ROOM}, {"room.yaml", ROOMMAP}});
+  auto state = play("", READY, {"--scaling", "aspect"});
+  EXPECT_EQ(state["display"]["width"], 640);
+  EXPECT_EQ(state["display"]["height"], 480);
+  dir.write("settings.ini", "scaling = aspect\nzoom = 3\n");
+  state = play("", READY, {"--config", dir.file("settings.ini")});
+  EXPECT_EQ(state["display"]["width"], 960);
+  EXPECT_EQ(state["display"]["height"], 720);
+}
+
+// Fast-forward toggled by a Tab tap in the settings' toggle mode: the
+// mark's state shows in the dump, and frames come faster.
+TEST_F(ControlsTest, FastForwardTogglesWithTab) {
+  build({{"game.yaml", ROOM}, {"room.yaml", ROOMMAP}});
+  dir.write("settings.ini", "fastforward = toggle\nfastforwardspeed = 4\n");
+  const std::vector<std::string> config = {"--config", dir.file("settings.ini")};
+  auto normal = play("", READY + 2000, config);
+  auto fast = play(tap("tab", READY), READY + 2000, config);
+  EXPECT_FALSE(normal["fastforward"].get<bool>());
+  EXPECT_TRUE(fast["fastforward"].get<bool>());
+  EXPECT_GT(fast["frames"].get<int>(), normal["frames"].get<int>() + 60);
+  auto twice = play(tap("tab", READY) + tap("tab", READY + 500), READY + 2000, config);
+  EXPECT_FALSE(twice["fastforward"].get<bool>());
+}
+
 }  // namespace

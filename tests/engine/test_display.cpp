@@ -152,4 +152,104 @@ TEST_F(DisplayTest, PresentPageLayouts) {
   }
 }
 
+// 4:3: 200 page rows fill 240 output rows per zoom step, each row repeated
+// a whole number of times and the repeats spread evenly; across, each pixel
+// stays zoom wide.
+TEST_F(DisplayTest, AspectScalingRepeatsRowsEvenly) {
+  struct Case {
+    int zoom, depth;
+  } cases[] = {{1, 8}, {2, 8}, {3, 8}, {2, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom * 100 + c.depth);
+    resetengine();
+    allocpages();
+    setscaling(SCALING_ASPECT, false);
+    parsecommandline({"-z", std::to_string(c.zoom), "-d", std::to_string(c.depth), "-b", "1"});
+    opendisplay();
+    const DisplayState& d = eng.display;
+    ASSERT_EQ(d.outw, 320 * c.zoom);
+    ASSERT_EQ(d.outh, 240 * c.zoom);  // no border rows either
+    Palette pal{};
+    for (int i = 0; i < 256; i++) pal[i] = RGB{uint8_t(i), 0, 0};
+    applypalette(pal);
+    for (int y = 0; y < 200; y++) boxfill(0, y, 320, 1, y % 250 + 1, 0);
+    pixelput(5, 7, 255, 0);
+    presentpage(0);
+    const std::vector<uint8_t>& out = plat::outputpixels();
+    int bpp = c.depth == 8 ? 1 : 4;
+    ASSERT_EQ(out.size(), size_t(d.outw) * d.outh * bpp);
+    auto row = [&](int y) { return int(out[size_t(y) * d.outw * bpp + size_t(bpp == 4 ? 2 : 0)]); };
+    // Each output row shows one page row; page rows come in order, none lost.
+    std::vector<int> repeats(200, 0);
+    int previous = 0;
+    for (int y = 0; y < d.outh; y++) {
+      int page = row(y) - 1;
+      ASSERT_GE(page, previous);
+      ASSERT_LE(page, previous + 1);
+      repeats[page]++;
+      previous = page;
+    }
+    int lo = 240 * c.zoom / 200, hi = lo + 1;
+    for (int r = 0; r < 200; r++) {
+      ASSERT_TRUE(repeats[r] == lo || repeats[r] == hi) << r << ": " << repeats[r];
+      if (r >= 5) {  // any five rows together take exactly 6 zoom steps
+        int five = 0;
+        for (int k = r - 4; k <= r; k++) five += repeats[k];
+        ASSERT_EQ(five, 6 * c.zoom) << r;
+      }
+    }
+    // Across, the lone pixel is zoom wide.
+    int y7 = 7 * d.outh / 200;
+    for (int dx = 0; dx < c.zoom; dx++)
+      EXPECT_EQ(out[(size_t(y7) * d.outw + 5 * c.zoom + dx) * bpp + (bpp == 4 ? 2 : 0)], 255);
+    EXPECT_NE(out[(size_t(y7) * d.outw + 6 * c.zoom) * bpp + (bpp == 4 ? 2 : 0)], 255);
+    closedisplay();
+  }
+  // Switched while open: the mode is opened again at the new size.
+  setscaling(SCALING_INTEGER, false);
+  opendisplay();
+  setscaling(SCALING_ASPECT, true);
+  EXPECT_EQ(plat::outputheight(), eng.display.outh);
+  EXPECT_EQ(eng.display.outh, 240 * eng.display.zoom);
+  EXPECT_FALSE(plat::integerscale());  // smoothed aspect fills as much as fits
+  EXPECT_TRUE(plat::smoothscale());
+  setscaling(SCALING_INTEGER, false);
+  EXPECT_EQ(eng.display.outh, 200 * eng.display.zoom);
+  EXPECT_EQ(plat::outputheight(), eng.display.outh);
+  setzoom(3);
+  EXPECT_EQ(plat::outputwidth(), 960);
+  closedisplay();
+}
+
+// While fast-forward is on the picture shows a mark in its top right
+// corner; the page itself is left as drawn.
+TEST_F(DisplayTest, FastForwardMarkShowsOnlyWhileOn) {
+  allocpages();
+  parsecommandline({"-z", "1"});
+  opendisplay();
+  eng.video.uicolors[13] = 15;
+  eng.video.uicolors[0] = 0;
+  boxfill(0, 0, 320, 200, 9, 0);
+  presentpage(0);
+  auto marked = [] {
+    int ink = 0;
+    const std::vector<uint8_t>& out = plat::outputpixels();
+    for (int y = 0; y < 9; y++)
+      for (int x = 306; x < 320; x++) ink += out[size_t(y) * 320 + x] == 15;
+    return ink;
+  };
+  EXPECT_EQ(marked(), 0);
+  eng.input.fastforward = true;
+  eng.input.fastforwardmode = FASTFORWARD_TOGGLE;
+  eng.input.fastforwardon = true;
+  presentpage(0);
+  EXPECT_GT(marked(), 10);
+  EXPECT_EQ(pixelget(315, 4, 0), 9);  // the page is as drawn
+  EXPECT_EQ(plat::outputpixels()[size_t(100) * 320 + 100], 9);
+  eng.input.fastforwardon = false;
+  presentpage(0);
+  EXPECT_EQ(marked(), 0);
+  closedisplay();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/input.h"
+#include "engine/settings.h"
 #include "engine/video.h"
 #include "platform/platform.h"
 #include "pictures.h"
@@ -226,6 +227,65 @@ TEST_F(InputTest, GameControllerButtonsNeedNoCalibration) {
   frame();
   readcontrols();
   EXPECT_EQ(controlstate(CTRL_UP), 1);  // the pad key's hold, not the raw stick's alternation
+}
+
+std::vector<bool> suspendcalls;
+void notesuspend(bool on) { suspendcalls.push_back(on); }
+
+// Focus lost: pollkeys waits (the game does not advance) with music and
+// effects held, and forgets keys pressed meanwhile.
+TEST_F(InputTest, LosingTheFocusWaitsForItWithTheSoundHeld) {
+  suspendcalls.clear();
+  eng.input.suspendhook = notesuspend;
+  plat::setscriptedinput({{1000, plat::SCRIPTFOCUS, false}, {1500, SC_SPACE, true}, {1600, SC_SPACE, false},
+                          {3000, plat::SCRIPTFOCUS, true}});
+  plat::sleepms(1010);
+  int64_t before = plat::ticksms();
+  pollkeys();
+  EXPECT_GE(plat::ticksms(), 3000);  // back only with the focus
+  EXPECT_LT(plat::ticksms(), 3100);
+  EXPECT_EQ(suspendcalls, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(eng.input.focuspaused);
+  EXPECT_EQ(keystate(SC_SPACE), 0);  // pressed while away: not seen
+  EXPECT_GT(plat::ticksms(), before);
+  // Focus pause off: the game plays on without the focus.
+  eng.input.focuspause = false;
+  plat::setscriptedinput({{plat::ticksms() + 10, plat::SCRIPTFOCUS, false}});
+  plat::sleepms(20);
+  int64_t now = plat::ticksms();
+  pollkeys();
+  EXPECT_EQ(plat::ticksms(), now);
+  EXPECT_EQ(suspendcalls.size(), 2u);
+}
+
+TEST_F(InputTest, FastForwardHoldsOrTogglesAtItsSpeed) {
+  eng.input.fastforward = true;
+  auto wait = [] {
+    int64_t t = plat::ticksms();
+    setwait(440);
+    dowait();
+    return plat::ticksms() - t;
+  };
+  // Held (the default): only while Tab is down, eight times.
+  snap({{SC_TAB, 1}});
+  EXPECT_EQ(wait(), 55);
+  snap({});
+  EXPECT_EQ(wait(), 440);
+  // Toggled at speed 4: a tap turns it on until the next tap.
+  eng.input.fastforwardmode = FASTFORWARD_TOGGLE;
+  eng.input.fastforwardspeed = 4;
+  plat::setscriptedinput({{plat::ticksms() + 10, SC_TAB, true}, {plat::ticksms() + 20, SC_TAB, false}});
+  frame();
+  EXPECT_TRUE(fastforwarding());
+  EXPECT_EQ(wait(), 110);
+  frame();  // Tab up: stays on
+  frame();
+  EXPECT_TRUE(fastforwarding());
+  // Held over many frames it toggles once.
+  plat::setscriptedinput({{plat::ticksms() + 10, SC_TAB, true}, {plat::ticksms() + 800, SC_TAB, false}});
+  for (int i = 0; i < 12; i++) frame();
+  EXPECT_FALSE(fastforwarding());
+  EXPECT_EQ(wait(), 440);
 }
 
 TEST_F(InputTest, PauseSuspendsTheControls) {
