@@ -1,13 +1,23 @@
-// The interpreter on a tight loop (10 million iterations of a local addition
-// and a comparison) and on script calls (the recursive fib(25): 242,785
-// calls), each against the same program in Lua 5.4 (the lua5.4 program, run
-// as a child process in the same run; skipped when it is not installed).
-#include <benchmark/benchmark.h>
+// The interpreter against Lua 5.4 (the lua5.4 program, run as a child
+// process in the same run) on the same programs:
+//   a tight loop (10 million turns of a local addition and a comparison),
+//   script calls (the recursive fib(25): 242,785 calls),
+//   a loop that calls commands (a million globalget and globalset, against
+//   a Lua table),
+//   string building (199,999 numbers and commas appended to a string that
+//   is cleared past 200 characters).
+// Both sides are timed in CPU seconds (Lua times itself with os.clock, so
+// its start-up is not counted), in rounds that alternate between the two;
+// the medians are compared. Each ratio is printed with its goal, and with
+// MISSED when it is not met. The files the run writes are removed at its end.
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/archive.h"
 #include "engine/debuglog.h"
@@ -17,7 +27,7 @@
 
 namespace {
 
-constexpr int ITERATIONS = 10000000;
+constexpr int ROUNDS = 7;
 
 const char* const SOURCE =
     "global 1 out\n"
@@ -35,138 +45,181 @@ const char* const SOURCE =
     "script 3 fib(n) {\n"
     "  if (n < 2) { exitreturn(n) }\n"
     "  return fib(n - 1) + fib(n - 2)\n"
+    "}\n"
+    "script 4 commands {\n"
+    "  var i\n"
+    "  for (i, 1, 1000000) { globalset(200 + i mod 100, globalget(200 + i mod 100) + 1) }\n"
+    "}\n"
+    "script 5 strings {\n"
+    "  var i\n"
+    "  for (i, 1, 199999) {\n"
+    "    stringaddnumber(0, i)\n"
+    "    stringaddchar(0, 44)\n"
+    "    if (stringlen(0) > 200) { stringclear(0) }\n"
+    "  }\n"
     "}\n";
 
-const char* const LUASOURCE =
-    "local i, s = 0, 0\n"
-    "while i < 10000000 do\n"
-    "  i = i + 1\n"
-    "  s = s + i\n"
-    "end\n";
+struct Workload {
+  const char* name;
+  int script;
+  const char* lua;  // the same program; it prints the CPU seconds it took
+  double goal;      // ours / Lua at most
+};
 
-const char* const LUAFIB =
-    "local function fib(n)\n"
-    "  if n < 2 then return n end\n"
-    "  return fib(n - 1) + fib(n - 2)\n"
-    "end\n"
-    "assert(fib(25) == 75025)\n";
+const Workload WORKLOADS[] = {
+    {"loop of 10,000,000 additions", 1,
+     "local t0 = os.clock()\n"
+     "local i, s = 0, 0\n"
+     "while i < 10000000 do\n"
+     "  i = i + 1\n"
+     "  s = s + i\n"
+     "end\n"
+     "io.write(os.clock() - t0)\n",
+     1.0},
+    {"fib(25), 242,785 calls", 2,
+     "local function fib(n)\n"
+     "  if n < 2 then return n end\n"
+     "  return fib(n - 1) + fib(n - 2)\n"
+     "end\n"
+     "local t0 = os.clock()\n"
+     "assert(fib(25) == 75025)\n"
+     "io.write(os.clock() - t0)\n",
+     1.5},
+    {"1,000,000 turns calling commands", 4,
+     "local t = {}\n"
+     "for k = 0, 1024 do t[k] = 0 end\n"
+     "local t0 = os.clock()\n"
+     "for i = 1, 1000000 do t[200 + i % 100] = t[200 + i % 100] + 1 end\n"
+     "io.write(os.clock() - t0)\n"
+     "assert(t[200] == 10000)\n",
+     2.0},
+    {"string building, 199,999 numbers", 5,
+     "local t0 = os.clock()\n"
+     "local s = ''\n"
+     "for i = 1, 199999 do\n"
+     "  s = s .. i\n"
+     "  s = s .. ','\n"
+     "  if #s > 200 then s = '' end\n"
+     "end\n"
+     "io.write(os.clock() - t0)\n",
+     1.2},
+};
 
-std::string folder;
-double oursseconds = 0;
-double stepwiseseconds = 0;
-double luaseconds = -1;
-double fibseconds = 0;
-double luafibseconds = -1;
+std::string folder;  // the compiled scripts and the Lua programs
+
+double cpuseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 bool preparescripts() {
   CompiledScripts compiled;
-  if (!compilescripts({{"loop.vs", SOURCE}}, {}, compiled)) return false;
-  folder = tempfolder() + "veltamor-bench-script/";
-  plat::makedir(folder);
+  if (!compilescripts({{"bench.vs", SOURCE}}, {}, compiled)) return false;
+  folder = plat::makeprivatedir(tempfolder() + "veltamor-bench-script-");
+  if (folder.empty()) return false;
+  folder += "/";
   for (const LumpEntry& m : compiled.members)
     if (!writewholefile(folder + m.name, m.data)) return false;
   return true;
 }
 
-void runscript(int id) {
-  startscript(id, 0, true, "bench", 0);
-  while (scripts.currentscript >= 0) scripttick();
-}
-
-// Runs script id once a benchmark iteration, keeping the time of the last
-// run in seconds; direct = false walks every node step by step. False when
-// the scripts could not be prepared.
-bool timescript(benchmark::State& state, int id, bool direct, double& seconds) {
-  setdebuglogpath("/dev/null");
+// CPU seconds of one run of script id, false when it came out wrong.
+bool runours(int id, bool direct, double& seconds) {
   clearscriptstate();
-  if (!preparescripts()) {
-    state.SkipWithError("the scripts do not compile");
-    return false;
-  }
   scripts.folder = folder;
   scripts.directeval = direct;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    runscript(id);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(scripts.globals[1]);
-  }
+  double t0 = cpuseconds();
+  startscript(id, 0, true, "bench", 0);
+  while (scripts.currentscript >= 0) scripttick();
+  seconds = cpuseconds() - t0;
   scripts.directeval = true;
-  return true;
-}
-
-void BM_ScriptLoop(benchmark::State& state) {
-  if (timescript(state, 1, true, oursseconds)) state.SetItemsProcessed(state.iterations() * ITERATIONS);
-}
-BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same loop walked node by node, as the interpreter does for code that
-// can wait (and the step debugger for all code).
-void BM_ScriptLoopStepwise(benchmark::State& state) {
-  if (timescript(state, 1, false, stepwiseseconds)) state.SetItemsProcessed(state.iterations() * ITERATIONS);
-}
-BENCHMARK(BM_ScriptLoopStepwise)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_ScriptFib(benchmark::State& state) {
-  if (timescript(state, 2, true, fibseconds) && scripts.globals[1] != 75025)
-    state.SkipWithError("fib(25) came out wrong");
-}
-BENCHMARK(BM_ScriptFib)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Seconds lua5.4 takes for source, less its own start-up; -1 when it cannot
-// be run.
-double luarun(benchmark::State& state, const char* name, const char* source) {
-  if (std::system("command -v lua5.4 >/dev/null 2>&1") != 0) {
-    state.SkipWithError("lua5.4 is not installed");
-    return -1;
+  switch (id) {
+    case 1: return scripts.globals[1] == static_cast<int32_t>(50000005000000LL & 0xFFFFFFFF);
+    case 2: return scripts.globals[1] == 75025;
+    case 4:
+      for (int g = 200; g < 300; g++)
+        if (scripts.globals[g] != 10000) return false;
+      return true;
+    case 5: {
+      std::string expect;
+      for (int i = 1; i <= 199999; i++) {
+        expect += std::to_string(i) + ",";
+        if (expect.size() > 200) expect.clear();
+      }
+      return scripts.strings[0].text == expect;
+    }
+    default: return true;
   }
-  std::string script = tempfolder() + "veltamor-bench-" + name + ".lua";
-  std::FILE* f = std::fopen(script.c_str(), "w");
-  if (!f) {
-    state.SkipWithError("cannot write the Lua script");
-    return -1;
-  }
-  std::fputs(source, f);
-  std::fclose(f);
-  // The start-up of the Lua program is measured alone and taken off.
-  std::string empty = "lua5.4 -e '' ";
-  std::string run = "lua5.4 " + script;
-  double seconds = -1;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (std::system(empty.c_str()) != 0) state.SkipWithError("lua5.4 failed");
-    auto t1 = std::chrono::steady_clock::now();
-    if (std::system(run.c_str()) != 0) state.SkipWithError("lua5.4 failed");
-    auto t2 = std::chrono::steady_clock::now();
-    seconds = std::chrono::duration<double>((t2 - t1) - (t1 - t0)).count();
-    state.SetIterationTime(seconds);
-  }
-  std::remove(script.c_str());
-  return seconds;
 }
 
-void BM_LuaLoop(benchmark::State& state) { luaseconds = luarun(state, "loop", LUASOURCE); }
-BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// CPU seconds lua5.4 reports for the program; -1 when it cannot be run.
+double runlua(const std::string& program) {
+  std::FILE* p = popen(("lua5.4 " + program).c_str(), "r");
+  if (p == nullptr) return -1;
+  char line[64] = {};
+  bool got = std::fgets(line, sizeof line, p) != nullptr;
+  int status = pclose(p);
+  if (!got || status != 0) return -1;
+  return std::atof(line);
+}
 
-void BM_LuaFib(benchmark::State& state) { luafibseconds = luarun(state, "fib", LUAFIB); }
-BENCHMARK(BM_LuaFib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+void report(const char* what, double ours, double lua, double goal) {
+  double ratio = ours / lua;
+  std::printf("%-40s ours %7.4f s, Lua 5.4 %7.4f s: %5.2f (goal: at most %.2f)%s\n", what, ours, lua, ratio, goal,
+              ratio <= goal ? "" : "  MISSED");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (oursseconds > 0 && luaseconds > 0)
-    std::printf("script loop: %.3f s, Lua 5.4: %.3f s, ratio (ours / Lua): %.2f (goal: at most 1.00)\n", oursseconds,
-                luaseconds, oursseconds / luaseconds);
-  else if (oursseconds > 0)
-    std::printf("script loop: %.3f s; no Lua comparison (lua5.4 missing)\n", oursseconds);
-  if (stepwiseseconds > 0 && luaseconds > 0)
-    std::printf("walked node by node: %.3f s, ratio (walked / Lua): %.2f\n", stepwiseseconds,
-                stepwiseseconds / luaseconds);
-  if (fibseconds > 0 && luafibseconds > 0)
-    std::printf("fib(25): %.3f s, Lua 5.4: %.3f s, ratio (ours / Lua): %.2f (goal: at most 2.00)\n", fibseconds,
-                luafibseconds, fibseconds / luafibseconds);
-  return 0;
+int main() {
+  setdebuglogpath("/dev/null");
+  if (!preparescripts()) {
+    std::printf("the bench scripts do not compile or cannot be written\n");
+    return 1;
+  }
+  bool haslua = std::system("command -v lua5.4 >/dev/null 2>&1") == 0;
+  if (!haslua) std::printf("lua5.4 is not installed: no comparison, every goal MISSED\n");
+  int failures = 0;
+  std::printf("CPU seconds, median of %d rounds:\n", ROUNDS);
+  for (const Workload& w : WORKLOADS) {
+    std::string program = folder + "bench" + std::to_string(w.script) + ".lua";
+    if (!writewholefile(program, std::vector<uint8_t>(w.lua, w.lua + std::char_traits<char>::length(w.lua)))) {
+      std::printf("cannot write %s\n", program.c_str());
+      failures++;
+      continue;
+    }
+    std::vector<double> ours, lua;
+    bool right = true;
+    for (int r = 0; r < ROUNDS; r++) {
+      double s = 0;
+      right = runours(w.script, true, s) && right;
+      ours.push_back(s);
+      if (haslua) {
+        double l = runlua(program);
+        if (l > 0) lua.push_back(l);
+      }
+    }
+    if (!right) {
+      std::printf("%-40s came out wrong  MISSED\n", w.name);
+      failures++;
+    } else if (lua.empty()) {
+      std::printf("%-40s ours %7.4f s; no Lua time  MISSED\n", w.name, median(ours));
+    } else {
+      report(w.name, median(ours), median(lua), w.goal);
+    }
+  }
+  // The command loop walked node by node, as the interpreter walks code
+  // that can wait (and the step debugger all code): for comparison only.
+  double walked = 0;
+  if (runours(4, false, walked)) std::printf("%-40s %7.4f s (no goal)\n", "the command loop walked node by node", walked);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return failures == 0 ? 0 : 1;
 }
