@@ -178,7 +178,10 @@ void report(const char* what, double ours, double lua, double goal) {
 
 }  // namespace
 
-int main() {
+// With an argument, only the workloads whose name holds it run (for a
+// profiler).
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
   setdebuglogpath("/dev/null");
   if (!preparescripts()) {
     std::printf("the bench scripts do not compile or cannot be written\n");
@@ -189,6 +192,7 @@ int main() {
   int failures = 0;
   std::printf("CPU seconds, median of %d rounds:\n", ROUNDS);
   for (const Workload& w : WORKLOADS) {
+    if (std::string(w.name).find(only) == std::string::npos) continue;
     std::string program = folder + "bench" + std::to_string(w.script) + ".lua";
     if (!writewholefile(program, std::vector<uint8_t>(w.lua, w.lua + std::char_traits<char>::length(w.lua)))) {
       std::printf("cannot write %s\n", program.c_str());
@@ -218,7 +222,7 @@ int main() {
   // The command loop walked node by node, as the interpreter walks code
   // that can wait (and the step debugger all code): for comparison only.
   double walked = 0;
-  if (runours(4, false, walked)) std::printf("%-40s %7.4f s (no goal)\n", "the command loop walked node by node", walked);
+  if (only.empty() && runours(4, false, walked)) std::printf("%-40s %7.4f s (no goal)\n", "the command loop walked node by node", walked);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return failures == 0 ? 0 : 1;
