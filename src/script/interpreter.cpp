@@ -19,7 +19,8 @@ namespace {
 // at (the close button, the quick-exit keys, signals and the run limit end
 // the program; headless the clock moves on by 1 ms), and after ten seconds
 // the script is named once in the log and on the status line.
-constexpr int64_t BUSYSTEPS = int64_t(1) << 12;
+constexpr int BUSYSHIFT = 12;
+constexpr int64_t BUSYSTEPS = int64_t(1) << BUSYSHIFT;
 constexpr int64_t BUSYNOTEMS = 10000;
 
 void busypoll() {
@@ -160,7 +161,8 @@ constexpr uint16_t STEPWISE = 1;       // walked step by step
 constexpr uint16_t ANALYSING = 0xFFFF;
 constexpr uint16_t HASCALL = 0x4000;     // the direct subtree holds a script call
 constexpr uint16_t EXITS = 0x2000;       // it holds an exit or exitreturn statement
-constexpr uint16_t HEIGHTMASK = 0x1FFF;  // the rest of a direct mark: its height + 2
+constexpr uint16_t CMDS = 0x1000;        // it holds a command (a plain one, below)
+constexpr uint16_t HEIGHTMASK = 0x0FFF;  // the rest of a direct mark: its height + 2
 constexpr int DIRECTMAXHEIGHT = 512;  // levels below a directly evaluated node
 // Levels below the root of a script that is called in one go. With at most
 // 128 running slots this bounds the nesting of a recursion evaluated in one
@@ -169,6 +171,41 @@ constexpr int CALLEEMAXHEIGHT = 48;
 
 bool isdirectmark(uint16_t m) { return m >= 2 && m != ANALYSING; }
 int heightofmark(uint16_t m) { return (m & HEIGHTMASK) - 2; }
+
+// The commands a subtree evaluated in one go may hold: they neither wait,
+// nor start, stop or suspend scripts, nor load or evict script code, nor run
+// a screen (whose textboxes and battles may start scripts or use the value
+// stack); they read and write the world's and the scripts' tables only.
+constexpr int PLAINCOMMANDS[] = {
+    CMD_TAGTEST, CMD_TAGASSIGN, CMD_GLOBALGET, CMD_GLOBALSET, CMD_GENERALGET, CMD_GENERALSET, CMD_MAPGENERALGET,
+    CMD_STATUSNUMBER, CMD_STATUSCLEAR, CMD_STATUSTEXT, CMD_STRINGLOG, CMD_GAMEOVERSCRIPTSET,
+    // Heroes and NPCs on the map.
+    CMD_HEROFACINGSET, CMD_HEROFACING, CMD_HEROFRAMESET, CMD_HEROFRAMEGET, CMD_HEROSPEEDSET, CMD_HEROTILEX,
+    CMD_HEROTILEY, CMD_HEROPIXX, CMD_HEROPIXY, CMD_HEROPIXSET, CMD_HEROTILESET, CMD_HEROMOVING, CMD_HEROSTEP,
+    CMD_PARTYFIRSTHERO, CMD_HERORANK, CMD_RANKHERO, CMD_NPCREF, CMD_NPCREFTILE, CMD_NPCREFPIXEL, CMD_NPCDEFOF,
+    CMD_NPCDEFCOUNT, CMD_NPCTILEX, CMD_NPCTILEY, CMD_NPCPIXX, CMD_NPCPIXY, CMD_NPCTILESET, CMD_NPCPIXSET,
+    CMD_NPCSTEP, CMD_NPCFACINGSET, CMD_NPCFACING, CMD_NPCFRAMESET, CMD_NPCFRAMEGET, CMD_NPCIDLE, CMD_NPCMOVING,
+    CMD_NPCEXTRAGET, CMD_NPCEXTRASET, CMD_NPCDEFFIELD,
+    // The map's size and tiles.
+    CMD_MAPNUMBER, CMD_MAPWIDE, CMD_MAPHIGH, CMD_TILEGET, CMD_TILEPUT, CMD_PASSGET, CMD_PASSPUT, CMD_TILEANIMGET,
+    CMD_TILEANIMBASE,
+    // Money, items held, stats.
+    CMD_MONEYGET, CMD_MONEYSET, CMD_MONEYADD, CMD_MONEYSUB, CMD_MONEYSPEND, CMD_ITEMHELD, CMD_STATGET, CMD_STATSET,
+    // The script strings.
+    CMD_STRINGCLEAR, CMD_STRINGADDCHAR, CMD_STRINGADDNUMBER, CMD_STRINGCOPY, CMD_STRINGJOIN, CMD_STRINGLEN,
+    CMD_STRINGCUT, CMD_STRINGPOKE, CMD_STRINGPEEK, CMD_STRINGPLACE, CMD_STRINGSTYLESET, CMD_STRINGSTYLEGET,
+    CMD_STRINGCOLORS, CMD_STRINGPOSX, CMD_STRINGPOSY, CMD_STRINGSAME, CMD_STRINGFIND, CMD_STRINGTRIM,
+    CMD_STRINGLITERAL, CMD_STRINGADDLITERAL};
+
+struct PlainTable {
+  bool plain[COMMANDCOUNT] = {};
+  constexpr PlainTable() {
+    for (int id : PLAINCOMMANDS) plain[id] = true;
+  }
+};
+constexpr PlainTable PLAIN;
+
+bool plaincommand(int32_t id) { return id >= 0 && id < COMMANDCOUNT && PLAIN.plain[id]; }
 
 // The argument count a flow statement must have to be evaluated directly;
 // -1 for any count, -2 for statements that are always walked.
@@ -202,7 +239,24 @@ enum DirectOp : uint8_t {
   // exit and exitreturn in the statements of blocks, ifs and loops: they
   // end the evaluation of the script's whole root block.
   DOP_EXIT, DOP_EXITRETURN,
+  // mod, divide and multiply of two arguments.
+  DOP_MOD, DOP_DIVIDE, DOP_MULTIPLY,
+  // Nodes whose subtree holds a command: evaluated by cmdnode, which counts
+  // the steps the walk takes for them.
+  DOP_C_COMMAND, DOP_C_MATH, DOP_C_BLOCK, DOP_C_IF, DOP_C_WHILE, DOP_C_FOR, DOP_C_RETURN,
 };
+
+DirectOp cmdopof(int32_t kind, int32_t value) {
+  if (kind == NODE_COMMAND) return DOP_C_COMMAND;
+  if (kind == NODE_MATH) return DOP_C_MATH;
+  switch (value) {
+    case FLOW_IF: return DOP_C_IF;
+    case FLOW_WHILE: return DOP_C_WHILE;
+    case FLOW_FOR: return DOP_C_FOR;
+    case FLOW_RETURN: return DOP_C_RETURN;
+    default: return DOP_C_BLOCK;
+  }
+}
 
 DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
   switch (kind) {
@@ -215,6 +269,9 @@ DirectOp directopof(int32_t kind, int32_t value, int32_t argc) {
       switch (value) {
         case MATH_ADD: return DOP_ADD;
         case MATH_SUBTRACT: return DOP_SUBTRACT;
+        case MATH_MOD: return DOP_MOD;
+        case MATH_DIVIDE: return DOP_DIVIDE;
+        case MATH_MULTIPLY: return DOP_MULTIPLY;
         case MATH_EQUAL: return DOP_EQUAL;
         case MATH_NOTEQUAL: return DOP_NOTEQUAL;
         case MATH_LESS: return DOP_LESS;
@@ -258,14 +315,15 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
   // A short circuit with more than two arguments leaves the values before
   // it on the stack when it stops; such nodes are walked as they are.
   bool direct = kind == NODE_MATH ? argc <= SCRIPTARGCOUNT && (argc <= 2 || (value != MATH_LOGAND && value != MATH_LOGOR))
-                                  : kind == NODE_FLOW || (kind == NODE_SCRIPT && argc <= SCRIPTARGCOUNT);
+                                  : kind == NODE_FLOW || (kind == NODE_SCRIPT && argc <= SCRIPTARGCOUNT) ||
+                                        (kind == NODE_COMMAND && argc <= SCRIPTARGCOUNT && plaincommand(value));
   if (kind == NODE_FLOW) {
     int want = directflowargs(value);
     direct = want == -1 || want == argc;
   }
   mark = ANALYSING;
   int height = 0;
-  uint16_t calls = kind == NODE_SCRIPT ? HASCALL : 0;
+  uint16_t calls = kind == NODE_SCRIPT ? HASCALL : (kind == NODE_COMMAND ? CMDS : 0);
   if (kind == NODE_FLOW && (value == FLOW_EXIT || value == FLOW_EXITRETURN)) calls |= EXITS;
   for (int k = 0; k < argc; k++) {
     uint16_t m = analysenode(c, n[3 + k], levels - 1);
@@ -273,7 +331,7 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
       direct = false;
     } else {
       height = std::max(height, heightofmark(m) + 1);
-      calls |= m & (HASCALL | EXITS);
+      calls |= m & (HASCALL | EXITS | CMDS);
       // An exit may only stand where a statement of a block, an if or a
       // loop body stands, so that nothing is evaluated after it.
       if ((m & EXITS) && !(kind == NODE_FLOW && (value == FLOW_DO || value == FLOW_THEN || value == FLOW_ELSE ||
@@ -283,7 +341,13 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
     }
   }
   if (height > DIRECTMAXHEIGHT) direct = false;
-  if (direct) {
+  // Commands go in one go only beside blocks, ifs, loops, returns and math:
+  // a script call whose arguments hold one, and an exit beside one, are
+  // walked (an exit ends the script with the walk's own unwinding).
+  if ((calls & CMDS) && (kind == NODE_SCRIPT || (calls & EXITS))) direct = false;
+  if (direct && (calls & CMDS)) {
+    c.directop[p] = cmdopof(kind, value);
+  } else if (direct) {
     DirectOp op = directopof(kind, value, argc);
     if ((op == DOP_SETVAR || op == DOP_INC || op == DOP_DEC) && c.code[n[3]] == NODE_NUMBER && c.code[n[3] + 1] < 0)
       op = static_cast<DirectOp>(DOP_SETLOCAL + (op - DOP_SETVAR));
@@ -302,6 +366,7 @@ struct Direct {
   uint32_t localroom;  // heap entries from there to the end of the heap
   uint8_t halt;        // HALT_*: why the evaluation stops early
   int32_t exitresult = 0;  // scriptresult as the walk leaves it after an exit
+  int64_t pollmark = 0;    // steps >> BUSYSHIFT when the platform was last polled
 };
 
 int32_t directnode(Direct& d, int32_t p);
@@ -557,6 +622,18 @@ int32_t directnode(Direct& d, int32_t p) {
       return directbinary(d, n, [](int32_t x, int32_t y) { return wrapadd(x, y); });
     case DOP_SUBTRACT:
       return directbinary(d, n, [](int32_t x, int32_t y) { return wrapsub(x, y); });
+    case DOP_MOD:
+      return directbinary(d, n, [](int32_t x, int32_t y) {
+        return y == 0 ? mathop(MATH_MOD, x, y) : (y == -1 ? 0 : x % y);
+      });
+    case DOP_DIVIDE:
+      return directbinary(d, n, [](int32_t x, int32_t y) {
+        return y == 0 ? mathop(MATH_DIVIDE, x, y) : (y == -1 ? wrapsub(0, x) : x / y);
+      });
+    case DOP_MULTIPLY:
+      return directbinary(d, n, [](int32_t x, int32_t y) {
+        return static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y));
+      });
     case DOP_EQUAL:
       return directbinary(d, n, [](int32_t x, int32_t y) { return int32_t(x == y); });
     case DOP_NOTEQUAL:
@@ -630,8 +707,245 @@ int32_t directnode(Direct& d, int32_t p) {
       d.exitresult = v;
       return 0;
     }
+    case DOP_C_COMMAND:
+    case DOP_C_MATH:
+    case DOP_C_BLOCK:
+    case DOP_C_IF:
+    case DOP_C_WHILE:
+    case DOP_C_FOR:
+    case DOP_C_RETURN:
+      break;  // evaluated by cmdnode only
   }
   return 0;
+}
+
+// ---- Subtrees with commands, in one go ----
+//
+// A subtree that holds plain commands is evaluated recursively as well, but
+// it takes the steps the walk takes for it (a node's read, the step before
+// and the descent into each argument, the step after them, the return), so
+// that the platform is polled as often and the clock moves on as far while
+// such a script runs without waiting. The polls due are made before each
+// command and at the end, so that they fall between the same commands as in
+// the walk. Before a command runs, the slot holds what the walk's slot holds
+// then (the command node, its depth, the state next); its subtrees without
+// commands are evaluated as the walk evaluates them, by directnode.
+
+// The polls due for the steps taken so far.
+[[gnu::always_inline]] inline void pollsdue(Direct& d) {
+  int64_t due = scripts.steps >> BUSYSHIFT;
+  while (d.pollmark < due) {
+    d.pollmark += 1;
+    busypoll();
+  }
+}
+
+int32_t cmdnode(Direct& d, int32_t p, int32_t depth);
+
+// An argument of a node with commands: the step before it, the descent into
+// it and the argument itself. Leaves and subtrees without commands are
+// taken here; a subtree without commands is evaluated as the walk's
+// evaldirect does it, between its read and its return.
+[[gnu::always_inline]] inline int32_t cmdarg(Direct& d, int32_t p, int32_t depth) {
+  uint8_t op = d.ops[p];
+  if (op <= DOP_LOCAL) {
+    scripts.steps += 4;
+    return directarg(d, p);
+  }
+  if (op < DOP_C_COMMAND) {
+    scripts.steps += 3;
+    pollsdue(d);
+    int32_t v = directnode(d, p);
+    d.pollmark = scripts.steps >> BUSYSHIFT;
+    scripts.steps += 1;
+    return v;
+  }
+  scripts.steps += 2;
+  return cmdnode(d, p, depth);
+}
+
+// The arguments of a command or math node with commands, into scriptargs
+// once all are evaluated.
+[[gnu::noinline]] void cmdmanyargs(Direct& d, const int32_t* n, int32_t argc, int32_t depth) {
+  int32_t v[SCRIPTARGCOUNT];
+  for (int k = 0; k < argc; k++) v[k] = cmdarg(d, n[3 + k], depth);
+  for (int k = 0; k < argc; k++) scripts.scriptargs[k] = v[k];
+}
+
+[[gnu::always_inline]] inline void cmdargs(Direct& d, const int32_t* n, int32_t argc, int32_t depth) {
+  int32_t* args = scripts.scriptargs;
+  switch (argc) {
+    case 0:
+      break;
+    case 1: {
+      int32_t a0 = cmdarg(d, n[3], depth);
+      args[0] = a0;
+      break;
+    }
+    case 2: {
+      int32_t a0 = cmdarg(d, n[3], depth);
+      int32_t a1 = cmdarg(d, n[4], depth);
+      args[0] = a0;
+      args[1] = a1;
+      break;
+    }
+    case 3: {
+      int32_t a0 = cmdarg(d, n[3], depth);
+      int32_t a1 = cmdarg(d, n[4], depth);
+      int32_t a2 = cmdarg(d, n[5], depth);
+      args[0] = a0;
+      args[1] = a1;
+      args[2] = a2;
+      break;
+    }
+    default:
+      cmdmanyargs(d, n, argc, depth);
+      break;
+  }
+}
+
+[[gnu::noinline]] int32_t cmdcommand(Direct& d, const int32_t* n, int32_t p, int32_t depth) {
+  int32_t id = n[1], argc = n[2];
+  scripts.steps += 1;
+  cmdargs(d, n, argc, depth + 1);
+  scripts.steps += 1;
+  pollsdue(d);
+  scripts.scriptresult = 0;
+  ScriptSlot& s = *d.slot;
+  s.ptr = p;
+  s.kind = NODE_COMMAND;
+  s.value = id;
+  s.argc = argc;
+  s.argn = argc;
+  s.depth = depth;
+  s.state = STATE_NEXT;
+  if (CommandHandler h = scripts.commands[id]) h(id);
+  scripts.steps += 1;
+  return scripts.scriptresult;
+}
+
+[[gnu::noinline]] int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth) {
+  int32_t id = n[1], argc = n[2];
+  scripts.steps += 1;
+  if ((id == MATH_LOGAND || id == MATH_LOGOR) && argc == 2) {
+    // A short circuit ends with the step that finds the outcome.
+    int32_t a0 = cmdarg(d, n[3], depth + 1);
+    if ((a0 == 0) == (id == MATH_LOGAND)) {
+      scripts.steps += 2;
+      return id == MATH_LOGAND ? 0 : 1;
+    }
+    int32_t a1 = cmdarg(d, n[4], depth + 1);
+    scripts.scriptargs[0] = a0;
+    scripts.scriptargs[1] = a1;
+  } else {
+    cmdargs(d, n, argc, depth + 1);
+  }
+  scripts.steps += 2;
+  return directop(d, id, scripts.scriptargs[0], scripts.scriptargs[1]);
+}
+
+int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
+  const int32_t* n = d.code + p;
+  const int32_t* a = n + 3;
+  switch (static_cast<DirectOp>(d.ops[p])) {
+    case DOP_NUMBER:
+    case DOP_GLOBAL:
+    case DOP_LOCAL:
+      scripts.steps += 2;  // read and return
+      return directarg(d, p);
+    case DOP_C_COMMAND:
+      return cmdcommand(d, n, p, depth);
+    case DOP_C_MATH:
+      return cmdmath(d, n, depth);
+    case DOP_C_BLOCK: {
+      scripts.steps += 1;
+      int32_t argc = n[2];
+      for (int k = 0; k < argc; k++) cmdarg(d, a[k], depth + 1);
+      scripts.steps += 2;
+      return 0;
+    }
+    case DOP_C_IF: {
+      scripts.steps += 1;
+      int32_t cond = cmdarg(d, a[0], depth + 1);
+      cmdarg(d, cond != 0 ? a[1] : a[2], depth + 1);
+      scripts.steps += 2;
+      return 0;
+    }
+    case DOP_C_WHILE:
+      scripts.steps += 1;
+      for (;;) {
+        int32_t cond = cmdarg(d, a[0], depth + 1);
+        scripts.steps += 1;  // the test
+        if (cond == 0) break;
+        scripts.steps += 1;  // the descent into the body
+        cmdnode(d, a[1], depth + 1);
+        scripts.steps += 1;  // the step after the body
+      }
+      scripts.steps += 1;
+      return 0;
+    case DOP_C_FOR: {
+      scripts.steps += 1;
+      int32_t ref = cmdarg(d, a[0], depth + 1);
+      int32_t start = cmdarg(d, a[1], depth + 1);
+      // The variable is set at the step before the end is evaluated.
+      setscriptvar(ref, start);
+      int32_t end = cmdarg(d, a[2], depth + 1);
+      int32_t step = cmdarg(d, a[3], depth + 1);
+      // Plain commands never move the heap: a variable inside its table
+      // stays where it is.
+      int32_t* var = directvar(d, ref);
+      for (;;) {
+        scripts.steps += 1;  // the end test
+        int32_t x = var ? *var : getscriptvar(ref);
+        if ((x > end && step > 0) || (x < end && step < 0)) break;
+        scripts.steps += 1;  // the descent into the body
+        cmdnode(d, a[4], depth + 1);
+        scripts.steps += 1;  // the step after the body
+        if (var)
+          *var = wrapadd(*var, step);
+        else
+          setscriptvar(ref, wrapadd(getscriptvar(ref), step));
+      }
+      scripts.steps += 1;
+      return 0;
+    }
+    case DOP_C_RETURN: {
+      scripts.steps += 1;
+      int32_t v = cmdarg(d, a[0], depth + 1);
+      d.slot->retval = v;
+      scripts.steps += 2;
+      return v;
+    }
+    default: {
+      // A subtree without commands: its read, directnode's own steps as
+      // evaldirect takes them, its return.
+      scripts.steps += 1;
+      pollsdue(d);
+      int32_t v = directnode(d, p);
+      d.pollmark = scripts.steps >> BUSYSHIFT;
+      scripts.steps += 1;
+      return v;
+    }
+  }
+}
+
+// The top slot's node at ptr, whose subtree holds commands, in one go.
+void evalcommands(Direct& d, ScriptSlot& s) {
+  ScriptSlot at = s;
+  // The read of the node is counted already, and its return is counted
+  // after this.
+  d.pollmark = scripts.steps >> BUSYSHIFT;
+  scripts.steps -= 1;
+  int32_t v = cmdnode(d, s.ptr, s.depth);
+  scripts.steps -= 1;
+  pollsdue(d);
+  s.ptr = at.ptr;
+  s.kind = at.kind;
+  s.value = at.value;
+  s.argc = at.argc;
+  s.argn = at.argn;
+  s.depth = at.depth;
+  scripts.scriptresult = v;
 }
 
 bool callsdirect(ScriptCode& c, int32_t p);
@@ -649,7 +963,8 @@ bool callabledirect(int32_t id) {
   if (c.code[0] != NODE_FLOW || c.code[1] != FLOW_DO) return false;
   uint16_t mark = c.direct[0];
   if (mark == DIRECTUNKNOWN) mark = analysenode(c, 0, DIRECTMAXHEIGHT + 1);
-  if (!isdirectmark(mark) || heightofmark(mark) > CALLEEMAXHEIGHT) return false;
+  // A script with commands is walked from its root, as a called script.
+  if (!isdirectmark(mark) || (mark & CMDS) || heightofmark(mark) > CALLEEMAXHEIGHT) return false;
   return callsdirect(c, 0);
 }
 
@@ -704,9 +1019,19 @@ bool evaldirect(ScriptSlot& s) {
   // end needs no walked ancestor unwound.
   bool root = s.depth == 0 && s.ptr == 0 && s.kind == NODE_FLOW && s.value == FLOW_DO;
   if ((mark & EXITS) && !root) return false;
+  // Under a step limit the walk stops at its exact step, between any two
+  // writes: subtrees with commands are walked then.
+  if ((mark & CMDS) && (scripts.steplimit > 0 || !scripts.directcommands)) return false;
   if (!callsdirect(c, s.ptr)) return false;
   Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
+  if (mark & CMDS) {
+    evalcommands(d, s);
+    // A root block ends, as walked, with all its statements counted.
+    if (root) s.argn = s.argc;
+    s.state = STATE_RETURN;
+    return true;
+  }
   int32_t v = 0, done = s.argc;
   if (mark & EXITS)
     done = directroot(d);
@@ -762,10 +1087,9 @@ void readnode(ScriptSlot& s) {
     case NODE_FLOW:
     case NODE_MATH:
     case NODE_SCRIPT:
+    case NODE_COMMAND:
       // The debugger's points stop between the steps of a subtree.
       if (scripts.directeval && !(scripts.debug.level & DEBUGPOINTS) && evaldirect(s)) return;
-      [[fallthrough]];
-    case NODE_COMMAND:
       if (!nodeinside(s)) return;
       if ((s.kind == NODE_MATH || s.kind == NODE_COMMAND) && s.argc > SCRIPTARGCOUNT) {
         fault("script " + std::to_string(s.id) + " has a node at " + std::to_string(s.ptr) + " with more than " +

@@ -51,10 +51,11 @@ struct ScriptCode {
   int32_t varcount = 0;
   int32_t argcount = 0;  // 999 = not recorded
   int32_t strtable = 0;  // word index of the string table, 0 = none
-  // By node offset: 0 for a node the interpreter walks step by step; h > 0
-  // for a node whose whole subtree (h - 1 levels below it) can neither wait,
-  // call, jump out of blocks nor fault, and is evaluated in one go. Filled
-  // from the code by analysescriptcode; empty until then.
+  // By node offset: 0 for a node not analysed yet, 1 for a node the
+  // interpreter walks step by step; a larger mark for a node whose whole
+  // subtree (its height in the low bits) can neither wait nor break out of
+  // blocks, and holds only calls and plain commands that cannot either: it
+  // is evaluated in one go. Filled from the code by analysescriptcode.
   std::vector<uint16_t> direct;
   std::vector<uint8_t> directop;  // by node offset: how a direct node is evaluated
   // By node offset: (cache generation << 1) | ok, memo of whether the
@@ -157,6 +158,10 @@ struct Scripts {
   // variables, arguments and messages as the step-by-step walk). The step
   // debugger clears this, since it stops between the steps of such a tree.
   bool directeval = true;
+  // Subtrees that hold plain commands (ones that neither wait, nor start or
+  // stop scripts, nor run screens) go in one go too, taking the walk's steps.
+  // Tests and the benchmark clear it to compare with the walk.
+  bool directcommands = true;
   // Counts every load into and eviction from the cache (never reset), so
   // that what was found about the cached scripts can be known to be current.
   uint32_t cachegeneration = 1;

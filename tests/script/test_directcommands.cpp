@@ -1,0 +1,152 @@
+// Subtrees that hold plain commands, evaluated in one go, against the walk
+// they replace: every program runs both ways and must leave the same
+// globals, heap, slots, cache bookkeeping, script strings, messages and
+// results, and take the same steps in every tick (the steps are the clock
+// of a script that runs without waiting: the platform is polled every 4096).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripttest.h"
+
+namespace {
+
+struct Outcome {
+  std::vector<int32_t> globals, heap, args, slots, cache;
+  std::vector<int64_t> steps;  // after each tick
+  std::vector<std::string> errors, strings;
+  int32_t result = 0, current = 0, usecounter = 0, stack = 0;
+};
+
+class DirectCommands : public ScriptTest {
+ protected:
+  Outcome run(bool incommands, const std::string& source) {
+    clearscriptstate();
+    scripts.folder = dir.path();
+    scripts.directcommands = incommands;
+    compiled = CompiledScripts{};
+    build(source);
+    EXPECT_EQ(start("main"), 1) << source;
+    Outcome o;
+    for (int t = 0; t < 20 && scripts.currentscript >= 0; t++) {
+      scripttick();
+      o.steps.push_back(scripts.steps);
+    }
+    o.globals.assign(scripts.globals, scripts.globals + GLOBALCOUNT);
+    o.heap.assign(scripts.heap, scripts.heap + SCRIPTHEAPSIZE);
+    o.args.assign(scripts.scriptargs, scripts.scriptargs + SCRIPTARGCOUNT);
+    for (const ScriptSlot& s : scripts.slots)
+      o.slots.insert(o.slots.end(), {s.codeslot, s.heapbase, s.state, s.ptr, s.retval, s.kind, s.value, s.argc, s.argn,
+                                     s.depth, s.id, s.waitarg});
+    for (const ScriptCode& e : scripts.cache) o.cache.insert(o.cache.end(), {e.id, e.users, e.timesrun, e.lastused, e.size});
+    for (const ScriptString& s : scripts.strings) o.strings.push_back(s.text);
+    o.errors = scripts.errors;
+    o.result = scripts.scriptresult;
+    o.current = scripts.currentscript;
+    o.usecounter = scripts.usecounter;
+    o.stack = stackdepth();
+    scripts.directcommands = true;
+    return o;
+  }
+};
+
+void expectsame(const Outcome& a, const Outcome& b, const std::string& what) {
+  EXPECT_EQ(a.globals, b.globals) << what;
+  EXPECT_EQ(a.heap, b.heap) << what;
+  EXPECT_EQ(a.args, b.args) << what;
+  EXPECT_EQ(a.slots, b.slots) << what;
+  EXPECT_EQ(a.cache, b.cache) << what;
+  EXPECT_EQ(a.steps, b.steps) << what;
+  EXPECT_EQ(a.strings, b.strings) << what;
+  EXPECT_EQ(a.errors, b.errors) << what;
+  EXPECT_EQ(a.result, b.result) << what;
+  EXPECT_EQ(a.current, b.current) << what;
+  EXPECT_EQ(a.usecounter, b.usecounter) << what;
+  EXPECT_EQ(a.stack, b.stack) << what;
+}
+
+const char* const HEAD = "global 1 a\nglobal 2 b\nglobal 3 c\n";
+
+const std::vector<std::string> PROGRAMS = {
+    // Commands in a for body, in an if's condition and in math; loops
+    // without commands beside them.
+    "script main {\n var i, j\n for (i, 1, 60) {\n  globalset(200 + i mod 7, globalget(200 + i mod 7) + i)\n"
+    "  if (globalget(200) > 20) { a += 1 } else { b = b + tagtest(-1) * 3 }\n"
+    "  for (j, 0, i mod 4) { c += j }\n }\n}\n",
+    // A while whose condition calls a command, past several polls a tick.
+    "script main {\n while (globalget(3) < 6000) { globalset(3, globalget(3) + 1) }\n a = globalget(3) * 2\n}\n",
+    // Short circuits around commands, the for variable set by a command,
+    // a negative step.
+    "script main {\n var i\n a = (globalget(9) && globalset(8, 4)) + (0 || globalget(2) + 5) * 10\n"
+    " b = (1 && globalget(8)) + (globalset(7, 1) || 3)\n"
+    " for (i, 20, 1, -3) { globalset(10, i); c += i }\n for (a, 1, 40) { globalset(1, globalget(1) + 4) }\n}\n",
+    // Messages from commands and from variable references, both kept.
+    "script main {\n var i\n for (i, 1, 3) { a += globalget(2000 + i); globalset(-i, 7); setvar(@-900, 4) }\n"
+    " b = globalget(1024)\n}\n",
+    // A callee with commands is walked; one without is called in one go.
+    "script f(x) { globalset(10, x)\n return globalget(10) * 2 }\nscript g(x) { return x * x }\n"
+    "script main {\n var i\n for (i, 1, 5) { a += f(i) }\n for (i, 1, 5) { globalset(11, globalget(11) + g(i)) }\n"
+    " b = f(3) + g(globalget(11))\n}\n",
+    // Strings built from literals (read from the running script's code) and
+    // numbers.
+    "script main {\n var i\n $0 = \"abc\"\n for (i, 1, 30) { stringaddnumber(0, i); $1 = \"x\"; stringjoin(0, 1)\n"
+    "  if (stringlen(0) > 40) { stringclear(0) }\n  a += stringlen(0) }\n"
+    " b = stringfind(0, 1, 1)\n}\n",
+    // An exit beside commands, and a wait: those loops are walked, their
+    // parts without either are not.
+    "script main {\n var i\n for (i, 1, 3) { wait(1); globalset(6, i); a += globalget(6) }\n"
+    " for (i, 1, 10) { globalset(5, i); if (i == 4) { exit } }\n b = 99\n}\n",
+    // A return with a command inside a called script's if, the root block
+    // entirely in one go.
+    "script h(x) { if (x > 2) { return globalget(x) } else { return globalset(x, 5) }\n}\n"
+    "script main {\n globalset(4, 12)\n a = h(4) + h(1)\n b = globalget(1)\n}\n",
+    // A switch and a break beside commands are walked.
+    "script main {\n var i\n for (i, 1, 9) {\n  switch (i mod 3) { case 0 { globalset(12, globalget(12) + 1) }\n"
+    "   case 1 { a += globalget(12) }\n   default { b += 1 } }\n  if (globalget(12) > 2) { break }\n }\n}\n",
+};
+
+TEST_F(DirectCommands, ProgramsLeaveTheSameStateAndStepsAsTheWalk) {
+  for (const std::string& body : PROGRAMS) {
+    std::string source = HEAD + body;
+    Outcome walked = run(false, source);
+    Outcome direct = run(true, source);
+    expectsame(walked, direct, body);
+  }
+}
+
+TEST_F(DirectCommands, ResultsAreRightByValue) {
+  Outcome first = run(true, HEAD + PROGRAMS[0]);
+  int g[7] = {}, a = 0, b = 0, c = 0;
+  for (int i = 1; i <= 60; i++) {
+    g[i % 7] += i;
+    if (g[0] > 20)
+      a += 1;
+    else
+      b += 3;
+    for (int j = 0; j <= i % 4; j++) c += j;
+  }
+  for (int k = 0; k < 7; k++) EXPECT_EQ(first.globals[200 + k], g[k]) << k;
+  EXPECT_EQ(first.globals[1], a);
+  EXPECT_EQ(first.globals[2], b);
+  EXPECT_EQ(first.globals[3], c);
+  Outcome counted = run(true, HEAD + PROGRAMS[1]);
+  EXPECT_EQ(counted.globals[1], 12000);
+  ASSERT_EQ(counted.steps.size(), 1u);
+  EXPECT_GT(counted.steps[0], 6000 * 20);  // the walk's steps, not one a turn
+  Outcome messages = run(true, HEAD + PROGRAMS[3]);
+  EXPECT_EQ(messages.errors.size(), 6u);
+  EXPECT_EQ(messages.errors[0], "Cannot read global 2001. out of range");
+  Outcome strings = run(true, HEAD + PROGRAMS[5]);
+  std::string s = "abc";
+  int len = 0;
+  for (int i = 1; i <= 30; i++) {
+    s += std::to_string(i) + "x";
+    if (s.size() > 40) s.clear();
+    len += static_cast<int>(s.size());
+  }
+  EXPECT_EQ(strings.strings[0], s);
+  EXPECT_EQ(strings.globals[1], len);
+}
+
+}  // namespace
