@@ -32,7 +32,7 @@ INSIDE = {
         ["maps", "walkabouts"],
         ["heroes", "npcs", "vehicles", "triggers"],
         ["textbox"],
-        ["mainloop", "session", "mainmenu", "savegame", "savegamescreen", "gamestate", "dumpstate"],
+        ["mainloop", "session", "mainmenu", "savefile", "savegame", "savegamescreen", "gamestate", "dumpstate"],
     ],
 }
 STATE = {"engine/engine", "world/world"}

@@ -44,6 +44,7 @@ void resetgame() {
   SessionState& s = world.session;
   s.tempfolder = kept.tempfolder;
   s.exename = kept.exename;
+  s.savefolder = kept.savefolder;
   s.musicvolume = kept.musicvolume;
   s.started = kept.started;
   s.displayopen = kept.displayopen;

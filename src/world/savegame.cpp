@@ -1,4 +1,4 @@
-// Save games: the slot layout, writing and loading, and where the file is.
+// Save games: the slot layout, writing and loading a slot.
 #include "world/savegame.h"
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include "battle/records.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/errors.h"
 #include "items/inventory.h"
 #include "items/items.h"
@@ -29,27 +30,19 @@ constexpr int NPCBLOCK = 300;
 constexpr int STATSA = 14;  // partystats entries 0..13 in record A
 constexpr int STATSB = 3;   // entries 14..16 in record B
 
-std::string folderof(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-bool folderwritable(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
-
-bool makefolders(const std::string& folder) {
-  for (size_t at = 1; at < folder.size(); at++) {
-    if (folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    if (!plat::isdir(part) && !plat::makedir(part) && !plat::isdir(part)) return false;
-  }
-  return true;
-}
-
 // The origin (gmap words 20 and 21) of a map, read from its record of the
-// ".map" lump; 0, 0 when the record is missing.
+// ".map" lump; 0, 0 when the record is missing. The lump and the record
+// sizes are the game's unpacked files, which do not change while it runs:
+// the last map's origin is kept for the saves that follow.
 void maporigin(int map, int& ox, int& oy) {
-  ox = oy = 0;
+  SaveState::Origin& o = world.save.origin;
   std::string file = world.session.gamebase + ".map";
+  if (o.map == map && o.file == file && o.binsize == eng.records.binsizefile) {
+    ox = o.x;
+    oy = o.y;
+    return;
+  }
+  ox = oy = 0;
   int stored = storedrecordsize(4) / 2;
   if (map < 0 || stored < 22 || !fileexists(file)) return;
   std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -58,6 +51,7 @@ void maporigin(int map, int& ox, int& oy) {
   if (loadrecord(rec, f, stored, map)) {
     ox = rec[20];
     oy = rec[21];
+    o = SaveState::Origin{map, file, eng.records.binsizefile, ox, oy};
   }
   std::fclose(f);
 }
@@ -70,110 +64,15 @@ void puttext(IntArray& words, int at, int count, const std::string& text) {
 int32_t lowhalf(int32_t v) { return storedword(v); }
 int32_t highhalf(int32_t v) { return storedword(v >> 16); }
 
-bool writeall(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool savefailed(const std::string& why) {
-  world.save.failure = why;
-  logdebug("save failed: " + why);
-  return false;
-}
-
 }  // namespace
-
-std::string usersavefile() {
-  std::string base = plat::getenv("XDG_DATA_HOME");
-  if (base.empty() || base[0] != '/') {
-    std::string home = plat::getenv("HOME");
-    base = home.empty() ? std::string("/tmp") : home + "/.local/share";
-  }
-  if (base.back() != '/') base += '/';
-  return base + "veltamor/saves/" + namewithoutfolder(world.session.savefile);
-}
-
-std::string savefileforreading() {
-  const std::string& beside = world.session.savefile;
-  if (plat::isfile(beside)) return beside;
-  std::string user = usersavefile();
-  if (plat::isfile(user)) return user;
-  return beside;
-}
-
-std::string savefileforwriting() {
-  const std::string& beside = world.session.savefile;
-  bool fileok = !plat::isfile(beside) || ::access(beside.c_str(), W_OK) == 0;
-  if (fileok && folderwritable(folderof(beside))) return beside;
-  return usersavefile();
-}
 
 bool readsaveslotwords(int slot, IntArray& words) {
   words.assign(SAVESLOTWORDS, 0);
   if (slot < 0) return false;
-  std::FILE* f = std::fopen(savefileforreading().c_str(), "rb");
-  if (!f) return false;
-  std::vector<uint8_t> bytes(SAVESLOTBYTES, 0);
-  size_t got = 0;
-  if (std::fseek(f, static_cast<long>(slot) * SAVESLOTBYTES, SEEK_SET) == 0)
-    got = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  std::vector<uint8_t> bytes;
+  size_t got = readsavebytes(static_cast<int64_t>(slot) * SAVESLOTBYTES, SAVESLOTBYTES, bytes);
   for (size_t k = 0; k < got / 2; k++) words[k] = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
   return got > 0;
-}
-
-bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes) {
-  world.save.failure.clear();
-  if (at < 0) return savefailed("no such place in the save file");
-  std::vector<uint8_t> contents;
-  std::string old = savefileforreading();
-  if (plat::isfile(old) && !readwholefile(old, contents))
-    return savefailed(old + " cannot be read: " + std::strerror(errno));
-  size_t end = static_cast<size_t>(at) + bytes.size();
-  if (contents.size() < end) contents.resize(end, 0);
-  std::copy(bytes.begin(), bytes.end(), contents.begin() + at);
-
-  std::string target = savefileforwriting();
-  std::string folder = folderof(target);
-  if (!makefolders(folder)) return savefailed("cannot make the folder " + folder + ": " + std::strerror(errno));
-  std::string temp = target + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return savefailed("cannot write in " + folder + ": " + std::strerror(errno));
-  temp = name.data();
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  bool ok = writeall(fd, contents.data(), contents.size()) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    plat::removefile(temp);
-    return savefailed("cannot write " + target + ": " + std::strerror(err));
-  }
-  if (world.save.beforereplace) world.save.beforereplace(temp);
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
-    plat::removefile(temp);
-    return savefailed("cannot replace " + target + ": " + std::strerror(err));
-  }
-  // The rename itself is made lasting by syncing the folder.
-  int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd >= 0) {
-    ::fsync(dirfd);
-    ::close(dirfd);
-  }
-  return true;
 }
 
 void encodesaveslot(IntArray& words) {

@@ -1,6 +1,6 @@
 // Save games: the slots of the save file (records A and B of 15000 stored
-// words each), writing and loading a slot, the save file's place, and the
-// save and load screen.
+// words each), writing and loading a slot, and the save and load screen
+// (the file itself: world/savefile.h).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/records.h"
+#include "world/savefile.h"
 
 constexpr int SAVERECORDWORDS = 15000;
 constexpr int SAVERECORDBYTES = 2 * SAVERECORDWORDS;
@@ -58,25 +59,9 @@ constexpr int SAVENAMEWORDS = 17;
 constexpr int SAVEITEMNAMEWORDS = 12;
 constexpr int SAVEGENWRITTEN = 105;  // gen(0..104)
 
-// The save file loading reads: the one beside the game when it exists, else
-// the one in the user's data folder when that exists, else the one beside
-// the game (which reads as empty).
-std::string savefileforreading();
-// Where a save is written: beside the game ("<game>.sav") when that folder
-// can be written, else $XDG_DATA_HOME/veltamor/saves/<game>.sav (by default
-// under ~/.local/share).
-std::string savefileforwriting();
-std::string usersavefile();
-
 // The 30000 words of a slot as stored (zeros past the end of the file or
 // for a missing file); false when nothing of the slot was in a file.
 bool readsaveslotwords(int slot, IntArray& words);
-// Puts the bytes at byte offset `at` of the save file and replaces the
-// file as a whole: the new contents go to a new file in the same folder,
-// which is renamed over the old one only once it is completely written, so
-// a failure or a kill at any point leaves the previous file whole. False,
-// with world.save.failure set, when the file could not be written.
-bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes);
 
 // The game as the 30000 words of a slot.
 void encodesaveslot(IntArray& words);

@@ -1,5 +1,7 @@
 #include "world/world.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "world/maps.h"
@@ -9,6 +11,8 @@ World world;
 
 void resetworld() {
   closefoemap();
+  // The save file kept open by the last save (see savefile.cpp).
+  if (world.save.cache.fd >= 0) ::close(world.save.cache.fd);
   world = World{};
 }
 

@@ -33,7 +33,8 @@ struct SessionState {
   bool gamegiven = false;
   std::string exename;
   std::string gamebase;  // working folder + the game's base name
-  std::string savefile;
+  std::string savefile;     // beside the game: <game>.sav
+  std::string savefolder;   // --save-path or the settings' savepath ("" none)
   int quitstate = 0;
   int gameover = 0;
   int musicvolume = 15;
@@ -178,11 +179,32 @@ struct TextboxState {
   std::string rowtext;  // reused for each row drawn
 };
 
-// Save games: why the last save failed, and a test's hook between writing
-// the new save file and renaming it over the old one.
+// What the last save knew of the save file: the file (a link's target),
+// its bytes as written, and an open descriptor of it, which keeps its inode
+// number from being given to another file; the identity is compared under
+// the lock before the bytes are used again.
+struct SaveFileCache {
+  std::string path;
+  int fd = -1;
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtimens = 0, ctimens = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// Save games: why the last save failed, a test's hook between writing the
+// new save file and renaming it over the old one, the save file last
+// written, the files already said to be no save file, and the origin of the
+// map last saved or loaded (from the ".map" lump, with the record sizes).
 struct SaveState {
   std::string failure;
   void (*beforereplace)(const std::string& newfile) = nullptr;
+  SaveFileCache cache;
+  std::vector<std::string> notregular;
+  struct Origin {
+    int map = -1;
+    std::string file, binsize;
+    int x = 0, y = 0;
+  } origin;
 };
 
 // The modal screen of this subsystem that is open (the innermost), for the

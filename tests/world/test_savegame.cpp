@@ -1,13 +1,18 @@
 // Save games: the slot layout against a file built here word by word, the
 // round trips that matter, where the save file goes, and a save killed
 // between writing and renaming.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "battle/battle.h"
 #include "battle/records.h"
@@ -385,26 +390,57 @@ TEST_F(SaveGameTest, PlayTimeText) {
   for (const Case& c : cases) EXPECT_EQ(playtimetext(c.d, c.h, c.m), c.text);
 }
 
-TEST_F(SaveGameTest, SavesGoBesideTheGameOrIntoTheUsersDataFolder) {
-  EXPECT_EQ(savefileforwriting(), dir.path() + "game.sav");
+TEST_F(SaveGameTest, OneRuleSaysWhereASavesFileIsForReadingAndWriting) {
+  SavePlace place = saveplace();
+  EXPECT_EQ(place.file, dir.path() + "game.sav");
+  EXPECT_EQ(place.seed, "");
   EXPECT_EQ(savefileforreading(), dir.path() + "game.sav");
-  // A game whose folder cannot be written saves under the data folder.
+  // A game whose folder cannot be written saves under the data folder, in a
+  // file named after the game and a hash of its path.
   world.session.savefile = dir.path() + "gone/game.sav";
-  std::string user = dir.path() + "xdg/veltamor/saves/game.sav";
-  EXPECT_EQ(usersavefile(), user);
-  EXPECT_EQ(savefileforwriting(), user);
+  std::string user = usersavefile();
+  EXPECT_EQ(user.rfind(dir.path() + "xdg/veltamor/saves/game-", 0), 0u) << user;
+  EXPECT_EQ(user.size(), (dir.path() + "xdg/veltamor/saves/game-").size() + 16 + 4) << user;
+  EXPECT_EQ(user.substr(user.size() - 4), ".sav");
+  place = saveplace();
+  EXPECT_EQ(place.file, user);
+  EXPECT_EQ(place.seed, dir.path() + "gone/game.sav");
   world.loop.money = 44;
   ASSERT_TRUE(writesaveslot(1));
-  EXPECT_TRUE(dir.exists("xdg/veltamor/saves/game.sav"));
+  EXPECT_TRUE(plat::isfile(user));
   EXPECT_EQ(savefileforreading(), user);
   forget();
   ASSERT_TRUE(readsaveslot(1));
   EXPECT_EQ(world.loop.money, 44);
+  // Another game of the same name elsewhere has a file of its own.
+  world.session.savefile = dir.path() + "gone2/game.sav";
+  EXPECT_NE(usersavefile(), user);
+  EXPECT_FALSE(readsaveslot(1));
+  // A folder of the player's choice: the save beside the game is read until
+  // the first save there.
+  world.session.savefile = dir.path() + "game.sav";
+  world.loop.money = 55;
+  ASSERT_TRUE(writesaveslot(0));
+  world.session.savefolder = dir.path() + "mine";
+  place = saveplace();
+  EXPECT_EQ(place.file, dir.path() + "mine/game.sav");
+  EXPECT_EQ(place.seed, dir.path() + "game.sav");
+  EXPECT_EQ(savefileforreading(), dir.path() + "game.sav");
+  world.loop.money = 66;
+  ASSERT_TRUE(writesaveslot(2));
+  EXPECT_EQ(savefileforreading(), dir.path() + "mine/game.sav");
+  forget();
+  ASSERT_TRUE(readsaveslot(0));
+  EXPECT_EQ(world.loop.money, 55);
+  ASSERT_TRUE(readsaveslot(2));
+  EXPECT_EQ(world.loop.money, 66);
+  world.session.savefolder.clear();
+  EXPECT_FALSE(readsaveslot(2));  // the file beside the game was left alone
   // Without XDG_DATA_HOME the folder is under ~/.local/share.
   unsetenv("XDG_DATA_HOME");
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   if (!home.empty()) {
-    EXPECT_EQ(usersavefile(), home + "/.local/share/veltamor/saves/game.sav");
+    EXPECT_EQ(usersavefile().rfind(home + "/.local/share/veltamor/saves/game-", 0), 0u);
   }
 }
 
@@ -453,6 +489,281 @@ TEST_F(SaveGameTest, KillingTheProgramBetweenWritingAndRenamingKeepsTheEarlierSa
   forget();
   ASSERT_TRUE(readsaveslot(1));
   EXPECT_EQ(world.loop.money, 1234);
+  // The next save removes the file the killed one left.
+  ASSERT_TRUE(writesaveslot(2));
+  for (const plat::DirEntry& e : plat::listdir(dir.path())) EXPECT_NE(e.name.rfind("game.sav.", 0), 0u) << e.name;
+}
+
+// Runs body in a child process (as the unprivileged user "nobody" when the
+// test runs as root and unprivileged is asked) and returns what it reported:
+// "" when all went well, "skip: ..." when the child could not drop its
+// privileges, else what went wrong.
+std::string inchild(const std::function<std::string()>& body, bool unprivileged = false) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      out = "skip: cannot become the user nobody";
+    else
+      out = body();
+    if (!out.empty() && ::write(fds[1], out.data(), out.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) out += " (the child was ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+  return out;
+}
+
+// The names in folder that begin with prefix.
+std::vector<std::string> namesbeginning(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const plat::DirEntry& e : plat::listdir(folder))
+    if (e.name.rfind(prefix, 0) == 0) out.push_back(e.name);
+  return out;
+}
+
+// Money of a slot as loaded; -1 when the slot holds no save.
+int32_t moneyin(int slot) {
+  resetplaythrough();
+  resetitems();
+  return readsaveslot(slot) ? world.loop.money : -1;
+}
+
+TEST_F(SaveGameTest, AReadOnlySaveBesideTheGameIsTheStartOfAFileInTheDataFolder) {
+  // As an unprivileged user: root may write a read-only folder.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_TRUE(plat::makedir(dir.path() + "xdg"));
+  ASSERT_EQ(::chmod((dir.path() + "xdg").c_str(), 0777), 0);
+  for (const char* folder : {"ro", "ro2"}) {
+    ASSERT_TRUE(plat::makedir(dir.path() + folder));
+    dir.write(std::string(folder) + "/game.rpg", std::string("a game"));
+  }
+  world.loop.money = 100;
+  world.session.savefile = dir.path() + "ro/game.sav";
+  ASSERT_TRUE(writesaveslot(0));
+  world.loop.money = 300;
+  ASSERT_TRUE(writesaveslot(2));
+  std::vector<uint8_t> readonly = dir.read("ro/game.sav");
+  ASSERT_EQ(::chmod((dir.path() + "ro/game.sav").c_str(), 0444), 0);
+  for (const char* folder : {"ro", "ro2"}) ASSERT_EQ(::chmod((dir.path() + folder).c_str(), 0555), 0);
+  closesavefile();
+  std::string report = inchild(
+      [&]() -> std::string {
+        std::string bad;
+        auto expect = [&](bool good, const std::string& what) {
+          if (!good) bad += what + "; ";
+        };
+        world.session.gamefile = dir.path() + "ro/game.rpg";
+        world.session.savefile = dir.path() + "ro/game.sav";
+        expect(moneyin(1) == -1 && moneyin(0) == 100, "the read-only slots load before any save");
+        world.loop.money = 200;
+        expect(writesaveslot(1), "a save in slot 1: " + world.save.failure);
+        expect(saveslotinuse(1), "slot 1 is in use in the same run");
+        expect(moneyin(1) == 200, "slot 1 loads what was saved");
+        expect(moneyin(0) == 100 && moneyin(2) == 300, "the read-only file's slots came along");
+        world.loop.money = 400;
+        expect(writesaveslot(3), "a save in slot 3: " + world.save.failure);
+        expect(moneyin(1) == 200 && moneyin(3) == 400, "the second save keeps the first");
+        expect(savefileforreading() == usersavefile(), "loading reads the data folder's file");
+        // Another game of the same file name in another read-only folder.
+        world.session.gamefile = dir.path() + "ro2/game.rpg";
+        world.session.savefile = dir.path() + "ro2/game.sav";
+        expect(moneyin(0) == -1, "the other game starts with no saves");
+        world.loop.money = 999;
+        expect(writesaveslot(0), "the other game's save: " + world.save.failure);
+        world.session.gamefile = dir.path() + "ro/game.rpg";
+        world.session.savefile = dir.path() + "ro/game.sav";
+        expect(moneyin(0) == 100, "the other game's save is its own");
+        return bad;
+      },
+      true);
+  for (const char* folder : {"ro", "ro2"}) ::chmod((dir.path() + folder).c_str(), 0755);
+  if (report.rfind("skip:", 0) == 0) GTEST_SKIP() << report;
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(dir.read("ro/game.sav"), readonly);
+  EXPECT_EQ(namesbeginning(dir.path() + "xdg/veltamor/saves", "game-").size(), 2u);
+}
+
+TEST_F(SaveGameTest, TwoProgramsSavingAtOnceKeepEverySave) {
+  constexpr int SLOTS = 16;  // each program saves its own 16 slots
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t children[2];
+  for (int k = 0; k < 2; k++) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      ::close(go[1]);
+      char c;
+      if (::read(go[0], &c, 1) < 0) _exit(100);  // both start together
+      int failed = 0;
+      for (int i = 0; i < SLOTS; i++) {
+        int slot = k * SLOTS + i;
+        world.loop.money = 1000 + slot;
+        if (!writesaveslot(slot)) failed++;
+      }
+      _exit(failed);
+    }
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // go
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saves reported failed";
+  }
+  for (int slot = 0; slot < 2 * SLOTS; slot++) EXPECT_EQ(moneyin(slot), 1000 + slot) << "slot " << slot;
+}
+
+TEST_F(SaveGameTest, AFileAnotherProgramReplacedIsReadAgainBeforeTheNextSave) {
+  world.loop.money = 1;
+  ASSERT_TRUE(writesaveslot(0));
+  EXPECT_EQ(inchild([] {
+              closesavefile();
+              world.loop.money = 2;
+              return writesaveslot(1) ? std::string() : world.save.failure;
+            }),
+            "");
+  world.loop.money = 3;
+  ASSERT_TRUE(writesaveslot(2));
+  EXPECT_EQ(moneyin(0), 1);
+  EXPECT_EQ(moneyin(1), 2);
+  EXPECT_EQ(moneyin(2), 3);
+}
+
+TEST_F(SaveGameTest, ASaveThroughALinkReplacesWhereItLeadsKeepingItsMode) {
+  ASSERT_TRUE(plat::makedir(dir.path() + "keep"));
+  struct Case {
+    const char* link;    // what game.sav points to
+    const char* target;  // the file written, from the scratch folder
+    bool exists;         // the target is there before the save
+  } cases[] = {
+      {"keep/a.sav", "keep/a.sav", true},    // relative
+      {"", "keep/b.sav", true},              // absolute (the full path)
+      {"chain.sav", "keep/c.sav", true},     // a link to a link
+      {"keep/new.sav", "keep/new.sav", false},  // dangling: the save makes it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ::unlink((dir.path() + "game.sav").c_str());
+    ::unlink((dir.path() + "chain.sav").c_str());
+    closesavefile();
+    std::string target = dir.path() + c.target;
+    if (c.exists) {
+      dir.write(c.target, std::string());
+      ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    }
+    std::string link = *c.link ? c.link : target;
+    if (link == "chain.sav") {
+      ASSERT_EQ(::symlink(c.target, (dir.path() + "chain.sav").c_str()), 0);
+    }
+    ASSERT_EQ(::symlink(link.c_str(), (dir.path() + "game.sav").c_str()), 0);
+    world.loop.money = 77;
+    ASSERT_TRUE(writesaveslot(0)) << world.save.failure;
+    world.loop.money = 78;
+    ASSERT_TRUE(writesaveslot(1)) << world.save.failure;
+    struct stat st;
+    ASSERT_EQ(::lstat((dir.path() + "game.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    if (c.exists) {
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(st.st_size, 2 * SAVESLOTBYTES);
+    EXPECT_EQ(moneyin(0), 77);
+    EXPECT_EQ(moneyin(1), 78);
+    EXPECT_TRUE(namesbeginning(dir.path() + "keep", std::string(c.target).substr(5) + ".").empty());
+    EXPECT_TRUE(namesbeginning(dir.path(), "game.sav.").empty());
+  }
+  // A link that loops is not followed for ever, and stays as it was.
+  ::unlink((dir.path() + "game.sav").c_str());
+  ASSERT_EQ(::symlink("loop.sav", (dir.path() + "game.sav").c_str()), 0);
+  ASSERT_EQ(::symlink("game.sav", (dir.path() + "loop.sav").c_str()), 0);
+  EXPECT_FALSE(writesaveslot(0));
+  EXPECT_NE(world.save.failure.find("link"), std::string::npos) << world.save.failure;
+  struct stat st;
+  ASSERT_EQ(::lstat((dir.path() + "game.sav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(SaveGameTest, ASaveFileThatIsNotARegularFileIsNeitherReadNorReplaced) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+      {"a link to a device", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string save = dir.path() + "game.sav";
+    ::unlink(save.c_str());
+    ::unlink(dir.file("g_debug.txt").c_str());
+    world.save.notregular.clear();
+    ASSERT_TRUE(c.make(save));
+    // In a child, so that a read that blocks ends the test rather than hangs it.
+    std::string report = inchild([] {
+      ::alarm(60);
+      std::string bad;
+      IntArray words;
+      if (readsaveslotwords(0, words) || saveslotinuse(0) || readsaveslot(1)) bad += "a slot was read; ";
+      if (writesaveslot(0)) bad += "the save replaced it; ";
+      if (world.save.failure.find("not a regular file") == std::string::npos) bad += "failure: " + world.save.failure;
+      return bad;
+    });
+    EXPECT_EQ(report, "");
+    struct stat st;
+    ASSERT_EQ(::lstat(save.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    std::string log = logtext();
+    size_t said = log.find("is not a regular file (not read");
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("is not a regular file (not read", said + 1), std::string::npos) << "said once: " << log;
+  }
+}
+
+TEST_F(SaveGameTest, SavesKilledAtAnyMomentLeaveTheFileWholeAndNoTemporaryFiles) {
+  world.loop.money = 5;
+  for (int slot = 0; slot < 4; slot++) ASSERT_TRUE(writesaveslot(slot));
+  closesavefile();
+  unsigned seed = 12345;
+  for (int round = 0; round < 30; round++) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; i++) {
+        world.loop.money = 100 + i;
+        writesaveslot(i % 4);
+      }
+    }
+    seed = seed * 1103515245 + 12345;
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + (seed >> 8) % 3000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(dir.read("game.sav").size(), static_cast<size_t>(4 * SAVESLOTBYTES)) << "round " << round;
+    for (int slot = 0; slot < 4; slot++) EXPECT_GE(moneyin(slot), 5) << "round " << round;
+    // At most the named file of a save killed between naming and renaming.
+    for (const std::string& name : namesbeginning(dir.path(), "game.sav."))
+      EXPECT_EQ(name, "game.sav.tmp") << "round " << round;
+  }
+  world.loop.money = 9;
+  ASSERT_TRUE(writesaveslot(0));
+  EXPECT_TRUE(namesbeginning(dir.path(), "game.sav.").empty());
 }
 
 }  // namespace
