@@ -24,7 +24,9 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target veltamor demo
 	$(BUILD)/veltamor $(BUILD)/demo.rpg
 
-install: build
+# Builds only what it installs (the program, the tools, the demo game).
+install: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target installables
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 uninstall:

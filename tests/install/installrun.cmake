@@ -1,4 +1,7 @@
-# Installs the build into a temporary prefix, checks the files, plays the
+# Installs the build into a temporary prefix, checks the files (the
+# metainfo, the MIME definition and the scalable icon with the tools of the
+# desktop when they are there: appstreamcli, update-mime-database,
+# desktop-file-validate, rsvg-convert), plays the
 # installed demo with the installed program headless, opens the installed
 # browser (which lists the installed games) and removes it all again through
 # the manifest. The build's own manifest is kept as it was.
@@ -17,12 +20,98 @@ if(EXISTS ${manifest}.kept)
 else()
   file(REMOVE ${manifest})
 endif()
+set(metainfo share/metainfo/io.github.veltamor.Veltamor.metainfo.xml)
+set(mimexml share/mime/packages/veltamor.xml)
+set(svgicon share/icons/hicolor/scalable/apps/veltamor.svg)
 foreach(f bin/veltamor bin/veltamor-build share/man/man6/veltamor.6 share/applications/veltamor.desktop
-          share/icons/hicolor/48x48/apps/veltamor.png share/veltamor/games/demo.rpg)
+          share/icons/hicolor/48x48/apps/veltamor.png ${svgicon} ${metainfo} ${mimexml}
+          share/doc/veltamor/LICENSE share/veltamor/games/demo.rpg)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "the install lacks ${f}")
   endif()
 endforeach()
+
+# The metainfo: valid for AppStream, naming the desktop entry, the licence
+# and the MIME type the entry declares.
+file(READ ${PREFIX}/${metainfo} text)
+foreach(want "<launchable type=\"desktop-id\">veltamor.desktop</launchable>" "<project_license>MIT</project_license>"
+             "<mediatype>application/x-veltamor-rpg</mediatype>")
+  string(FIND "${text}" "${want}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the metainfo lacks ${want}")
+  endif()
+endforeach()
+find_program(APPSTREAMCLI appstreamcli)
+if(APPSTREAMCLI)
+  execute_process(COMMAND ${APPSTREAMCLI} validate --no-net ${PREFIX}/${metainfo}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "appstreamcli validate failed (${rc}): ${out}")
+  endif()
+endif()
+
+# The MIME type: the desktop entry's type, known by its *.rpg name and by
+# the first bytes of a game the builder wrote (the demo).
+file(READ ${PREFIX}/share/applications/veltamor.desktop desktop)
+if(NOT desktop MATCHES "MimeType=application/x-veltamor-rpg;")
+  message(FATAL_ERROR "the desktop entry does not declare application/x-veltamor-rpg")
+endif()
+find_program(DESKTOPVALIDATE desktop-file-validate)
+if(DESKTOPVALIDATE)
+  execute_process(COMMAND ${DESKTOPVALIDATE} ${PREFIX}/share/applications/veltamor.desktop
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "desktop-file-validate failed (${rc}): ${out}")
+  endif()
+endif()
+file(READ ${PREFIX}/${mimexml} text)
+if(NOT text MATCHES "<mime-type type=\"application/x-veltamor-rpg\">" OR NOT text MATCHES "<glob pattern=\"\\*\\.rpg\"/>")
+  message(FATAL_ERROR "the MIME definition lacks the type or its glob: ${text}")
+endif()
+file(READ ${PREFIX}/share/veltamor/games/demo.rpg head LIMIT 13 HEX)
+if(NOT head STREQUAL "61726368696e796d2e6c6d7000")  # "archinym.lmp" and its 0 byte
+  message(FATAL_ERROR "the demo does not begin as the MIME magic says: ${head}")
+endif()
+if(NOT text MATCHES "value=\"archinym.lmp\\\\0\"")
+  message(FATAL_ERROR "the MIME magic is not the archive's first lump name")
+endif()
+find_program(UPDATEMIME update-mime-database)
+if(UPDATEMIME)
+  # The database built from it alone (in a copy) has the glob and the magic.
+  # Its warnings are the output; the folder is on the data path it expects.
+  set(mimedb ${PREFIX}/run-mime/mime)
+  file(MAKE_DIRECTORY ${mimedb}/packages)
+  file(COPY ${PREFIX}/${mimexml} DESTINATION ${mimedb}/packages)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_DIRS=${PREFIX}/run-mime XDG_DATA_HOME=${PREFIX}/run-mime
+                          ${UPDATEMIME} ${mimedb} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "update-mime-database refused the definition (${rc}): ${out}")
+  endif()
+  file(READ ${mimedb}/globs2 globs)
+  file(READ ${mimedb}/magic magic HEX)
+  if(NOT globs MATCHES "application/x-veltamor-rpg:\\*\\.rpg" OR NOT magic MATCHES "61726368696e796d2e6c6d7000")
+    message(FATAL_ERROR "the MIME database lacks the glob or the magic: ${globs}")
+  endif()
+  file(REMOVE_RECURSE ${PREFIX}/run-mime)
+endif()
+
+# The scalable icon: an SVG picture that renders at the 48 pixels of the
+# other one.
+file(READ ${PREFIX}/${svgicon} text)
+if(NOT text MATCHES "<svg[^>]*viewBox=\"0 0 48 48\"")
+  message(FATAL_ERROR "the scalable icon is not a 48 x 48 SVG picture")
+endif()
+find_program(RSVG rsvg-convert)
+if(RSVG)
+  execute_process(COMMAND ${RSVG} -w 96 -h 96 ${PREFIX}/${svgicon} -o ${PREFIX}/icon.png RESULT_VARIABLE rc
+                  ERROR_VARIABLE out)
+  file(READ ${PREFIX}/icon.png png LIMIT 24 HEX)
+  # PNG signature, then IHDR: width 96, height 96.
+  if(NOT rc EQUAL 0 OR NOT png MATCHES "^89504e470d0a1a0a0000000d494844520000006000000060$")
+    message(FATAL_ERROR "the scalable icon does not render (${rc}): ${out} ${png}")
+  endif()
+  file(REMOVE ${PREFIX}/icon.png)
+endif()
 
 file(MAKE_DIRECTORY ${PREFIX}/run)
 execute_process(COMMAND ${PREFIX}/bin/veltamor --headless --seed 1 --run-for 3000 --dump-state ${PREFIX}/run/state.json
