@@ -33,9 +33,16 @@
 
 namespace {
 
+// The one usage block of --help, in place of the library's own line.
+const char* USAGE =
+    "Usage: veltamor [display options] [--headless] [--seed N] [--input FILE] [--run-for MS]\n"
+    "                [--shot MS:FILE.bmp]... [--dump-state FILE.json] [options] [GAME]\n";
+
+struct UsageFormatter : CLI::Formatter {
+  std::string make_usage(const CLI::App*, std::string) const override { return USAGE; }
+};
+
 const char* USAGE_FOOTER =
-    "\nUsage: veltamor [display options] [--headless] [--seed N] [--input FILE] [--run-for MS]\n"
-    "                [--shot MS:FILE.bmp]... [--dump-state FILE.json] [GAME]\n"
     "\nDisplay options (one dash or a slash):\n"
     "  -w, -windowed        play in a window (the default)\n"
     "  -f, -fullscreen      play full screen (Alt+Enter switches)\n"
@@ -95,25 +102,30 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
   CLI::App app{"Veltamor plays the games of a tile-based RPG construction engine.", "veltamor"};
   app.allow_extras();
   app.set_version_flag("--version", std::string("veltamor ") + VELTAMOR_VERSION);
+  app.formatter(std::make_shared<UsageFormatter>());
   app.footer(USAGE_FOOTER);
   app.add_flag("--headless", out.headless, "Run without a window or sound, on a virtual clock");
   std::string seedtext, runfortext;
-  auto seed = app.add_option("--seed", seedtext, "Seed of the random generator (default: from the clock)");
-  app.add_option("--input", out.inputfile, "Play the key events of FILE");
-  auto runfor = app.add_option("--run-for", runfortext, "End cleanly after MS milliseconds");
+  auto seed = app.add_option("--seed", seedtext, "Seed of the random generator (default: from the clock)")
+                  ->option_text("N");
+  app.add_option("--input", out.inputfile, "Play the key events of FILE")->option_text("FILE");
+  auto runfor = app.add_option("--run-for", runfortext, "End cleanly after MS milliseconds")->option_text("MS");
   app.add_option("--shot", out.shots, "Write the page shown at MS milliseconds as a BMP (a PNG when FILE ends in .png)")
+      ->option_text("MS:FILE")
       ->type_size(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit");
-  app.add_option("--record", out.recordfile, "Write every key event of the run to FILE, for --input");
+  app.add_option("--dump-state", out.dumpfile, "Write the play-through state as JSON at exit")->option_text("FILE");
+  app.add_option("--record", out.recordfile, "Write every key event of the run to FILE, for --input")
+      ->option_text("FILE");
   app.add_option("--scaling", out.scaling,
                  "Fill the window by whole multiples (integer), as large as fits (stretch), or at 4:3 (aspect)")
       ->check(CLI::IsMember({"integer", "stretch", "aspect"}))
       ->option_text("MODE");
   app.add_option("--config", out.configfile,
                  "Settings file to use (default $XDG_CONFIG_HOME/veltamor/veltamor.ini; headless runs use "
-                 "one only when named)");
+                 "one only when named)")
+      ->option_text("FILE");
   addaudiooptions(app);
   try {
     app.parse(argc, argv);

@@ -174,6 +174,10 @@ TEST_F(DesktopRun, HelpListsEveryOptionOnALineOfItsOwnAndVersionPrintsIt) {
     }
     EXPECT_EQ(lines, 1) << option << "\n" << out;
   }
+  // One usage block, naming the display options and the game.
+  EXPECT_EQ(out.find("Usage:"), out.rfind("Usage:")) << out;
+  EXPECT_NE(out.find("Usage: veltamor [display options]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[GAME]\n"), std::string::npos) << out;
   ASSERT_EQ(runbuilt("veltamor", {"--version"}, &out), 0);
   EXPECT_EQ(out.rfind("veltamor ", 0), 0u) << out;
 }

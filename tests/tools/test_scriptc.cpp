@@ -225,4 +225,14 @@ TEST(ScriptCompilerTool, CompilesIntoAnArchive) {
   EXPECT_FALSE(dir.exists("bad.vkp"));
 }
 
+// Every program answers --version with its name and the version, and
+// nothing else is asked of it then.
+TEST(ScriptCompilerTool, EveryProgramAnswersVersion) {
+  for (const char* program : {"veltamor", "veltamor-build", "veltamor-lump", "veltamor-scriptc"}) {
+    std::string output;
+    EXPECT_EQ(runbuilt(program, {"--version"}, &output), 0) << program << ": " << output;
+    EXPECT_EQ(output, std::string(program) + " " + VELTAMOR_VERSION + "\n");
+  }
+}
+
 }  // namespace

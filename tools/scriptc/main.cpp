@@ -7,7 +7,8 @@
 #include "scriptcompiler.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Compiles plot scripts into the compiled-scripts archive of a game"};
+  CLI::App app{"Compiles plot scripts into the compiled-scripts archive of a game", "veltamor-scriptc"};
+  app.set_version_flag("--version", std::string("veltamor-scriptc ") + VELTAMOR_VERSION);
   std::vector<std::string> inputs;
   std::string output;
   std::string folder;
