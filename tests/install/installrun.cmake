@@ -31,6 +31,17 @@ foreach(f bin/veltamor bin/veltamor-build share/man/man6/veltamor.6 share/applic
   endif()
 endforeach()
 
+# The manual page says how the program ends, what it reads from the
+# environment and which files it keeps.
+file(READ ${PREFIX}/share/man/man6/veltamor.6 text)
+foreach(want ".SH EXIT STATUS" ".SH ENVIRONMENT" ".SH FILES" ".BR TMPDIR" ".B XDG_CONFIG_HOME" ".B XDG_DATA_HOME"
+             ".B SDL_VIDEODRIVER" "veltamor.ini" "GAME.sav" "g_debug.txt")
+  string(FIND "${text}" "${want}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the manual page lacks ${want}")
+  endif()
+endforeach()
+
 # The metainfo: valid for AppStream, naming the desktop entry, the licence
 # and the MIME type the entry declares.
 file(READ ${PREFIX}/${metainfo} text)
