@@ -19,9 +19,10 @@
 #include "engine/debuglog.h"
 #include "engine/records.h"
 #include "engine/workfolder.h"
+#include "game/game.h"
 #include "platform/platform.h"
-#include "world/gamestate.h"
-#include "world/genwords.h"
+#include "session/gamestate.h"
+#include "game/genwords.h"
 #include "world/savegame.h"
 #include "world/world.h"
 
@@ -58,12 +59,12 @@ bool makegame() {
   world.session.savefile = folder + "game.sav";
   world.session.gamefile = folder + "game.rpg";
   world.session.gamebase = folder + "game";
-  battle.paths.gamebase = folder + "game";
+  game.paths.gamebase = folder + "game";
   setbinsizefile(folder + "binsize.bin");
   world.loop.curmap = 1;
   world.loop.money = 123456;
-  battle.party.hero[0] = 1;
-  battle.party.names[0] = "Bench";
+  game.party.hero[0] = 1;
+  game.party.names[0] = "Bench";
   return true;
 }
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/records.h"
@@ -19,8 +20,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = scratchfolder();
-  battle.paths.gamebase = folder + "game";
-  battle.paths.workingfolder = folder;
+  game.paths.gamebase = folder + "game";
+  game.paths.workingfolder = folder;
   setbinsizefile(folder + "binsize.bin");
   std::vector<uint8_t> binsize(data, data + (size < 2 ? size : 2));
   writewholefile(folder + "binsize.bin", binsize);

@@ -11,13 +11,14 @@
 
 #include "battle/battle.h"
 #include "battle/battleloop.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/palette.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "scratch.h"
 #include "script/script.h"
@@ -51,10 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   plat::seedrandom(1);
   battle = Battle{};
+  game = Game{};
   resetworld();
   clearinventory();
-  battle.paths.gamebase = folder + "game";
-  battle.paths.workingfolder = folder;
+  game.paths.gamebase = folder + "game";
+  game.paths.workingfolder = folder;
   eng.palette.gamebase = folder + "game";
   setbinsizefile(folder + "binsize.bin");
   writewholefile(folder + "binsize.bin", {120, 0});
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writewholefile(folder + "game.dt6", base);
   writewholefile(folder + "attack.bin", ext);
 
-  Party& p = battle.party;
+  Party& p = game.party;
   p.hero[0] = 1;
   for (int row = 0; row < 2; row++) {
     p.partystats.stat[0][row][STAT_HP] = 50;

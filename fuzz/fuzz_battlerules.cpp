@@ -12,13 +12,14 @@
 
 #include "battle/attacks.h"
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "battle/rewards.h"
 #include "battle/targeting.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "scratch.h"
 #include "words.h"
@@ -45,10 +46,11 @@ void checklists(const BattleState& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = scratchfolder();
   battle = Battle{};
+  game = Game{};
   resetworld();
   clearinventory();
-  battle.paths.gamebase = folder + "game";
-  battle.paths.workingfolder = folder;
+  game.paths.gamebase = folder + "game";
+  game.paths.workingfolder = folder;
   setbinsizefile(folder + "binsize.bin");
   FuzzWords in{data, size};
 
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   BattleState& b = battle.fight;
   b.running = true;
-  world.gen[63] = in.next();
+  openattackstore();
+  game.gen[63] = in.next();
   for (int s = 0; s < FIGHTERS; s++) {
     for (int k = 0; k < BATTLESTATS; k++) {
       b.stat[s].cur[k] = in.next();
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.f[s].attacked = in.next();
     b.f[s].stored = in.next();
     if (s < HEROFIGHTERS) {
-      battle.party.hero[s] = flags & 8 ? 1 : 0;
+      game.party.hero[s] = flags & 8 ? 1 : 0;
       b.hero[s].levelmplevel = in.next();
       b.hero[s].itemslot = in.next() % 300;
     }

@@ -17,9 +17,10 @@
 #include "battle/battle.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
+#include "game/game.h"
 #include "script/commandids.h"
 #include "script/script.h"
-#include "world/gamestate.h"
+#include "session/gamestate.h"
 #include "world/world.h"
 
 namespace {
@@ -126,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.session.gamebase = scratch() + "game";
   world.session.workingfolder = scratch();
   world.session.savefile = scratch() + "game.sav";
-  battle.paths.gamebase = world.session.gamebase;
-  battle.paths.workingfolder = world.session.workingfolder;
+  game.paths.gamebase = world.session.gamebase;
+  game.paths.workingfolder = world.session.workingfolder;
   eng.palette.gamebase = world.session.gamebase;
   ScriptCode& host = scripts.cache[0];
   host = ScriptCode{};

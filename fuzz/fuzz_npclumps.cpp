@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setdebuglogpath("/dev/null");
     std::atexit(cleanup);
   }
+  resetgamedata();
   resetworld();
   world.session.workingfolder = fuzz.folder;
   world.session.gamebase = fuzz.folder + "game";

@@ -9,18 +9,19 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"
 #include "engine/video.h"
 #include "scratch.h"
-#include "world/dumpstate.h"
-#include "world/gamestate.h"
+#include "session/dumpstate.h"
+#include "session/gamestate.h"
 #include "world/heroes.h"
 #include "world/savegame.h"
-#include "world/genwords.h"
+#include "game/genwords.h"
 #include "world/world.h"
 
 namespace {
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.session.workingfolder = folder;
   world.session.gamebase = folder + "game";
   world.session.savefile = folder + "game.sav";
-  battle.paths.gamebase = folder + "game";
+  game.paths.gamebase = folder + "game";
   setpalettegame(folder + "game");
   if (!fuzz.made) {
     makegame(folder);

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/levels.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/levels.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/records.h"
-#include "items/equipment.h"
-#include "items/inventory.h"
-#include "items/itemsscreen.h"
-#include "items/shops.h"
+#include "game/equipment.h"
+#include "game/inventory.h"
+#include "screens/items.h"
+#include "screens/itemsscreen.h"
+#include "screens/shops.h"
 #include "platform/platform.h"
 #include "scratch.h"
 #include "words.h"
@@ -35,10 +37,11 @@ void checkmoney() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& folder = scratchfolder();
   battle = Battle{};
+  game = Game{};
   resetworld();
   resetitems();
-  battle.paths.gamebase = folder + "game";
-  battle.paths.workingfolder = folder;
+  game.paths.gamebase = folder + "game";
+  game.paths.workingfolder = folder;
   world.session.gamebase = folder + "game";
   setbinsizefile(folder + "binsize.bin");
   FuzzWords in{data, size};
@@ -57,19 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writewholefile(folder + "game.stf", storedwordbytes(stock));
   writewholefile(folder + "game.itm", storedwordbytes(item));
   writewholefile(folder + "game.dt0", storedwordbytes(hero));
-  world.gen.assign(world.gen.size(), 0);
-  for (int s = 65; s <= 76; s++) world.gen[static_cast<size_t>(s)] = in.next();
+  game.gen.assign(game.gen.size(), 0);
+  for (int s = 65; s <= 76; s++) game.gen[static_cast<size_t>(s)] = in.next();
   world.loop.money = std::abs(in.next()) * 1000;
 
   // Inventory slots as a loaded game might hold them: any item, any count.
   for (int s = 0; s < 8; s++) {
-    InventorySlot& slot = items.inventory.slots[s];
+    InventorySlot& slot = game.inventory.slots[s];
     slot.used = in.next() & 1;
     slot.item = in.next();
     slot.count = in.next();
     rebuildslottext(s);
   }
-  addhero(1, 0, battle.party.partystats);
+  addhero(1, 0, game.party.partystats);
 
   int shopnumber = in.next();
   IntArray record;
@@ -87,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string a, b;
       splitpriceline(buypriceline(mode, entries, j, "Gold"), a, b);
       if (flags.hidden[j]) continue;
-      buyentry(shopnumber, mode, entries, j, flags.unaffordable[j], battle.party.partystats, message);
+      buyentry(shopnumber, mode, entries, j, flags.unaffordable[j], game.party.partystats, message);
       checkmoney();
       buyflags(shopnumber, mode, entries, last, flags);
     }
@@ -103,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Equip whatever the records say, and take it all off again.
   EquipCandidates list;
   buildequipcandidates(0, list);
-  int weapon = battle.party.partystats.stat[0][ROW_CURRENT][STAT_DEFAULTWEAPON];
+  int weapon = game.party.partystats.stat[0][ROW_CURRENT][STAT_DEFAULTWEAPON];
   for (int i = 0; i < list.count; i++) {
     int e = list.eqslot[i];
     if (e < 0 || e >= EQUIPSLOTS) std::abort();
     int it = inventoryslotitem(list.invslot[i]);
-    unequipitem(0, e, weapon, battle.party.partystats, false);
-    if (it >= 0) equipitem(it + 1, 0, e, weapon, battle.party.partystats);
+    unequipitem(0, e, weapon, game.party.partystats, false);
+    if (it >= 0) equipitem(it + 1, 0, e, weapon, game.party.partystats);
   }
-  for (int e = 0; e < EQUIPSLOTS; e++) equipitem(in.next(), 0, e, weapon, battle.party.partystats);
-  for (int e = 0; e < EQUIPSLOTS; e++) unequipitem(0, e, weapon, battle.party.partystats, true);
+  for (int e = 0; e < EQUIPSLOTS; e++) equipitem(in.next(), 0, e, weapon, game.party.partystats);
+  for (int e = 0; e < EQUIPSLOTS; e++) unequipitem(0, e, weapon, game.party.partystats, true);
   ItemsScreenFlags flags;
   builditemsflags(flags);
   autosortinventory(flags);

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "battle/battle.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "world/textbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int s = 0; s < PARTYSLOTS; s++) {
-    battle.party.hero[s] = s % 3 ? s + 1 : 0;
-    battle.party.names[s] = "${V" + std::to_string(s) + "}";
+    game.party.hero[s] = s % 3 ? s + 1 : 0;
+    game.party.names[s] = "${V" + std::to_string(s) + "}";
   }
   for (int i = 0; i < SCRIPTSTRINGCOUNT; i++) scripts.strings[i].text = "${S" + std::to_string(i) + "}";
   scripts.globals[GLOBALCOUNT - 1] = -2147483647 - 1;

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Fails when an include in src/ points up a layer (docs/architecture.md).
 
-Folders form layers: platform < engine < audio < the game (world, battle,
-items, script, screens) < the program (browser, world/program, world/main). Inside src/engine and src/world the files form layers
-of their own, checked between files of that folder. A file may include its
-own layer or lower ones. The state headers engine/engine.h and world/world.h
+Folders form layers, each one above the one before: platform < engine <
+audio < game (the game's data and rules) < script (the interpreter core) <
+world (walking) < battle < screens (menus, items, equipment, shops,
+character screens) < browser < commands (the script commands) < session
+(start-up, the main loop, the whole-program resets, the program). Inside
+src/engine and src/world the files form layers of their own, checked
+between files of that folder. A file may include its own layer or lower
+ones; no two folders include each other. The state headers engine/engine.h and world/world.h
 gather their subsystem's state; any file of their folder or above may
 include them. The script core (interpreter, scriptfiles) includes nothing of
 the game outside src/script.
@@ -18,8 +22,8 @@ import pathlib
 import re
 import sys
 
-FOLDERS = [["platform"], ["engine"], ["audio"], ["world", "battle", "items", "script", "screens"], ["browser"]]
-PROGRAM = {"world/program", "world/main"}  # the top, beside the browser
+FOLDERS = [["platform"], ["engine"], ["audio"], ["game"], ["script"], ["world"], ["battle"], ["screens"], ["browser"],
+           ["commands"], ["session"]]
 INSIDE = {
     "engine": [
         ["debuglog", "archive", "workfolder", "records", "inputthread"],
@@ -28,11 +32,11 @@ INSIDE = {
         ["automation", "screenkit", "errors", "joystick"],
     ],
     "world": [
-        ["world", "genwords", "grid", "tags"],
+        ["world", "grid", "tags"],
         ["maps", "walkabouts"],
         ["heroes", "npcs", "vehicles", "triggers"],
-        ["textbox"],
-        ["mainloop", "session", "mainmenu", "savefile", "savegame", "savegamescreen", "gamestate", "dumpstate"],
+        ["textbox", "timers"],
+        ["savefile", "savegame"],
     ],
 }
 STATE = {"engine/engine", "world/world"}
@@ -56,16 +60,15 @@ KNOWN = {
     ("src/world/tags.cpp", "world/textbox"),
     ("src/world/npcs.cpp", "world/textbox"),        # activation shows the NPC's box
     ("src/world/vehicles.cpp", "world/textbox"),
-    ("src/world/gamestate.cpp", "browser/browser"),  # the whole-program reset clears the browser
+    ("src/world/textbox.cpp", "battle/battleloop"),  # a box's battle word fights the battle there and then
+    ("src/world/textbox.cpp", "screens/shops"),      # a box's shop word opens the shop or the inn
+    ("src/screens/mainmenu.cpp", "session/mainloop"),  # the menu draws the walking world behind it
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([A-Za-z0-9_]+)\.h"', re.M)
 
 
 def rank(folder, base):
-    name = folder + "/" + base
-    if name in PROGRAM:
-        return (len(FOLDERS) - 1, 0)
     top = next((i for i, names in enumerate(FOLDERS) if folder in names), None)
     if top is None:
         return None

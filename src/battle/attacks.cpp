@@ -5,13 +5,14 @@
 #include <cstdlib>
 
 #include "battle/battle.h"
-#include "battle/chance.h"
-#include "battle/party.h"
-#include "battle/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/party.h"
+#include "game/records.h"
 #include "battle/rewards.h"
 #include "battle/targeting.h"
 #include "engine/records.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "world/tags.h"
 #include "world/world.h"
@@ -432,7 +433,7 @@ void payattackcosts(int attacker, const IntArray& attack) {
     BattleHero& h = b.hero[attacker];
     int level = h.levelmplevel - 1;
     if (level >= 0 && level < LEVELMPCOUNTERS) {
-      int& charges = battle.party.levelmp[attacker][level];
+      int& charges = game.party.levelmp[attacker][level];
       charges = std::max(0, charges - 1);
     }
     h.levelmplevel = 0;
@@ -506,7 +507,7 @@ int canuseattack(int attack, int slot, int listkind, int level) {
   if (int64_t(cur[STAT_MP]) - mpcost(attackword(atk, A::MPCOST), cur[STAT_FOCUS]) < 0) return 0;
   if (listkind == 1) {
     if (!isheroslot(slot) || level < 0 || level >= LEVELMPCOUNTERS) return 0;
-    if (battle.party.levelmp[slot][level] < 1) return 0;
+    if (game.party.levelmp[slot][level] < 1) return 0;
   }
   for (int p = 0; p < 3; p++) {
     int item = attackword(atk, A::itemcost(p));

@@ -2,13 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 
 Battle battle;
 
 void resetbattle() {
-  clearparty(battle.party);
   resetbattlestate(battle.fight);
+  closeattackstore();
 }
 
 namespace {
@@ -50,9 +51,5 @@ nlohmann::json fightdump() {
 }  // namespace
 
 void dumpbattlestate(nlohmann::json& j) {
-  nlohmann::json hp = nlohmann::json::array();
-  for (int s = 0; s < 4; s++) hp.push_back(battle.party.partystats.stat[s][ROW_CURRENT][STAT_HP]);
-  j["hp"] = hp;
-  dumpparty(battle.party, j);
   j["battle"] = fightdump();
 }

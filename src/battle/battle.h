@@ -7,28 +7,17 @@
 #include <string>
 
 #include "battle/battlestate.h"
-#include "battle/party.h"
+#include "game/party.h"
 
-// Where the definition records are read from, set by the session once the
-// game is unpacked; the play-through reset keeps it.
-struct RecordPaths {
-  std::string gamebase;       // working folder + the game's base name: gamebase + ".dt0" ...
-  std::string workingfolder;  // ends in "/": "dt1.tmp", "for.tmp", "attack.bin"
-};
-
-// Links to screens of other subsystems that the party code opens. Set by the
-// session at start-up; nullptr skips the screen (tests, tools).
+// Links the battle loop sets while a battle runs.
 struct BattleLinks {
-  void (*heronaming)(int slot) = nullptr;  // the hero naming screen
   // Puts `count` copies of enemy enemyplus1 - 1 into free formation entries
   // of the running battle (set by the battle loop; nullptr spawns nothing).
   void (*spawnenemy)(int enemyplus1, int count) = nullptr;
 };
 
 struct Battle {
-  RecordPaths paths;
   BattleLinks links;
-  Party party;
   BattleState fight;  // the battle being fought (running = false between battles)
 };
 

@@ -12,12 +12,13 @@
 #include "battle/battle.h"
 #include "battle/battleloop.h"
 #include "battle/battlescreen.h"
-#include "battle/chance.h"
-#include "battle/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/debuglog.h"
 #include "engine/palette.h"
 #include "engine/sprites.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
 
@@ -690,7 +691,7 @@ void buildattackanimation() {
   // 1.
   if (b.play.fromitem && isheroslot(a)) {
     int slot = b.hero[a].itemslot;
-    if (slot >= 0 && slot < INVENTORYSLOTS && !(items.inventory.slots[slot].used & 1)) {
+    if (slot >= 0 && slot < INVENTORYSLOTS && !(game.inventory.slots[slot].used & 1)) {
       dropplayedattack();
       return;
     }
@@ -734,7 +735,7 @@ void buildattackanimation() {
   // 3.
   const bool heroattacker = isheroslot(a);
   if (heroattacker) {
-    const auto& st = battle.party.partystats.stat[a];
+    const auto& st = game.party.partystats.stat[a];
     loadbattlepicture(b.weaponpicture, 5, st[ROW_CURRENT][STAT_WEAPONPICTURE]);
     loadpalette16(b.palettes, 52, st[ROW_MAXIMUM][STAT_WEAPONPICTURE], 5,
                   std::max(st[ROW_CURRENT][STAT_WEAPONPICTURE], 0));

@@ -11,8 +11,9 @@
 #include "battle/battle.h"
 #include "battle/battleanim.h"
 #include "battle/battlescreen.h"
-#include "battle/chance.h"
-#include "battle/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "battle/rewards.h"
 #include "battle/targeting.h"
 #include "engine/engine.h"
@@ -23,10 +24,10 @@
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
-#include "world/mainloop.h"
+#include "world/timers.h"
 #include "world/world.h"
 
 namespace {
@@ -63,7 +64,7 @@ void buildheromenu(int p, const IntArray& herorec) {
   int lastused = 0;
   bool haveitems = false;
   for (int k = 0; k < HEROMENUENTRIES; k++) {
-    int v = battle.party.battlemenu[p][k];
+    int v = game.party.battlemenu[p][k];
     bh.menu[k] = v;
     std::string label;
     if (v > 0) {
@@ -89,8 +90,8 @@ void loadheroslot(int p, PartyStats& partystats) {
   BattleState& b = fight();
   BattleSlot& sl = b.slot[p];
   IntArray herorec(HeroRecord::WORDS, 0);
-  loadhero(herorec, battle.party.hero[p] - 1);
-  b.hero[p].herorecord = battle.party.hero[p] - 1;
+  loadhero(herorec, game.party.hero[p] - 1);
+  b.hero[p].herorecord = game.party.hero[p] - 1;
   sl.homex = sl.x = 240 + 8 * p;
   sl.homey = sl.y = 82 + 20 * p;
   sl.w = HEROW;
@@ -106,10 +107,10 @@ void loadheroslot(int p, PartyStats& partystats) {
     b.stat[p].max[k] = max[k];
   }
   Fighter& f = b.f[p];
-  for (int w = 0; w < BATTLEBITWORDS; w++) f.bits[w] = battle.party.partybits[p][w];
+  for (int w = 0; w < BATTLEBITWORDS; w++) f.bits[w] = game.party.partybits[p][w];
   IntArray item(ItemRecord::WORDS, 0);
   for (int e = 0; e < EQUIPSLOTS; e++) {
-    int it = battle.party.equipment[p][e];
+    int it = game.party.equipment[p][e];
     if (it <= 0) continue;
     std::fill(item.begin(), item.end(), 0);
     loaditem(item, it - 1);
@@ -125,7 +126,7 @@ void loadheroslot(int p, PartyStats& partystats) {
     b.hero[p].hand[fr][0] = herorec[HeroRecord::handx(fr)];
     b.hero[p].hand[fr][1] = herorec[HeroRecord::handy(fr)];
   }
-  f.name = battle.party.names[p];
+  f.name = game.party.names[p];
   buildheromenu(p, herorec);
 }
 
@@ -214,7 +215,7 @@ void animatedbackdrop() {
   if (b.backdroptick > b.formation[F::BACKDROPTICKS]) b.backdroptick = 0;
   if (b.backdroptick != 0) return;
   b.backdropframe = (b.backdropframe + 1) % (b.formation[F::BACKDROPFRAMES] + 1);
-  pageload(battle.paths.gamebase + ".mxs", b.formation[F::BACKDROP] + b.backdropframe, 2);
+  pageload(game.paths.gamebase + ".mxs", b.formation[F::BACKDROP] + b.backdropframe, 2);
 }
 
 void pausescreen() {
@@ -270,12 +271,12 @@ void enemyscan() {
 
 int herospell(int h, int list, int k) {
   if (list < 0 || list >= SPELLLISTS || k < 0 || k >= SPELLENTRIES) return 0;
-  return battle.party.spells[h][list][k];
+  return game.party.spells[h][list][k];
 }
 
 int listkind(int h, int list) {
   IntArray herorec(HeroRecord::WORDS, 0);
-  loadhero(herorec, battle.party.hero[h] - 1);
+  loadhero(herorec, game.party.hero[h] - 1);
   return herorec[HeroRecord::listkind(list)];
 }
 
@@ -298,7 +299,7 @@ void openspellmenu(int h, int list, int kind) {
     b.spellname[k] = attackname(atk);
     b.spelldesc[k] = readwordstring(atk, A::DESCRIPTION, A::DESCRIPTIONMAX);
     if (kind == 1) {
-      b.spellcost[k] = "Level" + spacednumber(k / 3 + 1) + ":  " + spacednumber(battle.party.levelmp[h][k / 3]);
+      b.spellcost[k] = "Level" + spacednumber(k / 3 + 1) + ":  " + spacednumber(game.party.levelmp[h][k / 3]);
     } else {
       b.spellcost[k] = spacednumber(mpcost(atk[A::MPCOST], b.stat[h].cur[STAT_FOCUS])) + " " +
                        globaltext(1, "MP", 10) + " " + std::to_string(b.stat[h].cur[STAT_MP]) + "/" +
@@ -376,7 +377,7 @@ void itemmenu(int h) {
   }
   if (controlstate(CTRL_USE) > 1 && b.itemusable[b.itempt]) {
     IntArray item(ItemRecord::WORDS, 0);
-    loaditem(item, items.inventory.slots[b.itempt].item);
+    loaditem(item, game.inventory.slots[b.itempt].item);
     int a = item[ItemRecord::BATTLEATTACK];
     if (a <= 0) return;
     b.hero[h].itemslot = item[ItemRecord::USEKIND] == 1 ? b.itempt : -1;
@@ -709,6 +710,7 @@ void herocommandmenu() {
 
 void startbattle(int formation, PartyStats& partystats) {
   resetbattlestate(battle.fight);
+  openattackstore();
   BattleState& b = fight();
   b.running = true;
   b.formationnum = formation;
@@ -727,9 +729,9 @@ void startbattle(int formation, PartyStats& partystats) {
     b.f[s].accum[1] = randomupto(2000);
   }
   b.secondclock = plat::ticksms();
-  if (genword(GEN_POISONCHAR) < 1) world.gen[GEN_POISONCHAR] = 161;
-  if (genword(GEN_STUNCHAR) < 1) world.gen[GEN_STUNCHAR] = 159;
-  if (genword(GEN_MUTECHAR) < 1) world.gen[GEN_MUTECHAR] = 163;
+  if (genword(GEN_POISONCHAR) < 1) game.gen[GEN_POISONCHAR] = 161;
+  if (genword(GEN_STUNCHAR) < 1) game.gen[GEN_STUNCHAR] = 159;
+  if (genword(GEN_MUTECHAR) < 1) game.gen[GEN_MUTECHAR] = 163;
   // 3.
   loadformation(b.formation, formation, 1);
   b.songbefore = currentsong();
@@ -739,7 +741,7 @@ void startbattle(int formation, PartyStats& partystats) {
     playsong(b.formation[F::MUSIC] - 1);
   // 4.
   for (int p = 0; p < HEROFIGHTERS; p++)
-    if (slotoccupied(battle.party, p)) loadheroslot(p, partystats);
+    if (slotoccupied(game.party, p)) loadheroslot(p, partystats);
   // 5.
   for (int e = 0; e < ENEMYFIGHTERS; e++) loadenemyslot(e);
   // 6.
@@ -751,13 +753,13 @@ void startbattle(int formation, PartyStats& partystats) {
   b.slot[WEAPONSLOT].w = b.slot[WEAPONSLOT].h = 24;
   // 7.
   pageclear(2);
-  pageload(battle.paths.gamebase + ".mxs", b.formation[F::BACKDROP], 2);
+  pageload(game.paths.gamebase + ".mxs", b.formation[F::BACKDROP], 2);
   // The first frame is drawn over the backdrop too, not over what the
   // drawing page last held (the map).
   pagecopy(2, drawpage());
   // 8.
   for (int h = 0; h < HEROFIGHTERS; h++) {
-    if (!slotoccupied(battle.party, h)) continue;
+    if (!slotoccupied(game.party, h)) continue;
     const BattleStat& st = b.stat[h];
     if (lowhp(st)) b.slot[h].frame = HERO_WEAKFRAME;
     if (st.cur[STAT_HP] == 0) b.f[h].dying = 1;
@@ -835,7 +837,7 @@ bool battletick() {
 void finishbattle(PartyStats& partystats) {
   BattleState& b = fight();
   for (int p = 0; p < HEROFIGHTERS; p++) {
-    if (!slotoccupied(battle.party, p)) continue;
+    if (!slotoccupied(game.party, p)) continue;
     partystats.stat[p][ROW_CURRENT][STAT_HP] = b.stat[p].cur[STAT_HP];
     partystats.stat[p][ROW_CURRENT][STAT_MP] = b.stat[p].cur[STAT_MP];
   }
@@ -850,6 +852,7 @@ void finishbattle(PartyStats& partystats) {
     scripts.stack.top = b.stackbase;
   }
   resetbattlestate(battle.fight);
+  closeattackstore();
 }
 
 int runbattle(int formation, PartyStats& partystats, int& died) {

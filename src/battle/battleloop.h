@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "battle/party.h"
+#include "game/party.h"
 #include "engine/records.h"
-#include "world/genwords.h"
+#include "game/genwords.h"
 
 // Scan codes read directly.
 constexpr int SC_ESCAPEKEY = 62;   // F4: end the battle as an escape

@@ -6,17 +6,18 @@
 
 #include "battle/battle.h"
 #include "battle/battleanim.h"
-#include "battle/chance.h"
-#include "battle/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "battle/rewards.h"
 #include "engine/engine.h"
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
-#include "world/genwords.h"
+#include "game/genwords.h"
 #include "world/world.h"
 
 namespace {
@@ -121,7 +122,7 @@ void drawharmtexts(int page) {
 void drawheropanel(int page) {
   BattleState& b = fight();
   for (int i = 0; i < HEROFIGHTERS; i++) {
-    if (!slotoccupied(battle.party, i)) continue;
+    if (!slotoccupied(game.party, i)) continue;
     const int y = 10 * i + 5;
     const BattleStat& st = b.stat[i];
     const Fighter& f = b.f[i];
@@ -220,7 +221,7 @@ void drawitemmenu(int page) {
     if (k < 0) continue;
     int fg, bg;
     entrycolours(b.itemusable[k], k == b.itempt, fg, bg);
-    plaintext(items.inventory.slots[k].text, (k % 3) * 96 + 20, ((k - b.itemtop) / 3) * 8 + 8, fg, bg, page);
+    plaintext(game.inventory.slots[k].text, (k % 3) * 96 + 20, ((k - b.itemtop) / 3) * 8 + 8, fg, bg, page);
   }
 }
 
@@ -305,7 +306,7 @@ void loadbattlepicture(IntArray& dest, int type, int picture) {
   // The record goes onto page 3, used as a byte store, and the frames are
   // cut from there.
   selectrecordbuffer(nullptr, 0, info.recordsize, 3);
-  readbufferrecord(battle.paths.gamebase + ".pt" + std::to_string(type), picture, 0);
+  readbufferrecord(game.paths.gamebase + ".pt" + std::to_string(type), picture, 0);
   for (int f = 0; f < info.frames; f++) grabsprite(dest, f * fw, spriteframeoffset(type, f), 0, info.w, info.h, 3);
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "battle/party.h"
+#include "game/party.h"
 #include "battle/rewards.h"
 #include "engine/records.h"
 #include "engine/sprites.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 
 constexpr int BATTLESLOTS = 25;
 constexpr int FIGHTERS = 12;       // slots 0..11 fight
@@ -161,22 +161,8 @@ struct CaptionLine {
   int ticks = 0;  // display counter, counting from the start
 };
 
-// An attack record as loadattack read it whole during this battle: the words
-// it wrote into a buffer of buffersize elements.
-struct StoredAttack {
-  int n = -1;
-  size_t buffersize = 0;
-  IntArray words;
-};
-
 struct BattleState {
   bool running = false;  // a battle is being fought
-  // The attack files do not change while a battle is fought: the records
-  // read whole and the stored record size are read once a battle.
-  std::vector<StoredAttack> attackstore;
-  bool attacksizeread = false;
-  int attackstoredsize = 0;  // storedrecordsize(0)
-  int attackrecordwords = 0;  // recordsizeof(0)
   int formationnum = 0;
   IntArray formation = IntArray(40, 0);  // entry enemy fields are freed as enemies die
 

@@ -5,10 +5,11 @@
 
 #include "battle/attacks.h"
 #include "battle/battle.h"
-#include "battle/chance.h"
-#include "battle/levels.h"
-#include "battle/party.h"
-#include "battle/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/levels.h"
+#include "game/party.h"
+#include "game/records.h"
 #include "battle/targeting.h"
 #include "audio/music.h"
 #include "engine/debuglog.h"
@@ -17,7 +18,7 @@
 #include "engine/records.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -65,7 +66,7 @@ int32_t shareexperience(int32_t reward, int living) {
 }
 
 void giveexp(int slot, int32_t amount) {
-  Party& party = battle.party;
+  Party& party = game.party;
   if (!slotoccupied(party, slot)) return;
   int32_t(&cur)[STATENTRIES] = party.partystats.stat[slot][ROW_CURRENT];
   int32_t(&max)[STATENTRIES] = party.partystats.stat[slot][ROW_MAXIMUM];
@@ -83,7 +84,7 @@ void giveexp(int slot, int32_t amount) {
 }
 
 void applylevelgains(int slot, int forget) {
-  Party& party = battle.party;
+  Party& party = game.party;
   if (!validpartyslot(slot)) return;
   for (int32_t& w : party.learnt[learntrow(slot)]) w = 0;
   int32_t(&cur)[STATENTRIES] = party.partystats.stat[slot][ROW_CURRENT];
@@ -144,7 +145,7 @@ void applylevelgains(int slot, int forget) {
 
 bool justlearnt(int slot, int list, int entry) {
   if (!validpartyslot(slot) || list < 0 || list >= SPELLLISTS || entry < 0 || entry >= SPELLENTRIES) return false;
-  return testbit(battle.party.learnt[learntrow(slot)], 0, list * SPELLENTRIES + entry);
+  return testbit(game.party.learnt[learntrow(slot)], 0, list * SPELLENTRIES + entry);
 }
 
 // ---- The award and its messages -------------------------------------------------
@@ -158,7 +159,7 @@ void clearrewardlines(BattleState& b) {
   }
 }
 
-int levelsgained(int slot) { return battle.party.partystats.stat[slot][ROW_MAXIMUM][STAT_LEVEL]; }
+int levelsgained(int slot) { return game.party.partystats.stat[slot][ROW_MAXIMUM][STAT_LEVEL]; }
 
 // The next set just-learnt flag from index `from` (party slot x 96 + list x
 // 24 + entry), or -1.
@@ -205,7 +206,7 @@ void settlerewards(BattleState& b) {
           int g = levelsgained(s);
           if (g < 1) continue;
           any = true;
-          const std::string& name = battle.party.names[s];
+          const std::string& name = game.party.names[s];
           b.rewardlines[s] = g == 1 ? globaltext(149, "Level up for", 20) + " " + name
                                     : std::to_string(g) + " " + globaltext(151, "levels for", 20) + " " + name;
           b.rewardy[s] = s * 10 + 12;
@@ -226,10 +227,10 @@ void settlerewards(BattleState& b) {
         }
         b.rewardat = k;
         int slot = k / LEARNTBITS, bit = k % LEARNTBITS;
-        int known = battle.party.spells[slot][bit / SPELLENTRIES][bit % SPELLENTRIES];
+        int known = game.party.spells[slot][bit / SPELLENTRIES][bit % SPELLENTRIES];
         IntArray atk;
         loadbattleattack(atk, known - 1);
-        b.rewardlines[0] = battle.party.names[slot] + " " + globaltext(124, "learned", 10) + " " + attackname(atk);
+        b.rewardlines[0] = game.party.names[slot] + " " + globaltext(124, "learned", 10) + " " + attackname(atk);
         b.rewardy[0] = 22;
         return;
       }
@@ -265,7 +266,7 @@ void awardrewards() {
     if (fighteralive(b, s)) living++;
   if (living > 0) b.rewards.exp = shareexperience(b.rewards.exp, living);
   for (int s = 0; s < HEROFIGHTERS; s++) {
-    battle.party.partystats.stat[s][ROW_MAXIMUM][STAT_LEVEL] = 0;
+    game.party.partystats.stat[s][ROW_MAXIMUM][STAT_LEVEL] = 0;
     if (fighteralive(b, s)) giveexp(s, b.rewards.exp);
   }
   for (int s = 0; s < HEROFIGHTERS; s++) applylevelgains(s, 0);

@@ -6,7 +6,8 @@
 
 #include "battle/attacks.h"
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "platform/platform.h"
@@ -51,7 +52,7 @@ void tryrow(BattleState& b, int a, int32_t row, Draw draw) {
   }
 }
 
-bool herooccupied(int s) { return isheroslot(s) && battle.party.hero[s] > 0; }
+bool herooccupied(int s) { return isheroslot(s) && game.party.hero[s] > 0; }
 
 // The automatic rules pick nothing once no hero has HP left; a hero that is
 // hidden (in the middle of a jump) still counts.

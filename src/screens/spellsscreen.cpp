@@ -10,14 +10,15 @@
 
 #include "battle/attacks.h"
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/items.h"
-#include "items/outsideeffect.h"
+#include "screens/items.h"
+#include "screens/outsideeffect.h"
 #include "screens/screens.h"
 #include "world/npcs.h"
 #include "world/world.h"
@@ -36,9 +37,9 @@ std::string padded(std::string text, size_t width) {
 void setupspellshero(int slot, SpellsHero& hero) {
   hero.lists = 0;
   IntArray record(HeroRecord::WORDS, 0);
-  if (slotoccupied(battle.party, slot)) loadhero(record, battle.party.hero[slot] - 1);
+  if (slotoccupied(game.party, slot)) loadhero(record, game.party.hero[slot] - 1);
   for (int i = 0; i < BATTLEMENUWORDS; i++) {
-    int list = menuspelllist(battle.party.battlemenu[slot][i]);
+    int list = menuspelllist(game.party.battlemenu[slot][i]);
     if (list < 0) continue;
     int kind = record[HeroRecord::listkind(list)];
     std::string name = readcharstring(record, HeroRecord::listname(list), HeroRecord::LISTNAMEMAX, 0);
@@ -58,7 +59,7 @@ void fillspellentries(int slot, const PartyStats& partystats, SpellsHero& hero) 
   const auto& max = partystats.stat[slot][ROW_MAXIMUM];
   IntArray attack(static_cast<size_t>(attackbuffersize()), 0);
   for (int j = 0; j < SPELLENTRIES; j++) {
-    int a = battle.party.spells[slot][shown.list][j] - 1;
+    int a = game.party.spells[slot][shown.list][j] - 1;
     if (a < 0) continue;
     SpellEntry& e = hero.spell[j];
     std::fill(attack.begin(), attack.end(), 0);
@@ -73,7 +74,7 @@ void fillspellentries(int slot, const PartyStats& partystats, SpellsHero& hero) 
     e.cost = mpcost(attackword(attack, AttackRecord::MPCOST), cur[STAT_FOCUS]);
     int level = j / 3;
     if (shown.kind == 0 && cur[STAT_MP] < e.cost) e.usable = 0;
-    if (shown.kind == 1 && battle.party.levelmp[slot][level] <= 0) e.usable = 0;
+    if (shown.kind == 1 && game.party.levelmp[slot][level] <= 0) e.usable = 0;
     if (cur[STAT_HP] == 0) e.usable = 0;
     e.name = padded(attackname(attack), 10);
     e.description = readwordstring(attack, AttackRecord::DESCRIPTION, AttackRecord::DESCRIPTIONMAX);
@@ -82,7 +83,7 @@ void fillspellentries(int slot, const PartyStats& partystats, SpellsHero& hero) 
                    magnitude(max[STAT_MP]);
     else
       e.costtext = globaltext(43, "Level", 10) + spacednumber(level + 1) + ":  " +
-                   spacednumber(battle.party.levelmp[slot][level]);
+                   spacednumber(game.party.levelmp[slot][level]);
   }
 }
 
@@ -100,7 +101,7 @@ bool castspell(int slot, int spellcursor, int target, int spread, PartyStats& pa
     if (cost > cur[STAT_MP]) return false;
     cur[STAT_MP] = std::min(std::max(cur[STAT_MP] - cost, 0), max[STAT_MP]);
   } else {
-    int& points = battle.party.levelmp[slot][spellcursor / 3];
+    int& points = game.party.levelmp[slot][spellcursor / 3];
     if (points == 0) return false;
     points -= 1;
   }
@@ -203,7 +204,7 @@ void spellsscreen(int& slot, PartyStats& partystats) {
         if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
         for (int k = 0; k < ACTIVESLOTS; k++) {
           slot = (slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-          if (slotoccupied(battle.party, slot)) break;
+          if (slotoccupied(game.party, slot)) break;
         }
         menusound(cursorsound);
         setupspellshero(slot, hero);
@@ -259,7 +260,7 @@ void spellsscreen(int& slot, PartyStats& partystats) {
       drawtext(hero.list[k].name, 21, 10 * k + 25, page);
     }
     settextcolors(ui(1), 0);
-    const std::string& name = battle.party.names[slot];
+    const std::string& name = game.party.names[slot];
     if (hero.lists == 0) {
       std::string line = name + " " + nospells;
       drawtextedged(line, centertextx(line, 160), 120, ui(13), page);
@@ -273,7 +274,7 @@ void spellsscreen(int& slot, PartyStats& partystats) {
         boxfill(120, 20 * target + 8, 152, 20, ui(8), page);
       int n = 0;
       for (int k = 0; k < ACTIVESLOTS; k++) {
-        if (!slotoccupied(battle.party, k)) continue;
+        if (!slotoccupied(game.party, k)) continue;
         drawwalkabout(n, k == target ? 4 + counter / 2 : 4, n, 125, 20 * k + 8, page);
         std::string hp = magnitude(partystats.stat[k][ROW_CURRENT][STAT_HP]) + "/" +
                          magnitude(partystats.stat[k][ROW_MAXIMUM][STAT_HP]);

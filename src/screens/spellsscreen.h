@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "battle/party.h"
-#include "items/outsideeffect.h"
+#include "game/party.h"
+#include "screens/outsideeffect.h"
 
 // A spell list the screen shows: its name padded to 10, its list number and
 // kind (0 MP, 1 level-MP); the "Exit" entry has list and kind -1.

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/equipment.h"
-#include "items/items.h"
+#include "game/equipment.h"
+#include "screens/items.h"
 #include "screens/screens.h"
 #include "world/world.h"
 
@@ -34,9 +35,9 @@ int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 void setupstatushero(int slot, const std::vector<std::string>& table, StatusHero& hero) {
   hero = StatusHero{};
   IntArray record(HeroRecord::WORDS, 0);
-  if (slotoccupied(battle.party, slot)) loadhero(record, battle.party.hero[slot] - 1);
+  if (slotoccupied(game.party, slot)) loadhero(record, game.party.hero[slot] - 1);
   for (int i = 0; i < BATTLEMENUWORDS; i++) {
-    int list = menuspelllist(battle.party.battlemenu[slot][i]);
+    int list = menuspelllist(game.party.battlemenu[slot][i]);
     if (list < 0) continue;
     if (readcharstring(record, HeroRecord::listname(list), HeroRecord::LISTNAMEMAX, 0).empty()) continue;
     int kind = record[HeroRecord::listkind(list)];
@@ -87,7 +88,7 @@ void statusscreen(int& slot, PartyStats& partystats) {
       if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
       for (int k = 0; k < ACTIVESLOTS; k++) {
         slot = (slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-        if (slotoccupied(battle.party, slot)) break;
+        if (slotoccupied(game.party, slot)) break;
       }
       menusound(cursorsound);
       setupstatushero(slot, table, hero);
@@ -118,9 +119,9 @@ void statusscreen(int& slot, PartyStats& partystats) {
     auto centred = [&](const std::string& text, int cx, int y) {
       drawtextedged(text, centertextx(text, cx), y, ui(13), pg);
     };
-    centred(battle.party.names[slot], 160, 20);
+    centred(game.party.names[slot], 160, 20);
     centred(level + spacednumber(cur[STAT_LEVEL]), 160, 30);
-    long long togo = static_cast<long long>(battle.party.exp[slot][EXP_NEEDED]) - battle.party.exp[slot][EXP_HELD];
+    long long togo = static_cast<long long>(game.party.exp[slot][EXP_NEEDED]) - game.party.exp[slot][EXP_HELD];
     centred(std::to_string(togo) + " " + experience + " " + fornext + " " + level, 160, 40);
     if (page == 0) {
       for (int k = 0; k < STATROWS; k++) {
@@ -136,7 +137,7 @@ void statusscreen(int& slot, PartyStats& partystats) {
       }
       if (hero.haslevelmp) {
         centred(level + " " + table[1], 236, 125);
-        const int* lmp = battle.party.levelmp[slot];
+        const int* lmp = game.party.levelmp[slot];
         centred(magnitude(lmp[0]) + "/" + magnitude(lmp[1]) + "/" + magnitude(lmp[2]) + "/" + magnitude(lmp[3]), 236,
                 135);
         centred(magnitude(lmp[4]) + "/" + magnitude(lmp[5]) + "/" + magnitude(lmp[6]) + "/" + magnitude(lmp[7]), 236,

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/party.h"
+#include "game/party.h"
 
 constexpr int STATUSLINES = 26;
 

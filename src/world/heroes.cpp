@@ -6,11 +6,11 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "battle/battle.h"
 #include "engine/engine.h"
 #include "engine/records.h"
 #include "engine/sprites.h"
 #include "engine/video.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "world/triggers.h"
 #include "world/maps.h"
@@ -24,7 +24,7 @@ namespace {
 // A harm tile under caravan slot h: the (h+1)-th filled party slot loses
 // gmap(9) HP, the screen flashes, and the party may die.
 void harmtile(int h) {
-  Party& p = battle.party;
+  Party& p = game.party;
   int filled = -1, slot = -1;
   for (int s = 0; s < 4 && slot < 0; s++)
     if (slotoccupied(p, s) && ++filled == h) slot = s;
@@ -44,7 +44,7 @@ void harmtile(int h) {
 }  // namespace
 
 bool partydead() {
-  const Party& p = battle.party;
+  const Party& p = game.party;
   bool alldead = true, any = false;
   for (int s = 0; s < 4; s++) {
     if (!slotoccupied(p, s)) continue;
@@ -287,23 +287,23 @@ void updatecamera() {
         case 2: c.camy += d; break;
         case 3: c.camx -= d; break;
       }
-      w.gen[GEN_CAMERAARG2]--;
-      if (w.gen[GEN_CAMERAARG2] == 0) w.gen[GEN_CAMERAMODE] = -1;
+      game.gen[GEN_CAMERAARG2]--;
+      if (game.gen[GEN_CAMERAARG2] == 0) game.gen[GEN_CAMERAMODE] = -1;
     }
   } else if (mode == 3) {
     int tx = genword(GEN_CAMERAARG1), ty = genword(GEN_CAMERAARG2);
-    if (c.camx < tx) c.camx += w.gen[GEN_CAMERAARG3];
-    else if (c.camx > tx) c.camx -= w.gen[GEN_CAMERAARG3];
-    if (c.camy < ty) c.camy += w.gen[GEN_CAMERAARG4];
-    else if (c.camy > ty) c.camy -= w.gen[GEN_CAMERAARG4];
+    if (c.camx < tx) c.camx += game.gen[GEN_CAMERAARG3];
+    else if (c.camx > tx) c.camx -= game.gen[GEN_CAMERAARG3];
+    if (c.camy < ty) c.camy += game.gen[GEN_CAMERAARG4];
+    else if (c.camy > ty) c.camy -= game.gen[GEN_CAMERAARG4];
     auto settle = [](int cam, int target, int32_t& speed) {
       if (std::abs(cam - target) < std::abs(speed) && std::abs(speed) > 1) speed += speed > 0 ? -1 : 1;
       if (cam == target) speed = 0;
     };
-    settle(c.camx, tx, w.gen[GEN_CAMERAARG3]);
-    settle(c.camy, ty, w.gen[GEN_CAMERAARG4]);
-    if (w.gen[GEN_CAMERAARG3] == 0 && w.gen[GEN_CAMERAARG4] == 0) w.gen[GEN_CAMERAMODE] = -1;
-    if (c.camx < -320 || c.camx > mapw() * 20 || c.camy < -200 || c.camy > maph() * 20) w.gen[GEN_CAMERAMODE] = -1;
+    settle(c.camx, tx, game.gen[GEN_CAMERAARG3]);
+    settle(c.camy, ty, game.gen[GEN_CAMERAARG4]);
+    if (game.gen[GEN_CAMERAARG3] == 0 && game.gen[GEN_CAMERAARG4] == 0) game.gen[GEN_CAMERAMODE] = -1;
+    if (c.camx < -320 || c.camx > mapw() * 20 || c.camy < -200 || c.camy > maph() * 20) game.gen[GEN_CAMERAMODE] = -1;
   }
   // A pan that never ends cannot carry the camera past what its arithmetic
   // holds.

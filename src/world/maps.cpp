@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "audio/music.h"
-#include "battle/chance.h"
+#include "game/chance.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/errors.h"
 #include "engine/palette.h"
 #include "engine/tilemap.h"
 #include "engine/video.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/triggers.h"

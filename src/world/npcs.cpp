@@ -8,7 +8,8 @@
 
 #include "engine/engine.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/game.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/triggers.h"

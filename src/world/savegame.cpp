@@ -9,18 +9,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "items/inventory.h"
-#include "items/items.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/maps.h"
-#include "world/session.h"
 #include "world/world.h"
 
 namespace {
@@ -79,7 +77,7 @@ void encodesaveslot(IntArray& words) {
   words.assign(SAVESLOTWORDS, 0);
   const World& w = world;
   const Caravan& c = w.caravan;
-  const Party& p = battle.party;
+  const Party& p = game.party;
   int ox, oy;
   maporigin(w.loop.curmap, ox, oy);
   // Record A.
@@ -115,7 +113,7 @@ void encodesaveslot(IntArray& words) {
     for (int e = 0; e < EQUIPSLOTS; e++) words[SAVE_EQUIPMENT + s * EQUIPSLOTS + e] = p.equipment[s][e];
   }
   for (int k = 0; k < INVENTORYSLOTS; k++) {
-    const InventorySlot& slot = items.inventory.slots[k];
+    const InventorySlot& slot = game.inventory.slots[k];
     if (slot.used & 1) words[SAVE_INVENTORY + k] = (slot.count & 255) * 256 + ((slot.item + 1) & 255);
     puttext(words, SAVE_ITEMNAMES + k * SAVEITEMNAMEWORDS, SAVEITEMNAMEWORDS,
             (slot.used & 1) ? slot.text : std::string(11, ' '));
@@ -123,7 +121,7 @@ void encodesaveslot(IntArray& words) {
   // Record B.
   for (int s = 0; s < SHOPCOUNT; s++)
     for (int e = 0; e < STOCKENTRIES; e++)
-      words[B + SAVE_B_SHOPSTOCK + s * STOCKENTRIES + e] = items.shopstock.counter[s][e];
+      words[B + SAVE_B_SHOPSTOCK + s * STOCKENTRIES + e] = game.shopstock.counter[s][e];
   for (int k = 0; k < LOCKBITWORDS; k++) words[B + SAVE_B_LOCKS + k] = p.lockbits[k];
   for (int h = 1; h < 4; h++) {
     int at = B + SAVE_B_CARAVAN + (h - 1) * 3;
@@ -174,7 +172,7 @@ std::string savedtext(const IntArray& words, int at, int count) {
 void decodesaveslot(const IntArray& words) {
   World& w = world;
   Caravan& c = w.caravan;
-  Party& p = battle.party;
+  Party& p = game.party;
   auto word = [&](int k) { return words[static_cast<size_t>(k)]; };
   int version = word(SAVE_VERSION);
   if (version != 2 && version != 3) return;
@@ -193,7 +191,7 @@ void decodesaveslot(const IntArray& words) {
   w.loop.money = textnumber(savedtext(words, SAVE_MONEY, SAVEMONEYWORDS));
   for (int k = 0; k < GENWORDS; k++) {
     bool state = k == 42 || (k >= 44 && k <= 54) || (k >= 57 && k <= 76);
-    if (state) w.gen[k] = word(SAVE_GEN + k);
+    if (state) game.gen[k] = word(SAVE_GEN + k);
   }
   // 6.
   for (int i = 0; i < NPCCOUNT; i++) {
@@ -224,7 +222,7 @@ void decodesaveslot(const IntArray& words) {
     for (int e = 0; e < EQUIPSLOTS; e++) p.equipment[s][e] = word(SAVE_EQUIPMENT + s * EQUIPSLOTS + e);
   }
   for (int k = 0; k < INVENTORYSLOTS; k++) {
-    InventorySlot& slot = items.inventory.slots[k];
+    InventorySlot& slot = game.inventory.slots[k];
     // The word as stored: the count in the high byte, the item + 1 in the low.
     int v = word(SAVE_INVENTORY + k) & 0xFFFF;
     int item = (v & 255) - 1;
@@ -239,7 +237,7 @@ void decodesaveslot(const IntArray& words) {
   // 7. Record B.
   for (int s = 0; s < SHOPCOUNT; s++)
     for (int e = 0; e < STOCKENTRIES; e++)
-      items.shopstock.counter[s][e] = word(B + SAVE_B_SHOPSTOCK + s * STOCKENTRIES + e);
+      game.shopstock.counter[s][e] = word(B + SAVE_B_SHOPSTOCK + s * STOCKENTRIES + e);
   for (int k = 0; k < LOCKBITWORDS; k++) p.lockbits[k] = word(B + SAVE_B_LOCKS + k);
   for (int h = 1; h < 4; h++) {
     int at = B + SAVE_B_CARAVAN + (h - 1) * 3;
@@ -264,7 +262,7 @@ void decodesaveslot(const IntArray& words) {
     scripts.globals[g] = static_cast<int32_t>(low + high * 65536);
   }
   // 8, 9. An older save: gen(95) and the blocks it lacks, from the heroes.
-  if (version == 2) w.gen[GEN_VERSION] = 3;
+  if (version == 2) game.gen[GEN_VERSION] = 3;
   if (!mark1 || !mark2) {
     IntArray h(HeroRecord::WORDS, 0);
     for (int s = 0; s < PARTYSLOTS; s++) {
@@ -293,7 +291,7 @@ bool writesaveslot(int slot) {
 }
 
 bool readsaveslot(int slot) {
-  loadgeneraldata("General data is missing from ");
+  loadgeneraldata(world.session.gamebase, "General data is missing from ");
   IntArray words;
   readsaveslotwords(slot, words);
   int version = words[SAVE_VERSION];

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "world/textbox.h"
 #include "world/world.h"
 
@@ -121,7 +121,7 @@ void loadtagtables() {
 
 void refreshherotags() {
   TextboxState& tb = world.textbox;
-  const Party& party = battle.party;
+  const Party& party = game.party;
   int leader = -1;
   for (int k = 0; k < ACTIVESLOTS; k++) {
     if (party.hero[k] > 0) {
@@ -159,7 +159,7 @@ void refreshitemtags() {
     turnon(item, 0);
     turnon(item, 1);
   }
-  const Party& party = battle.party;
+  const Party& party = game.party;
   for (int slot = 0; slot < PARTYSLOTS; slot++) {
     for (int e = 0; e < EQUIPSLOTS; e++) {
       int item = party.equipment[slot][e];

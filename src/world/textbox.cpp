@@ -8,10 +8,10 @@
 
 #include "audio/music.h"
 #include "audio/sound.h"
-#include "battle/battle.h"
 #include "battle/battleloop.h"
-#include "battle/chance.h"
-#include "battle/levels.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/levels.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
@@ -19,8 +19,8 @@
 #include "engine/palette.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "items/inventory.h"
-#include "items/shops.h"
+#include "game/inventory.h"
+#include "screens/shops.h"
 #include "script/script.h"
 #include "world/heroes.h"
 #include "world/maps.h"
@@ -96,13 +96,13 @@ bool onlyzeros(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c == '0'; });
 }
 
-const std::string& slotname(int slot) { return battle.party.names[slot]; }
+const std::string& slotname(int slot) { return game.party.names[slot]; }
 
 // The replacement of code letter (upper case) with number n, or false when
 // the code stays as written.
 bool codetext(char letter, long long n, std::string& out) {
   out.clear();
-  const Party& party = battle.party;
+  const Party& party = game.party;
   switch (letter) {
     case 'H':
       for (int s = 0; s < PARTYSLOTS; s++) {
@@ -185,7 +185,7 @@ void showtextbox(int n) {
   // itself, which would otherwise never end).
   std::vector<uint8_t> seen(static_cast<size_t>(std::max(genword(GEN_MAXTEXTBOX), 0)) + 1, 0);
   while (true) {
-    world.gen[GEN_TEXTBOXBACKDROP] = 0;
+    game.gen[GEN_TEXTBOXBACKDROP] = 0;
     loop.choicecursor = 0;
     loadtextbox(n, box);
     for (int i = 0; i < TEXTBOXLINES; i++) tb.lines[i] = substitutecodes(box.lines[i], TEXTBOXLINELEN);
@@ -226,7 +226,7 @@ void showtextbox(int n) {
   tb.boxbits = box.boxbits;
   for (int i = 0; i < TEXTBOXLOOKS; i++) tb.appearance[i] = box.appearance[i];
   if (tb.appearance[LOOK_BACKDROP] > 0) {
-    world.gen[GEN_TEXTBOXBACKDROP] = tb.appearance[LOOK_BACKDROP];
+    game.gen[GEN_TEXTBOXBACKDROP] = tb.appearance[LOOK_BACKDROP];
     backdroprefresh();
   }
   if (tb.appearance[LOOK_MUSIC] > 0) {
@@ -241,7 +241,7 @@ void showtextbox(int n) {
 
 namespace {
 
-Party& party() { return battle.party; }
+Party& party() { return game.party; }
 
 int firstslotholding(int heroplus1, int from, int to) { return slotholding(party(), heroplus1, from, to); }
 int firstemptyslot(int from, int to) { return slotholding(party(), 0, from, to); }
@@ -318,7 +318,7 @@ void advancetextbox() {
   TextboxState& tb = world.textbox;
   const int* w = tb.words;
   if (tb.appearance[LOOK_BACKDROP] > 0) {
-    world.gen[GEN_TEXTBOXBACKDROP] = 0;
+    game.gen[GEN_TEXTBOXBACKDROP] = 0;
     backdroprefresh();
   }
   if (tb.boxbits & BOXBIT_CHOICE) settagvalue(tb.choicetag[loop.choicecursor & 1]);
@@ -336,7 +336,7 @@ void advancetextbox() {
   if (tagcondition(w[TB_BATTLEIF], false)) {
     world.session.gameover = 0;
     loop.prebattlesong = currentsong();
-    int result = runbattle(w[TB_BATTLE], battle.party.partystats, world.session.gameover);
+    int result = runbattle(w[TB_BATTLE], game.party.partystats, world.session.gameover);
     world.map.afterbattle = true;
     world.map.battleresult = result;
     entermap();
@@ -376,7 +376,7 @@ void advancetextbox() {
     if (def < NPCDEFCOUNT && world.map.npcdefs[def][5] == 1) world.map.npcs[npc].dir = loop.talkerdir;
   }
   if (tb.appearance[LOOK_BACKDROP] > 0) {
-    world.gen[GEN_TEXTBOXBACKDROP] = 0;
+    game.gen[GEN_TEXTBOXBACKDROP] = 0;
     backdroprefresh();
   }
   for (int& a : tb.appearance) a = 0;

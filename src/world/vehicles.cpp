@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "battle/battle.h"
-#include "battle/chance.h"
+#include "game/chance.h"
 #include "engine/input.h"
 #include "engine/records.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "world/triggers.h"
 #include "world/heroes.h"
@@ -32,7 +32,7 @@ bool walktopoint(int tx, int ty, bool wrapped) {
   Caravan& c = world.caravan;
   int n = 0;
   for (int s = 0; s < 4; s++)
-    if (slotoccupied(battle.party, s)) n++;
+    if (slotoccupied(game.party, s)) n++;
   bool all = true;
   for (int h = 0; h < 4; h++) {
     if (h >= n) continue;

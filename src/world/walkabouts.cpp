@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "battle/battle.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/sprites.h"
 #include "engine/video.h"
+#include "game/game.h"
 #include "world/maps.h"
 #include "world/world.h"
 
@@ -50,8 +50,8 @@ void loadwalkaboutslot(int slot, int picture, int palette) {
 void loadherowalkabouts() {
   int q = 0;
   for (int s = 0; s < 4; s++) {
-    if (!slotoccupied(battle.party, s)) continue;
-    const auto& maxrow = battle.party.partystats.stat[s][ROW_MAXIMUM];
+    if (!slotoccupied(game.party, s)) continue;
+    const auto& maxrow = game.party.partystats.stat[s][ROW_MAXIMUM];
     loadwalkaboutslot(q, maxrow[STAT_PICTURE], maxrow[STAT_PALETTE]);
     q++;
   }

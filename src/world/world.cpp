@@ -27,7 +27,6 @@ void dumpworldstate(nlohmann::json& j) {
   j["x"] = c.trailx[0];
   j["y"] = c.traily[0];
   j["dir"] = c.traildir[0];
-  j["gen"] = std::vector<int32_t>(w.gen.begin(), w.gen.end());
   nlohmann::json tags = nlohmann::json::array();
   for (int t = 0; t < TAGWORDS * 16; t++)
     if (istag(t)) tags.push_back(t);

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/party.h"
 #include "engine/records.h"
-#include "world/genwords.h"
+#include "game/game.h"
 
-constexpr int GENWORDS = 199;  // general data words read at most
 constexpr int GMAPWORDS = 22;  // map general data words used
 constexpr int TAGWORDS = 127;  // tags 0..2031
 constexpr int NPCCOUNT = 300;
@@ -245,8 +243,6 @@ struct NPCOccupancy {
 
 struct World {
   SessionState session;
-  IntArray gen = IntArray(GENWORDS, 0);
-  int gencount = 0;  // words the ".gen" lump held
   IntArray tags = IntArray(TAGWORDS, 0);
   int ridestate[22] = {};
   RideWalk ride;
@@ -270,9 +266,6 @@ void resetworld();
 // textbox, money and the session's end state.
 void dumpworldstate(nlohmann::json& j);
 
-// The general data word k (0 outside the array).
-inline int genword(int k) { return k >= 0 && k < GENWORDS ? world.gen[static_cast<size_t>(k)] : 0; }
-inline bool genbit(int k, int bit) { return (genword(k) >> bit) & 1; }
 inline int gmapword(int k) { return k >= 0 && k < static_cast<int>(world.map.gmap.size()) ? world.map.gmap[k] : 0; }
 inline bool riding() { return world.ridestate[0] != 0; }
 inline int ridephase() { return world.ridestate[6]; }

@@ -8,6 +8,7 @@
 
 #include "battle/battle.h"
 #include "engine/records.h"
+#include "game/game.h"
 #include "testutil.h"
 
 class BattleTest : public EngineTest {
@@ -15,8 +16,8 @@ class BattleTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     battle = Battle{};
-    battle.paths.gamebase = dir.file("game");
-    battle.paths.workingfolder = dir.path();
+    game.paths.gamebase = dir.file("game");
+    game.paths.workingfolder = dir.path();
     setbinsizefile(dir.file("binsize.bin"));
   }
 

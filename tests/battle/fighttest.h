@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "battletest.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "world/world.h"
 
 class FightTest : public BattleTest {
@@ -18,6 +19,7 @@ class FightTest : public BattleTest {
     resetworld();
     clearinventory();
     b().running = true;
+    openattackstore();
     b().atk = IntArray(AttackRecord::WORDS + 1, 0);
   }
 
@@ -34,7 +36,7 @@ class FightTest : public BattleTest {
     s.slot[slot].y = y;
     s.slot[slot].w = w;
     s.slot[slot].h = h;
-    if (slot < HEROFIGHTERS) battle.party.hero[slot] = 1;
+    if (slot < HEROFIGHTERS) game.party.hero[slot] = 1;
   }
   void fighterbitset(int slot, int bit) { b().f[slot].bits[bit / 16] |= 1 << (bit % 16); }
   int32_t& hp(int slot) { return b().stat[slot].cur[STAT_HP]; }

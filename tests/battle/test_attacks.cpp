@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "battle/attacks.h"
-#include "battle/party.h"
-#include "battle/records.h"
+#include "game/party.h"
+#include "game/records.h"
 #include "platform/platform.h"
 
 namespace {

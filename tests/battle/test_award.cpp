@@ -3,7 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "battle/levels.h"
+#include "game/game.h"
+#include "game/levels.h"
 #include "battle/rewards.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -32,14 +33,14 @@ class Award : public FightTest {
     // Slot 0 alive at level 1 with 40 of 41; slot 1 dead; slot 2 alive.
     for (int s : {0, 1, 2}) {
       fighter(s, 30);
-      battle.party.names[s] = std::string("Hero") + char('A' + s);
-      battle.party.partystats.stat[s][ROW_CURRENT][STAT_LEVEL] = 1;
-      battle.party.exp[s][EXP_HELD] = 40;
-      battle.party.exp[s][EXP_NEEDED] = 41;
+      game.party.names[s] = std::string("Hero") + char('A' + s);
+      game.party.partystats.stat[s][ROW_CURRENT][STAT_LEVEL] = 1;
+      game.party.exp[s][EXP_HELD] = 40;
+      game.party.exp[s][EXP_NEEDED] = 41;
     }
     hp(1) = 0;
     b().slot[1].vis = false;
-    battle.party.exp[2][EXP_HELD] = 0;
+    game.party.exp[2][EXP_HELD] = 0;
   }
   void tick(int control) {
     for (int k = 0; k < CONTROLCOUNT; k++) eng.input.controlstate[k] = 0;
@@ -62,12 +63,12 @@ TEST_F(Award, SharesAmongTheLivingAndShowsEveryMessage) {
   EXPECT_EQ(world.loop.money, 1000000000);
   EXPECT_EQ(b().rewards.exp, 200);  // two living heroes
   // 40 + 200 = 240: levels 2, 3, 4 (75 left toward 89).
-  EXPECT_EQ(battle.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL], 4);
-  EXPECT_EQ(battle.party.exp[0][EXP_HELD], 75);
-  EXPECT_EQ(battle.party.partystats.stat[1][ROW_CURRENT][STAT_LEVEL], 1);  // the dead get nothing
-  EXPECT_EQ(battle.party.partystats.stat[2][ROW_CURRENT][STAT_LEVEL], 4);
+  EXPECT_EQ(game.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL], 4);
+  EXPECT_EQ(game.party.exp[0][EXP_HELD], 75);
+  EXPECT_EQ(game.party.partystats.stat[1][ROW_CURRENT][STAT_LEVEL], 1);  // the dead get nothing
+  EXPECT_EQ(game.party.partystats.stat[2][ROW_CURRENT][STAT_LEVEL], 4);
   // The heroes' battle HP follows the new maximum.
-  EXPECT_EQ(b().stat[0].max[STAT_HP], battle.party.partystats.stat[0][ROW_MAXIMUM][STAT_HP]);
+  EXPECT_EQ(b().stat[0].max[STAT_HP], game.party.partystats.stat[0][ROW_MAXIMUM][STAT_HP]);
   EXPECT_EQ(b().stat[0].cur[STAT_HP], b().stat[0].max[STAT_HP]);
 
   EXPECT_EQ(b().postbattle, 1);
@@ -110,7 +111,7 @@ TEST_F(Award, NothingToSayPassesEveryState) {
   EXPECT_EQ(b().postbattle, -2);
   // A hero at level 99 gains nothing and shows no message.
   b().postbattle = 0;
-  battle.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL] = 99;
+  game.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL] = 99;
   hp(2) = 0;
   b().rewards.exp = 5000;
   awardrewards();

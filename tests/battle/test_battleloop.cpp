@@ -14,7 +14,8 @@
 #include "battle/battleanim.h"
 #include "battle/battleloop.h"
 #include "battle/battlescreen.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/video.h"
 #include "fighttest.h"
@@ -92,16 +93,16 @@ class LoopTest : public FightTest {
   }
   // Hero party slot p with the given HP and speed.
   void hero(int p, int hpvalue, int speed) {
-    battle.party.hero[p] = 1;
-    auto& cur = battle.party.partystats.stat[p][ROW_CURRENT];
-    auto& max = battle.party.partystats.stat[p][ROW_MAXIMUM];
+    game.party.hero[p] = 1;
+    auto& cur = game.party.partystats.stat[p][ROW_CURRENT];
+    auto& max = game.party.partystats.stat[p][ROW_MAXIMUM];
     cur[STAT_HP] = max[STAT_HP] = hpvalue;
     cur[STAT_SPEED] = max[STAT_SPEED] = speed;
-    battle.party.names[p] = "Ann";
-    battle.party.exp[p][EXP_NEEDED] = 30;
-    battle.party.battlemenu[p][0] = 1;
+    game.party.names[p] = "Ann";
+    game.party.exp[p][EXP_NEEDED] = 30;
+    game.party.battlemenu[p][0] = 1;
   }
-  void start() { startbattle(0, battle.party.partystats); }
+  void start() { startbattle(0, game.party.partystats); }
 };
 
 TEST_F(LoopTest, StartPlacesHeroesAndTheFormationsEnemies) {
@@ -182,7 +183,7 @@ TEST_F(LoopTest, MetersStopWhileMenusAreOpenAsTheGeneralBitsSay) {
     writeenemies({Foe(12).fast(10)});
     writeformation({{0, 40, 80}});
     start();
-    world.gen[101] = c.genbits;
+    game.gen[101] = c.genbits;
     b().heromenu = c.menu;
     b().menumode = c.menumode;
     b().escapecount = c.escape;
@@ -329,7 +330,7 @@ TEST_F(LoopTest, TheEscapeKeyEndsTheBattleUnlessGeneralBit8) {
     writeenemies({Foe(12)});
     writeformation({{0, 40, 80}});
     start();
-    world.gen[101] = nodebug ? 1 << 8 : 0;
+    game.gen[101] = nodebug ? 1 << 8 : 0;
     b().escapecount = 0;
     eng.input.rawkeys[SC_ESCAPEKEY] = 3;  // held, newly pressed
     EXPECT_EQ(battletick(), !nodebug);
@@ -639,7 +640,7 @@ TEST_F(LoopTest, ALargeEnemyDissolvesIn40TicksAndASlidingOneLeaves) {
 TEST_F(LoopTest, HpBarsFollowHpOnePixelATick) {
   hero(0, 100, 10);
   hero(1, 100, 10);
-  battle.party.partystats.stat[1][ROW_CURRENT][STAT_HP] = 1;
+  game.party.partystats.stat[1][ROW_CURRENT][STAT_HP] = 1;
   writeenemies({Foe(12)});
   writeformation({{0, 40, 80}});
   start();
@@ -663,9 +664,9 @@ TEST_F(LoopTest, FinishingCopiesHpBackAndDropsWhatTheBattleLeftOnTheStack) {
   b().stat[0].cur[STAT_MP] = 3;
   stackpush32(1);
   stackpush32(2);
-  finishbattle(battle.party.partystats);
-  EXPECT_EQ(battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP], 42);
-  EXPECT_EQ(battle.party.partystats.stat[0][ROW_CURRENT][STAT_MP], 3);
+  finishbattle(game.party.partystats);
+  EXPECT_EQ(game.party.partystats.stat[0][ROW_CURRENT][STAT_HP], 42);
+  EXPECT_EQ(game.party.partystats.stat[0][ROW_CURRENT][STAT_MP], 3);
   EXPECT_EQ(stackdepth(), 0);
   EXPECT_FALSE(b().running);
 }

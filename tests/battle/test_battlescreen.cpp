@@ -8,7 +8,8 @@
 
 #include "battle/battleloop.h"
 #include "battle/battlescreen.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/video.h"
 #include "fighttest.h"
@@ -42,14 +43,14 @@ class ScreenTest : public FightTest {
     dir.write("for.tmp", wordbytes(form));
   }
   void hero(int p, int hpvalue) {
-    battle.party.hero[p] = 1;
-    auto& cur = battle.party.partystats.stat[p][ROW_CURRENT];
-    auto& max = battle.party.partystats.stat[p][ROW_MAXIMUM];
+    game.party.hero[p] = 1;
+    auto& cur = game.party.partystats.stat[p][ROW_CURRENT];
+    auto& max = game.party.partystats.stat[p][ROW_MAXIMUM];
     cur[STAT_HP] = max[STAT_HP] = hpvalue;
-    battle.party.names[p] = "Ann";
-    battle.party.battlemenu[p][0] = 1;
+    game.party.names[p] = "Ann";
+    game.party.battlemenu[p][0] = 1;
   }
-  void start() { startbattle(0, battle.party.partystats); }
+  void start() { startbattle(0, game.party.partystats); }
   // A cleared page with the frame drawn on it.
   void draw() {
     pageclear(drawpage());
@@ -69,9 +70,9 @@ TEST_F(ScreenTest, HpBarsStartAndSettleOnExactWidths) {
   for (const Case& c : {Case{100, 100, 88, 87}, Case{19, 19, 88, 87}, Case{151, 151, 88, 87},
                         Case{100, 1, 1, 0}, Case{80, 55, 60, 59}, Case{43, 23, 47, 46}}) {
     SCOPED_TRACE(testing::Message() << c.hp << " of " << c.max);
-    battle.party.partystats = PartyStats{};
+    game.party.partystats = PartyStats{};
     hero(0, c.max);
-    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = c.hp;
+    game.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = c.hp;
     start();
     EXPECT_EQ(b().hero[0].hpbar, c.start);
     for (int k = 0; k < 3; k++) draw();
@@ -94,9 +95,9 @@ TEST_F(ScreenTest, HeroesBelowAFifthOfTheirHpLookWeak) {
   for (const Case& c : {Case{12, 2, true}, Case{12, 3, false}, Case{10, 1, true}, Case{10, 2, false},
                         Case{43, 8, true}, Case{43, 9, false}}) {
     SCOPED_TRACE(testing::Message() << c.hp << " of " << c.max);
-    battle.party.partystats = PartyStats{};
+    game.party.partystats = PartyStats{};
     hero(0, c.max);
-    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = c.hp;
+    game.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = c.hp;
     start();
     EXPECT_EQ(b().slot[0].frame == 6, c.weak);
     b().slot[0].frame = 0;

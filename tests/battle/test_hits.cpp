@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "battle/attacks.h"
-#include "battle/party.h"
+#include "game/game.h"
+#include "game/party.h"
 #include "battle/targeting.h"
 #include "fighttest.h"
 #include "platform/platform.h"
@@ -105,7 +106,7 @@ TEST_F(Hits, InflictOptionsCapsAndFailures) {
     if (c.targetbit >= 0) fighterbitset(4, c.targetbit);
     b().stat[4].cur[STAT_DODGE] = c.dodge;
     b().stat[4].cur[STAT_POISON] = c.poison;
-    world.gen[63] = c.cap;
+    game.gen[63] = c.cap;
     EXPECT_EQ(inflict(0, 4, c.attack), c.expecthit);
     EXPECT_EQ(hp(4), c.expecthp);
     EXPECT_EQ(b().f[4].harm.text, c.expecttext);
@@ -239,7 +240,7 @@ TEST_F(Hits, CostsArePaidOncePerAttack) {
   world.loop.money = 30;
   b().stat[0].cur[STAT_MP] = 20;
   b().stat[0].cur[STAT_FOCUS] = 50;
-  battle.party.levelmp[0][2] = 3;
+  game.party.levelmp[0][2] = 3;
   b().hero[0].levelmplevel = 3;
   b().hero[0].itemslot = 0;
   IntArray a = attack(4);
@@ -260,7 +261,7 @@ TEST_F(Hits, CostsArePaidOncePerAttack) {
   EXPECT_EQ(countitem(1), 2);
   EXPECT_EQ(countitem(2), 0);
   EXPECT_EQ(countitem(3), 2);
-  EXPECT_EQ(battle.party.levelmp[0][2], 2);
+  EXPECT_EQ(game.party.levelmp[0][2], 2);
   EXPECT_EQ(b().hero[0].levelmplevel, 0);
   EXPECT_EQ(b().hero[0].itemslot, -1);
   EXPECT_FALSE(b().itemusable[1]);  // the emptied slot is offered no more
@@ -329,7 +330,7 @@ TEST_F(Hits, CanUseAttack) {
   writeitems({{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0}});
   b().stat[0].cur[STAT_MP] = 9;
   b().stat[0].cur[STAT_FOCUS] = 0;
-  battle.party.levelmp[0][1] = 1;
+  game.party.levelmp[0][1] = 1;
   EXPECT_EQ(canuseattack(-1, 0, 0, 0), 0);
   EXPECT_EQ(canuseattack(0, 0, 0, 0), -1);
   EXPECT_EQ(canuseattack(1, 0, 0, 0), -1);

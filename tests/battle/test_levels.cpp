@@ -2,9 +2,10 @@
 // the party.
 #include <set>
 
-#include "battle/chance.h"
-#include "battle/levels.h"
-#include "battle/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/levels.h"
+#include "game/records.h"
 #include "battletest.h"
 #include "platform/platform.h"
 
@@ -57,9 +58,9 @@ TEST_F(LevelsTest, LevelMPFillDealsOneChargeALevel) {
   for (const Case& c : {Case{0, {1, 0, 0, 0, 0, 0, 0, 0}}, Case{5, {3, 2, 1, 0, 0, 0, 0, 0}},
                         Case{9, {4, 3, 2, 1, 0, 0, 0, 0}}, Case{35, {8, 7, 6, 5, 4, 3, 2, 1}},
                         Case{99, {23, 20, 17, 14, 11, 8, 5, 2}}, Case{-1, {0, 0, 0, 0, 0, 0, 0, 0}}}) {
-    for (int& v : battle.party.levelmp[7]) v = 50;  // old charges go
+    for (int& v : game.party.levelmp[7]) v = 50;  // old charges go
     levelmpfill(7, c.level);
-    EXPECT_EQ(std::vector<int>(battle.party.levelmp[7], battle.party.levelmp[7] + 8), c.counters)
+    EXPECT_EQ(std::vector<int>(game.party.levelmp[7], game.party.levelmp[7] + 8), c.counters)
         << "level " << c.level;
   }
   levelmpfill(41, 3);  // no such slot: logged, nothing written
@@ -78,14 +79,14 @@ TEST_F(LevelsTest, LevelMPFillMatchesTheChargeByChargeDealAtEveryLevel) {
       }
     }
     levelmpfill(0, level);
-    ASSERT_EQ(std::vector<int>(battle.party.levelmp[0], battle.party.levelmp[0] + 8),
+    ASSERT_EQ(std::vector<int>(game.party.levelmp[0], game.party.levelmp[0] + 8),
               std::vector<int>(expect, expect + 8))
         << "level " << level;
   }
   // A level set far out of range by a script still gives one charge a level.
   levelmpfill(0, 2147483646);
   int64_t total = 0;
-  for (int v : battle.party.levelmp[0]) total += v;
+  for (int v : game.party.levelmp[0]) total += v;
   EXPECT_EQ(total, 2147483647);
 }
 
@@ -99,11 +100,11 @@ TEST_F(LevelsTest, PartyAverageLevelRoundsHalvesToEven) {
                         Case{"4.5 goes down", {{0, 4}, {2, 5}}, 4}, Case{"5.5 goes up", {{1, 5}, {2, 6}}, 6},
                         Case{"one hero", {{3, 17}}, 17}, Case{"reserve ignored", {{0, 2}, {4, 90}, {40, 90}}, 2}}) {
     SCOPED_TRACE(c.label);
-    battle.party = Party{};
-    PartyStats& ps = battle.party.partystats;
+    game.party = Party{};
+    PartyStats& ps = game.party.partystats;
     ps.stat[1][ROW_CURRENT][STAT_LEVEL] = 70;  // an empty slot's level does not count
     for (auto [slot, level] : c.slots) {
-      battle.party.hero[slot] = 1;
+      game.party.hero[slot] = 1;
       ps.stat[slot][ROW_CURRENT][STAT_LEVEL] = level;
       ps.stat[slot][ROW_MAXIMUM][STAT_LEVEL] = 1000;  // levels gained: not the level
     }
@@ -206,13 +207,13 @@ class AddHeroTest : public BattleTest {
   }
 
   std::vector<int> menu(int slot) {
-    return std::vector<int>(battle.party.battlemenu[slot], battle.party.battlemenu[slot] + BATTLEMENUWORDS);
+    return std::vector<int>(game.party.battlemenu[slot], game.party.battlemenu[slot] + BATTLEMENUWORDS);
   }
 };
 
 TEST_F(AddHeroTest, FillsTheSlotFromTheHeroRecordAndDefaultWeapon) {
   writegame();
-  Party& party = battle.party;
+  Party& party = game.party;
   PartyStats& ps = party.partystats;
   // Leftovers of an earlier occupant that addhero must replace.
   for (int& e : party.equipment[1]) e = 99;
@@ -279,7 +280,7 @@ TEST_F(AddHeroTest, BattleMenuListsEveryNamedSpellListThenItems) {
     for (int t : c.named) writecharstring(hero, HeroRecord::listname(t), "List", 10, 0);
     weapon[ItemRecord::WEAPONATTACK] = c.weaponattack;
     writegame();
-    addhero(3, 2, battle.party.partystats);
+    addhero(3, 2, game.party.partystats);
     EXPECT_EQ(menu(2), c.menu);
   }
 }
@@ -287,41 +288,41 @@ TEST_F(AddHeroTest, BattleMenuListsEveryNamedSpellListThenItems) {
 TEST_F(AddHeroTest, NegativeJoinLevelTakesThePartyAverage) {
   hero[HeroRecord::JOINLEVEL] = -1;
   writegame();
-  PartyStats& ps = battle.party.partystats;
+  PartyStats& ps = game.party.partystats;
   int levels[3] = {4, 5, 8};
   for (int s = 0; s < 3; s++) {
-    battle.party.hero[s] = 1;
+    game.party.hero[s] = 1;
     ps.stat[s][ROW_CURRENT][STAT_LEVEL] = levels[s];
   }
   addhero(3, 3, ps);
   EXPECT_EQ(ps.stat[3][ROW_CURRENT][STAT_LEVEL], 6);
   EXPECT_EQ(ps.stat[3][ROW_CURRENT][STAT_HP], statcurve(6, 10, 999));
-  EXPECT_EQ(battle.party.exp[3][EXP_NEEDED], exptonext(6));
+  EXPECT_EQ(game.party.exp[3][EXP_NEEDED], exptonext(6));
   // Joining an empty party gives level 0.
-  battle.party = Party{};
-  addhero(3, 0, battle.party.partystats);
-  EXPECT_EQ(battle.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL], 0);
-  EXPECT_EQ(battle.party.exp[0][EXP_NEEDED], 30);
+  game.party = Party{};
+  addhero(3, 0, game.party.partystats);
+  EXPECT_EQ(game.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL], 0);
+  EXPECT_EQ(game.party.exp[0][EXP_NEEDED], 30);
 }
 
 TEST_F(AddHeroTest, NameRequestOpensTheNamingScreenForTheSlot) {
   setbit(hero, HeroRecord::BITS, HeroRecord::BIT_ASKNAME, 1);
   writegame();
-  battle.links.heronaming = recordnaming;
-  addhero(3, 17, battle.party.partystats);
+  game.links.heronaming = recordnaming;
+  addhero(3, 17, game.party.partystats);
   EXPECT_EQ(namingslot, 17);
-  EXPECT_EQ(battle.party.names[17], "Mira");
+  EXPECT_EQ(game.party.names[17], "Mira");
   // Without a naming screen linked the hero keeps the record's name.
-  battle.links.heronaming = nullptr;
+  game.links.heronaming = nullptr;
   namingslot = -1;
-  addhero(3, 18, battle.party.partystats);
+  addhero(3, 18, game.party.partystats);
   EXPECT_EQ(namingslot, -1);
-  EXPECT_EQ(battle.party.hero[18], 3);
+  EXPECT_EQ(game.party.hero[18], 3);
 }
 
 TEST_F(AddHeroTest, MissingLumpsGiveAnAllZeroHero) {
-  addhero(1, 0, battle.party.partystats);
-  Party& party = battle.party;
+  addhero(1, 0, game.party.partystats);
+  Party& party = game.party;
   EXPECT_EQ(party.hero[0], 1);
   EXPECT_EQ(party.names[0], "");
   EXPECT_EQ(party.equipment[0][0], 1);  // item 0 as the default weapon
@@ -335,37 +336,37 @@ TEST_F(AddHeroTest, MissingLumpsGiveAnAllZeroHero) {
 
 TEST_F(AddHeroTest, BadHeroOrSlotChangesNothing) {
   writegame();
-  addhero(0, 1, battle.party.partystats);   // hero -1
-  addhero(3, 41, battle.party.partystats);  // no such slot
-  addhero(3, -1, battle.party.partystats);
-  for (int s = 0; s < PARTYSLOTS; s++) EXPECT_EQ(battle.party.hero[s], 0) << s;
+  addhero(0, 1, game.party.partystats);   // hero -1
+  addhero(3, 41, game.party.partystats);  // no such slot
+  addhero(3, -1, game.party.partystats);
+  for (int s = 0; s < PARTYSLOTS; s++) EXPECT_EQ(game.party.hero[s], 0) << s;
   EXPECT_NE(logtext().find("addhero: cannot put hero -1 into party slot 1"), std::string::npos);
 }
 
 TEST_F(LevelsTest, ResetEmptiesThePartyAndKeepsThePaths) {
-  battle.party.hero[3] = 2;
-  battle.party.names[3] = "Old";
-  battle.party.partystats.stat[3][ROW_CURRENT][STAT_HP] = 40;
-  setslotlock(battle.party, 3, 1);
-  battle.links.heronaming = recordnaming;
-  resetbattle();
-  EXPECT_EQ(battle.party.hero[3], 0);
-  EXPECT_EQ(battle.party.names[3], "");
-  EXPECT_EQ(battle.party.partystats.stat[3][ROW_CURRENT][STAT_HP], 0);
-  EXPECT_EQ(slotlocked(battle.party, 3), 0);
-  EXPECT_EQ(battle.paths.gamebase, dir.file("game"));
-  EXPECT_EQ(battle.links.heronaming, recordnaming);
+  game.party.hero[3] = 2;
+  game.party.names[3] = "Old";
+  game.party.partystats.stat[3][ROW_CURRENT][STAT_HP] = 40;
+  setslotlock(game.party, 3, 1);
+  game.links.heronaming = recordnaming;
+  resetgamedata();
+  EXPECT_EQ(game.party.hero[3], 0);
+  EXPECT_EQ(game.party.names[3], "");
+  EXPECT_EQ(game.party.partystats.stat[3][ROW_CURRENT][STAT_HP], 0);
+  EXPECT_EQ(slotlocked(game.party, 3), 0);
+  EXPECT_EQ(game.paths.gamebase, dir.file("game"));
+  EXPECT_EQ(game.links.heronaming, recordnaming);
 }
 
 TEST_F(LevelsTest, LockBitsCoverAllPartySlots) {
-  setslotlock(battle.party, 40, 1);
-  setslotlock(battle.party, 0, 1);
-  EXPECT_EQ(slotlocked(battle.party, 40), -1);
-  EXPECT_EQ(slotlocked(battle.party, 0), -1);
-  EXPECT_EQ(slotlocked(battle.party, 39), 0);
-  EXPECT_EQ(battle.party.lockbits[2], 1 << 8);
-  setslotlock(battle.party, 41, 1);  // outside the party: ignored
-  EXPECT_EQ(battle.party.lockbits[2], 1 << 8);
-  setslotlock(battle.party, 40, 0);
-  EXPECT_EQ(slotlocked(battle.party, 40), 0);
+  setslotlock(game.party, 40, 1);
+  setslotlock(game.party, 0, 1);
+  EXPECT_EQ(slotlocked(game.party, 40), -1);
+  EXPECT_EQ(slotlocked(game.party, 0), -1);
+  EXPECT_EQ(slotlocked(game.party, 39), 0);
+  EXPECT_EQ(game.party.lockbits[2], 1 << 8);
+  setslotlock(game.party, 41, 1);  // outside the party: ignored
+  EXPECT_EQ(game.party.lockbits[2], 1 << 8);
+  setslotlock(game.party, 40, 0);
+  EXPECT_EQ(slotlocked(game.party, 40), 0);
 }

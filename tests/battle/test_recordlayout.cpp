@@ -4,7 +4,7 @@
 #include <string>
 
 #include "battle/attacks.h"
-#include "battle/records.h"
+#include "game/records.h"
 #include "battletest.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The definition-record loaders and savers.
 #include <functional>
 
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "battletest.h"
 
 namespace {
@@ -179,8 +180,8 @@ TEST_F(BattleTest, AttackWithoutExtensionChangesOnlyTheFirstFortyWords) {
                  Case{"attack.bin missing", 120, false, true}}) {
     SCOPED_TRACE(c.label);
     ScratchDir other;
-    battle.paths.gamebase = other.file("game");
-    battle.paths.workingfolder = other.path();
+    game.paths.gamebase = other.file("game");
+    game.paths.workingfolder = other.path();
     setbinsizefile(other.file("binsize.bin"));
     if (c.binsize >= 0) other.write("binsize.bin", wordbytes({c.binsize}));
     if (c.extension) other.write("attack.bin", std::vector<uint8_t>(1200, 1));
@@ -231,13 +232,13 @@ TEST_F(BattleTest, AttacksReadDuringABattleAreTheFilesWordsEveryTime) {
   for (size_t i = 0; i < ext.size(); i++) ext[i] = static_cast<int32_t>(700 + i);
   dir.write("attack.bin", wordbytes(ext));  // records 0 and 1 only
   auto fromfiles = [&](int n, size_t size, int fill) {
-    battle.fight.running = false;
+    game.attacks.open = false;
     IntArray buf(size, fill);
     loadattack(buf, n);
-    battle.fight.running = true;
+    game.attacks.open = true;
     return buf;
   };
-  battle.fight.running = true;
+  openattackstore();
   for (int round = 0; round < 3; round++)
     for (int n : {1, 4})
       for (size_t size : {size_t(101), size_t(130)}) {
@@ -253,13 +254,13 @@ TEST_F(BattleTest, AttacksReadDuringABattleAreTheFilesWordsEveryTime) {
   IntArray back(101, 0);
   loadattack(back, 1);
   EXPECT_EQ(back, changed);
-  resetbattlestate(battle.fight);
+  closeattackstore();
   writerecords("game.dt6", 40, 5, 4, pattern(40, 7));  // between battles
-  battle.fight.running = true;
+  openattackstore();
   IntArray next(101, 0);
   loadattack(next, 4);
   EXPECT_EQ(IntArray(next.begin(), next.begin() + 40), pattern(40, 7));
-  battle.fight.running = false;
+  closeattackstore();
 }
 
 // ---- Names ------------------------------------------------------------------

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "battle/levels.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/levels.h"
+#include "game/records.h"
 #include "battle/rewards.h"
 #include "battletest.h"
 #include "platform/platform.h"
@@ -89,7 +90,7 @@ class LevellingTest : public BattleTest {
 
   void SetUp() override {
     BattleTest::SetUp();
-    world.gen.assign(GENWORDS, 0);
+    game.gen.assign(GENWORDS, 0);
     writecharstring(hero, HeroRecord::NAME, "Oren", 16, 0);
     hero[HeroRecord::JOINLEVEL] = 1;
     hero[HeroRecord::DEFAULTWEAPON] = 0;
@@ -115,62 +116,62 @@ class LevellingTest : public BattleTest {
     dir.write("game.itm", wordbytes(items));
   }
   void TearDown() override {
-    world.gen.assign(GENWORDS, 0);
+    game.gen.assign(GENWORDS, 0);
     BattleTest::TearDown();
   }
 
-  int32_t& cur(int slot, int s) { return battle.party.partystats.stat[slot][ROW_CURRENT][s]; }
-  int32_t& max(int slot, int s) { return battle.party.partystats.stat[slot][ROW_MAXIMUM][s]; }
+  int32_t& cur(int slot, int s) { return game.party.partystats.stat[slot][ROW_CURRENT][s]; }
+  int32_t& max(int slot, int s) { return game.party.partystats.stat[slot][ROW_MAXIMUM][s]; }
 };
 
 TEST_F(LevellingTest, ExperienceRaisesSeveralLevelsAtOnce) {
-  addhero(1, 0, battle.party.partystats);
-  battle.party.exp[0][EXP_HELD] = 40;
-  ASSERT_EQ(battle.party.exp[0][EXP_NEEDED], 41);
+  addhero(1, 0, game.party.partystats);
+  game.party.exp[0][EXP_HELD] = 40;
+  ASSERT_EQ(game.party.exp[0][EXP_NEEDED], 41);
   giveexp(0, 200);
   EXPECT_EQ(cur(0, STAT_LEVEL), 4);
   EXPECT_EQ(max(0, STAT_LEVEL), 3);
-  EXPECT_EQ(battle.party.exp[0][EXP_HELD], 75);
-  EXPECT_EQ(battle.party.exp[0][EXP_NEEDED], 89);
+  EXPECT_EQ(game.party.exp[0][EXP_HELD], 75);
+  EXPECT_EQ(game.party.exp[0][EXP_NEEDED], 89);
   // Short of the next level: only the experience grows, and the count of
   // levels gained restarts.
   giveexp(0, 10);
   EXPECT_EQ(cur(0, STAT_LEVEL), 4);
   EXPECT_EQ(max(0, STAT_LEVEL), 0);
-  EXPECT_EQ(battle.party.exp[0][EXP_HELD], 85);
+  EXPECT_EQ(game.party.exp[0][EXP_HELD], 85);
 }
 
 TEST_F(LevellingTest, NoExperienceForAnEmptySlotOrLevel99) {
   giveexp(2, 500);
-  EXPECT_EQ(battle.party.exp[2][EXP_HELD], 0);
-  addhero(1, 1, battle.party.partystats);
+  EXPECT_EQ(game.party.exp[2][EXP_HELD], 0);
+  addhero(1, 1, game.party.partystats);
   cur(1, STAT_LEVEL) = 99;
   max(1, STAT_LEVEL) = 5;
   giveexp(1, 500);
-  EXPECT_EQ(battle.party.exp[1][EXP_HELD], 0);
+  EXPECT_EQ(game.party.exp[1][EXP_HELD], 0);
   EXPECT_EQ(max(1, STAT_LEVEL), 5);
   // Level 98 stops at 99 however much is given.
   cur(1, STAT_LEVEL) = 98;
-  battle.party.exp[1][EXP_NEEDED] = exptonext(98);
+  game.party.exp[1][EXP_NEEDED] = exptonext(98);
   giveexp(1, 2000000000);
   EXPECT_EQ(cur(1, STAT_LEVEL), 99);
   EXPECT_EQ(max(1, STAT_LEVEL), 1);
   // A corrupt need of 0 gives one level, then the curve takes over again.
-  addhero(1, 3, battle.party.partystats);
-  battle.party.exp[3][EXP_NEEDED] = 0;
+  addhero(1, 3, game.party.partystats);
+  game.party.exp[3][EXP_NEEDED] = 0;
   giveexp(3, 0);
   EXPECT_EQ(cur(3, STAT_LEVEL), 2);
-  EXPECT_EQ(battle.party.exp[3][EXP_NEEDED], 54);
+  EXPECT_EQ(game.party.exp[3][EXP_NEEDED], 54);
 }
 
 TEST_F(LevellingTest, LevelGainsGrowStatsRestoreAndTeach) {
-  addhero(1, 0, battle.party.partystats);  // level 1
+  addhero(1, 0, game.party.partystats);  // level 1
   cur(0, STAT_HP) = 2;
   cur(0, STAT_MP) = 1;
   cur(0, STAT_SPEED) = 0;
   max(0, STAT_ATTACK) += 5;  // an earlier bonus that growth keeps
-  battle.party.levelmp[0][0] = 0;
-  battle.party.exp[0][EXP_HELD] = 40;
+  game.party.levelmp[0][0] = 0;
+  game.party.exp[0][EXP_HELD] = 40;
   giveexp(0, 200);  // to level 4
   applylevelgains(0, 0);
   for (int j = 0; j < 12; j++) {
@@ -178,10 +179,10 @@ TEST_F(LevellingTest, LevelGainsGrowStatsRestoreAndTeach) {
     EXPECT_EQ(max(0, j), expect) << "stat " << j;
     EXPECT_EQ(cur(0, j), expect) << "stat " << j;
   }
-  EXPECT_EQ(battle.party.levelmp[0][0], 3);  // level 4: 3, 2
-  EXPECT_EQ(battle.party.spells[0][0][1], 22);
-  EXPECT_EQ(battle.party.spells[0][1][7], 23);
-  EXPECT_EQ(battle.party.spells[0][2][2], 0);  // only by item
+  EXPECT_EQ(game.party.levelmp[0][0], 3);  // level 4: 3, 2
+  EXPECT_EQ(game.party.spells[0][0][1], 22);
+  EXPECT_EQ(game.party.spells[0][1][7], 23);
+  EXPECT_EQ(game.party.spells[0][2][2], 0);  // only by item
   EXPECT_TRUE(justlearnt(0, 0, 1));
   EXPECT_TRUE(justlearnt(0, 1, 7));
   EXPECT_FALSE(justlearnt(0, 0, 0));  // known since joining
@@ -191,37 +192,37 @@ TEST_F(LevellingTest, LevelGainsGrowStatsRestoreAndTeach) {
 }
 
 TEST_F(LevellingTest, GeneralBitsKeepHPAndMPAndAddEquipmentWithCaps) {
-  addhero(1, 0, battle.party.partystats);
-  battle.party.equipment[0][1] = 3;  // item 2
+  addhero(1, 0, game.party.partystats);
+  game.party.equipment[0][1] = 3;  // item 2
   cur(0, STAT_HP) = 2;
   cur(0, STAT_MP) = 1;
-  battle.party.levelmp[0][0] = 0;
-  world.gen[101] = (1 << 2) | (1 << 3) | (1 << 9);
-  world.gen[65 + STAT_HP] = 1;  // the HP cap lowers the current HP
+  game.party.levelmp[0][0] = 0;
+  game.gen[101] = (1 << 2) | (1 << 3) | (1 << 9);
+  game.gen[65 + STAT_HP] = 1;  // the HP cap lowers the current HP
   cur(0, STAT_LEVEL) = 3;
   max(0, STAT_LEVEL) = 2;
   applylevelgains(0, 0);
   EXPECT_EQ(max(0, STAT_HP), statcurve(3, 10, 999) + 2 * 7);
   EXPECT_EQ(cur(0, STAT_HP), 1);
   EXPECT_EQ(cur(0, STAT_MP), 1);
-  EXPECT_EQ(battle.party.levelmp[0][0], 0);
+  EXPECT_EQ(game.party.levelmp[0][0], 0);
   EXPECT_EQ(max(0, STAT_DEFENCE), statcurve(3, 10, 999) + 2 * 3);
   EXPECT_EQ(cur(0, STAT_DEFENCE), max(0, STAT_DEFENCE));
 }
 
 TEST_F(LevellingTest, LosingLevelsShrinksStatsAndMayForgetSpells) {
-  addhero(1, 0, battle.party.partystats);
+  addhero(1, 0, game.party.partystats);
   cur(0, STAT_LEVEL) = 4;
   max(0, STAT_LEVEL) = 3;
   applylevelgains(0, 0);
-  ASSERT_EQ(battle.party.spells[0][1][7], 23);
+  ASSERT_EQ(game.party.spells[0][1][7], 23);
   cur(0, STAT_LEVEL) = 2;
   max(0, STAT_LEVEL) = -2;
   applylevelgains(0, 1);
   EXPECT_EQ(max(0, STAT_HP), statcurve(2, 10, 999));
-  EXPECT_EQ(battle.party.spells[0][1][7], 0);  // needs level 4
-  EXPECT_EQ(battle.party.spells[0][0][1], 0);  // needs level 3
-  EXPECT_EQ(battle.party.spells[0][0][0], 21);
+  EXPECT_EQ(game.party.spells[0][1][7], 0);  // needs level 4
+  EXPECT_EQ(game.party.spells[0][0][1], 0);  // needs level 3
+  EXPECT_EQ(game.party.spells[0][0][0], 21);
   // Without forget the spells stay.
   cur(0, STAT_LEVEL) = 4;
   max(0, STAT_LEVEL) = 2;
@@ -229,5 +230,5 @@ TEST_F(LevellingTest, LosingLevelsShrinksStatsAndMayForgetSpells) {
   cur(0, STAT_LEVEL) = 1;
   max(0, STAT_LEVEL) = -3;
   applylevelgains(0, 0);
-  EXPECT_EQ(battle.party.spells[0][1][7], 23);
+  EXPECT_EQ(game.party.spells[0][1][7], 23);
 }

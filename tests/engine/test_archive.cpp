@@ -8,6 +8,7 @@
 
 #include "engine/archive.h"
 #include "engine/workfolder.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "testutil.h"
 

@@ -14,6 +14,7 @@
 #include "engine/text.h"
 #include "engine/video.h"
 #include "engine/workfolder.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "testutil.h"
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/levels.h"
+#include "game/game.h"
+#include "game/levels.h"
 #include "engine/display.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
@@ -15,8 +16,9 @@
 #include "engine/records.h"
 #include "engine/video.h"
 #include "gamesource.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
+#include "screens/items.h"
 #include "script/script.h"
 #include "testutil.h"
 #include "world/tags.h"
@@ -27,6 +29,7 @@ class ItemsTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     resetworld();
+    resetgamedata();
     resetbattle();
     resetscripts();
     resetitems();
@@ -43,13 +46,13 @@ class ItemsTest : public EngineTest {
     std::vector<std::string> warnings;
     if (!buildgame(dir.file("src/"), dir.file("g.rpgdir"), warnings, error)) return false;
     std::string folder = dir.file("g.rpgdir/");
-    battle.paths.gamebase = folder + "game";
-    battle.paths.workingfolder = folder;
+    game.paths.gamebase = folder + "game";
+    game.paths.workingfolder = folder;
     world.session.gamebase = folder + "game";
     world.session.workingfolder = folder;
     setglobaltextfile(folder + "game.stt");
     setbinsizefile(folder + "binsize.bin");
-    bsaveload(folder + "game.gen", world.gen, "general data missing");
+    bsaveload(folder + "game.gen", game.gen, "general data missing");
     loadtagtables();
     // The game's palettes, interface colours and font, for what screens draw.
     defaultuicolors(eng.video.uicolors);
@@ -60,10 +63,10 @@ class ItemsTest : public EngineTest {
   }
 
   // Puts hero record `hero` into party slot `slot` as it joins.
-  void join(int hero, int slot) { addhero(hero + 1, slot, battle.party.partystats); }
+  void join(int hero, int slot) { addhero(hero + 1, slot, game.party.partystats); }
 
-  int32_t& cur(int slot, int stat) { return battle.party.partystats.stat[slot][ROW_CURRENT][stat]; }
-  int32_t& max(int slot, int stat) { return battle.party.partystats.stat[slot][ROW_MAXIMUM][stat]; }
+  int32_t& cur(int slot, int stat) { return game.party.partystats.stat[slot][ROW_CURRENT][stat]; }
+  int32_t& max(int slot, int stat) { return game.party.partystats.stat[slot][ROW_MAXIMUM][stat]; }
 
   // Adds count of item number n.
   static void give(int n, int count) {

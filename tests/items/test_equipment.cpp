@@ -2,7 +2,8 @@
 // bring, and the candidate lists of the equipment screen.
 #include <gtest/gtest.h>
 
-#include "items/equipment.h"
+#include "game/equipment.h"
+#include "game/game.h"
 #include "itemstest.h"
 
 namespace {
@@ -31,8 +32,8 @@ class EquipmentTest : public ItemsTest {
     join(0, 0);
     join(1, 1);
   }
-  PartyStats& ps() { return battle.party.partystats; }
-  int worn(int slot, int e) { return battle.party.equipment[slot][e]; }
+  PartyStats& ps() { return game.party.partystats; }
+  int worn(int slot, int e) { return game.party.equipment[slot][e]; }
 };
 
 TEST_F(EquipmentTest, JoiningHeroWearsTheDefaultWeapon) {
@@ -56,7 +57,7 @@ TEST_F(EquipmentTest, BonusesRaiseMaximaCapsHoldAndHpKeepsItsValue) {
   EXPECT_EQ(max(0, STAT_ATTACK), 30) << "20 + 15 capped at 30";
   EXPECT_EQ(cur(0, STAT_ATTACK), 30) << "stats from 2 up take their new maximum";
   EXPECT_EQ(cur(0, STAT_WEAPONPICTURE), 2);
-  EXPECT_EQ(battle.party.battlemenu[0][0], 2);  // chop + 1
+  EXPECT_EQ(game.party.battlemenu[0][0], 2);  // chop + 1
 
   // A negative MP bonus lowers the current value with the maximum; a stat
   // without a cap rises freely.
@@ -77,7 +78,7 @@ TEST_F(EquipmentTest, RemovingTheWeaponBringsBackTheDefaultOne) {
   EXPECT_EQ(countitem(1), 0);
   EXPECT_EQ(max(0, STAT_HP), 50);
   EXPECT_EQ(max(0, STAT_ATTACK), 16) << "the cap took 5 of the sword's 15, its removal takes all 15";
-  EXPECT_EQ(battle.party.battlemenu[0][0], 1);  // poke + 1
+  EXPECT_EQ(game.party.battlemenu[0][0], 1);  // poke + 1
   // Taking off the default weapon with refill puts it straight back.
   unequipitem(0, 0, 1, ps(), true);
   EXPECT_EQ(worn(0, 0), 1);
@@ -137,13 +138,13 @@ TEST_F(EquipmentTest, CandidatesAreWhatTheHeroMayWearGroupedBySlot) {
 }
 
 TEST_F(EquipmentTest, BadNumbersChangeNothing) {
-  Party before = battle.party;
+  Party before = game.party;
   equipitem(300, 0, 0, 1, ps());
   equipitem(2, 0, 5, 1, ps());
   equipitem(2, 41, 0, 1, ps());
   unequipitem(-1, 0, 1, ps(), true);
   unequipitem(0, 9, 1, ps(), true);
-  EXPECT_EQ(battle.party.equipment[0][0], before.equipment[0][0]);
+  EXPECT_EQ(game.party.equipment[0][0], before.equipment[0][0]);
   EXPECT_EQ(max(0, STAT_ATTACK), before.partystats.stat[0][ROW_MAXIMUM][STAT_ATTACK]);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "itemstest.h"
+#include "game/game.h"
 #include "world/textbox.h"
 
 namespace {
@@ -26,8 +27,8 @@ class InventoryTest : public ItemsTest {
   static std::vector<std::vector<int>> used() {
     std::vector<std::vector<int>> out;
     for (int s = 0; s < INVENTORYSLOTS; s++)
-      if (items.inventory.slots[s].used & 1)
-        out.push_back({s, items.inventory.slots[s].item, items.inventory.slots[s].count});
+      if (game.inventory.slots[s].used & 1)
+        out.push_back({s, game.inventory.slots[s].item, game.inventory.slots[s].count});
     return out;
   }
 };
@@ -60,7 +61,7 @@ TEST_F(InventoryTest, AddAndRemoveEdgeCases) {
     SCOPED_TRACE(c.what);
     clearinventory();
     for (const auto& s : c.before) {
-      items.inventory.slots[s[0]] = {1, s[1], s[2]};
+      game.inventory.slots[s[0]] = {1, s[1], s[2]};
       rebuildslottext(s[0]);
     }
     int item = c.add + 1;
@@ -78,12 +79,12 @@ TEST_F(InventoryTest, AddAndRemoveEdgeCases) {
 }
 
 TEST_F(InventoryTest, FullInventoryLosesTheRestAndSaysSo) {
-  for (int s = 0; s < INVENTORYSLOTS; s++) items.inventory.slots[s] = {1, 2, 99};
-  items.inventory.slots[7].count = 97;
+  for (int s = 0; s < INVENTORYSLOTS; s++) game.inventory.slots[s] = {1, 2, 99};
+  game.inventory.slots[7].count = 97;
   int item = 3;  // rock: two fit in slot 7, one is lost
   additem(item, 3);
   EXPECT_EQ(item, 0);
-  EXPECT_EQ(items.inventory.slots[7].count, 99);
+  EXPECT_EQ(game.inventory.slots[7].count, 99);
   EXPECT_EQ(countitem(3), 99 * INVENTORYSLOTS);
   int potion = 1;
   additem(potion, 1);
@@ -93,16 +94,16 @@ TEST_F(InventoryTest, FullInventoryLosesTheRestAndSaysSo) {
 
 TEST_F(InventoryTest, UseUpOneEmptiesTheLastAndRebuildsTheText) {
   give(1, 2);
-  EXPECT_EQ(items.inventory.slots[0].text, std::string("Longname\x01 2"));
+  EXPECT_EQ(game.inventory.slots[0].text, std::string("Longname\x01 2"));
   EXPECT_FALSE(useupone(0));
-  EXPECT_EQ(items.inventory.slots[0].text, std::string("Longname\x01 1"));
+  EXPECT_EQ(game.inventory.slots[0].text, std::string("Longname\x01 1"));
   EXPECT_TRUE(useupone(0));
-  EXPECT_EQ(items.inventory.slots[0].used & 1, 0);
-  EXPECT_EQ(items.inventory.slots[0].text, std::string(11, ' '));
+  EXPECT_EQ(game.inventory.slots[0].used & 1, 0);
+  EXPECT_EQ(game.inventory.slots[0].text, std::string(11, ' '));
   EXPECT_FALSE(useupone(-1));
   EXPECT_FALSE(useupone(INVENTORYSLOTS));
   give(0, 42);
-  EXPECT_EQ(items.inventory.slots[0].text, std::string("Potion  \x01" "42"));
+  EXPECT_EQ(game.inventory.slots[0].text, std::string("Potion  \x01" "42"));
 }
 
 TEST_F(InventoryTest, ItemTagsFollowEachChange) {

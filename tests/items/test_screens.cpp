@@ -3,8 +3,10 @@
 // sort; equipping from the list of what a slot accepts and "-REMOVE-".
 #include <gtest/gtest.h>
 
-#include "items/equipment.h"
-#include "items/itemsscreen.h"
+#include "game/equipment.h"
+#include "game/game.h"
+#include "screens/items.h"
+#include "screens/itemsscreen.h"
 #include "itemstest.h"
 
 namespace {
@@ -37,8 +39,8 @@ class ItemsScreenTest : public ItemsTest {
     join(0, 0);
     join(1, 1);
   }
-  PartyStats& ps() { return battle.party.partystats; }
-  const InventorySlot& slot(int s) { return items.inventory.slots[s]; }
+  PartyStats& ps() { return game.party.partystats; }
+  const InventorySlot& slot(int s) { return game.inventory.slots[s]; }
 };
 
 TEST_F(ItemsScreenTest, APotionUsedOnTheSecondHeroHealsItAndIsUsedUp) {
@@ -99,15 +101,15 @@ TEST_F(ItemsScreenTest, EquippingFromTheListAndRemovingAll) {
   // slot 2 (the cap's), take it; check, then "-REMOVE-".
   keys("200 space\n400 space\n600 down\n800 space\n1000 space\n1200 esc\n");
   equipscreen(0, ps());
-  EXPECT_EQ(battle.party.equipment[0][0], 5);
-  EXPECT_EQ(battle.party.equipment[0][1], 6);
+  EXPECT_EQ(game.party.equipment[0][0], 5);
+  EXPECT_EQ(game.party.equipment[0][1], 6);
   EXPECT_EQ(max(0, STAT_ATTACK), 17);
   EXPECT_EQ(countitem(5), 0);
   EXPECT_EQ(countitem(4), 0) << "the default weapon never goes into the inventory";
   keys("200 up\n400 up\n600 space\n800 esc\n");
   equipscreen(0, ps());
-  EXPECT_EQ(battle.party.equipment[0][0], 4) << "the default weapon is back";
-  EXPECT_EQ(battle.party.equipment[0][1], 0);
+  EXPECT_EQ(game.party.equipment[0][0], 4) << "the default weapon is back";
+  EXPECT_EQ(game.party.equipment[0][1], 0);
   EXPECT_EQ(countitem(5), 1);
   EXPECT_EQ(countitem(6), 1);
   EXPECT_EQ(max(0, STAT_ATTACK), 10);
@@ -148,8 +150,8 @@ TEST_F(ItemsScreenTest, AnItemThatTeachesASpellGrantsItAndIsUsedUp) {
   // waits for a key; the tome is gone, so the picker closes; cancel leaves.
   keys("200 down\n400 space\n600 space\n800 space\n1100 x\n1400 esc\n");
   EXPECT_EQ(itemsscreen(ps()), 0);
-  EXPECT_EQ(battle.party.spells[0][0][1], 1) << "heal (attack 0) in the entry taught by items";
-  EXPECT_EQ(battle.party.spells[0][0][0], 0) << "poke is learnt at level 1, not from items";
+  EXPECT_EQ(game.party.spells[0][0][1], 1) << "heal (attack 0) in the entry taught by items";
+  EXPECT_EQ(game.party.spells[0][0][0], 0) << "poke is learnt at level 1, not from items";
   EXPECT_EQ(countitem(8), 0);
   EXPECT_TRUE(items.open.name.empty());
 }

@@ -4,7 +4,8 @@
 
 #include "battle/battle.h"
 #include "engine/records.h"
-#include "items/shops.h"
+#include "game/game.h"
+#include "screens/shops.h"
 #include "testutil.h"
 
 namespace {
@@ -14,8 +15,8 @@ class ShopLayoutTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     battle = Battle{};
-    battle.paths.gamebase = dir.file("game");
-    battle.paths.workingfolder = dir.path();
+    game.paths.gamebase = dir.file("game");
+    game.paths.workingfolder = dir.path();
     setbinsizefile(dir.file("binsize.bin"));
     dir.write("binsize.bin", storedwordbytes({120, 84, 32, 34, 44}));  // stock entries of 42 words
   }

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "items/shops.h"
+#include "game/game.h"
+#include "screens/shops.h"
 #include "itemstest.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ShopTest, BuyingTheLastOneWithTradeIns) {
   BuyFlags f;
   buyflags(0, 0, entries, last, f);
   ASSERT_FALSE(f.unaffordable[2]);
-  EXPECT_TRUE(buyentry(0, 0, entries, 2, false, battle.party.partystats, message));
+  EXPECT_TRUE(buyentry(0, 0, entries, 2, false, game.party.partystats, message));
   EXPECT_EQ(message.text, "Purchased Sword");
   EXPECT_EQ(message.style, 4);
   EXPECT_EQ(money(), 85);
@@ -116,10 +117,10 @@ TEST_F(ShopTest, BuyingTheLastOneWithTradeIns) {
   buyflags(0, 0, entries, last, f);
   EXPECT_TRUE(f.hidden[2]);
   // Unlimited stock never counts down; an unaffordable entry takes nothing.
-  EXPECT_TRUE(buyentry(0, 0, entries, 0, false, battle.party.partystats, message));
+  EXPECT_TRUE(buyentry(0, 0, entries, 0, false, game.party.partystats, message));
   EXPECT_EQ(counter(0), -1);
   money() = 3;
-  EXPECT_FALSE(buyentry(0, 0, entries, 0, true, battle.party.partystats, message));
+  EXPECT_FALSE(buyentry(0, 0, entries, 0, true, game.party.partystats, message));
   EXPECT_EQ(message.text, "Cannot Afford Potion");
   EXPECT_EQ(message.style, 3);
   EXPECT_EQ(money(), 3);
@@ -131,7 +132,7 @@ TEST_F(ShopTest, APurchaseThatCannotFitTakesNothing) {
   // the money nor a trade-in goes.
   for (int s = 0; s < INVENTORYSLOTS; s++) give(4, 99);
   ASSERT_EQ(countitem(5), 99 * INVENTORYSLOTS);
-  EXPECT_FALSE(buyentry(0, 0, entries, 0, false, battle.party.partystats, message));
+  EXPECT_FALSE(buyentry(0, 0, entries, 0, false, game.party.partystats, message));
   EXPECT_EQ(message.text, "No Room for Potion");
   EXPECT_EQ(message.style, 3);
   EXPECT_EQ(money(), 100);
@@ -142,15 +143,15 @@ TEST_F(ShopTest, APurchaseThatCannotFitTakesNothing) {
   removeitem(5, stack);
   give(0, 1);
   stockcounter(0, 3) = -1;
-  EXPECT_TRUE(buyentry(0, 0, entries, 3, false, battle.party.partystats, message));
+  EXPECT_TRUE(buyentry(0, 0, entries, 3, false, game.party.partystats, message));
   EXPECT_EQ(countitem(1), 0);
   EXPECT_EQ(countitem(5), 99 * INVENTORYSLOTS - 98);
 }
 
 TEST_F(ShopTest, HiringAndNoRoomInParty) {
-  EXPECT_TRUE(buyentry(0, 1, entries, 5, false, battle.party.partystats, message));
+  EXPECT_TRUE(buyentry(0, 1, entries, 5, false, game.party.partystats, message));
   EXPECT_EQ(message.text, "Bob Joined!");
-  EXPECT_EQ(battle.party.hero[1], 2);
+  EXPECT_EQ(game.party.hero[1], 2);
   EXPECT_EQ(money(), 95);
   join(0, 2);
   join(0, 3);
@@ -197,22 +198,22 @@ TEST_F(ShopTest, ALastEntryBeyondTheTableOffersFiftyEntries) {
   r[ShopRecord::LASTENTRY] = -3;
   EXPECT_LT(lastshopentry(r), 0);
   // Counters of shops beyond the counted ones never reach the table.
-  ShopStock before = items.shopstock;
+  ShopStock before = game.shopstock;
   setupstock(SHOPCOUNT + 5, entries, last);
   stockcounter(-1, 99) = 5;
-  EXPECT_EQ(0, std::memcmp(&before.counter, &items.shopstock.counter, sizeof before.counter));
+  EXPECT_EQ(0, std::memcmp(&before.counter, &game.shopstock.counter, sizeof before.counter));
 }
 
 TEST_F(ShopTest, TheInnRestoresTheLivingAndTheDeadUnlessGenBitFour) {
   join(1, 1);
-  PartyStats& ps = battle.party.partystats;
+  PartyStats& ps = game.party.partystats;
   cur(0, STAT_HP) = 3;
   cur(1, STAT_HP) = 0;
-  world.gen[101] |= 1 << 4;
+  game.gen[101] |= 1 << 4;
   innrest(ps);
   EXPECT_EQ(cur(0, STAT_HP), max(0, STAT_HP));
   EXPECT_EQ(cur(1, STAT_HP), 0) << "the dead stay down";
-  world.gen[101] &= ~(1 << 4);
+  game.gen[101] &= ~(1 << 4);
   innrest(ps);
   EXPECT_EQ(cur(1, STAT_HP), max(1, STAT_HP));
 }
@@ -234,7 +235,7 @@ TEST_F(HireScreenTest, AHeroEntryShowsItsBattlePicture) {
   IntArray record;
   loadshoprecord(record, 0);
   keys("400 esc\n");
-  buyscreen(0, 1, record, battle.party.partystats);
+  buyscreen(0, 1, record, game.party.partystats);
   const std::vector<uint8_t>& shown = plat::outputpixels();
   ASSERT_EQ(shown.size(), static_cast<size_t>(PAGESIZE));
   // The same box without a picture, on a scratch page.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../items/itemstest.h"
+#include "game/game.h"
 #include "screens/screens.h"
 #include "screens/spellsscreen.h"
 #include "screens/statusscreen.h"
@@ -34,7 +35,7 @@ class CharScreensTest : public ItemsTest {
     join(0, 0);
     join(1, 2);
   }
-  PartyStats& ps() { return battle.party.partystats; }
+  PartyStats& ps() { return game.party.partystats; }
 };
 
 TEST_F(CharScreensTest, SpellListsEntriesAndCostTexts) {
@@ -53,7 +54,7 @@ TEST_F(CharScreensTest, SpellListsEntriesAndCostTexts) {
   EXPECT_EQ(hero.spell[2].attack, -1);
   hero.selected = 1;
   fillspellentries(0, ps(), hero);
-  int points = battle.party.levelmp[0][2];
+  int points = game.party.levelmp[0][2];
   EXPECT_EQ(hero.spell[7].costtext, "Level 3:  " + spacednumber(points)) << "entry 7 charges level 2";
   // A hero without an MP or level-MP list has nothing to show but "Exit".
   SpellsHero cid;
@@ -83,14 +84,14 @@ TEST_F(CharScreensTest, HealingAllWithLevelMp) {
   setupspellshero(0, hero);
   hero.selected = 1;
   fillspellentries(0, ps(), hero);
-  int before = battle.party.levelmp[0][2];
+  int before = game.party.levelmp[0][2];
   ASSERT_GT(before, 0);
   ASSERT_EQ(hero.spell[7].setting, 1);
   EXPECT_TRUE(castspell(0, 7, 0, countitemtargets(hero.spell[7].rule), ps(), hero));
-  EXPECT_EQ(battle.party.levelmp[0][2], before - 1);
+  EXPECT_EQ(game.party.levelmp[0][2], before - 1);
   EXPECT_EQ(cur(0, STAT_HP), 110);
   EXPECT_EQ(cur(2, STAT_HP), 120);
-  battle.party.levelmp[0][2] = 0;
+  game.party.levelmp[0][2] = 0;
   EXPECT_FALSE(castspell(0, 7, 0, 2, ps(), hero)) << "no points left";
   EXPECT_EQ(cur(0, STAT_HP), 110);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scripttest.h"
+#include "game/game.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(Interpreter, DoubleStartOfATriggerIsRefused) {
   EXPECT_EQ(start("loop"), 1);
   EXPECT_EQ(start("loop"), 2);
   EXPECT_EQ(scripts.currentscript, 0);
-  world.gen[101] = 1 << 10;
+  game.gen[101] = 1 << 10;
   EXPECT_EQ(start("loop"), 1);
   stopallscripts();
   start("self", {3});  // a script calling itself is not a trigger
@@ -249,11 +250,11 @@ TEST_F(Interpreter, WaitingCommandsAndRequests) {
   runticks(1);
   EXPECT_EQ(scripts.globals[1], 1);
 
-  world.gen[45] = 2;
+  game.gen[45] = 2;
   start("camera");
   runticks(3);
   EXPECT_EQ(scripts.globals[1], 1);
-  world.gen[45] = 0;
+  game.gen[45] = 0;
   runticks(1);
   EXPECT_EQ(scripts.globals[1], 2);
 
@@ -261,7 +262,7 @@ TEST_F(Interpreter, WaitingCommandsAndRequests) {
   start("box");
   runticks(2);
   EXPECT_EQ(scripts.globals[1], 2);
-  world.gen[44] = 1 << 7;  // the use key does not advance boxes: no wait
+  game.gen[44] = 1 << 7;  // the use key does not advance boxes: no wait
   runticks(1);
   EXPECT_EQ(scripts.globals[1], 3);
 
@@ -272,7 +273,7 @@ TEST_F(Interpreter, WaitingCommandsAndRequests) {
   scripttick();
   EXPECT_EQ(scripts.globals[1], 4);
 
-  world.gen[37] = 5;  // formation 9 is above the last one
+  game.gen[37] = 5;  // formation 9 is above the last one
   start("fight");
   runticks(1);
   EXPECT_EQ(scripts.globals[1], -1);
@@ -284,7 +285,7 @@ TEST_F(Interpreter, WaitingCommandsAndRequests) {
 // when it goes on; a request that names no formation yields 0.
 TEST_F(Interpreter, BattleRequestYieldsTheResultTheMainLoopLeft) {
   build("global 1 out\nscript fight { out = battlerequest(2) }\nscript none { out = battlerequest(-3) }\n");
-  world.gen[37] = 5;
+  game.gen[37] = 5;
   start("fight");
   scripttick();
   EXPECT_EQ(world.loop.pendingbattle, 3);
@@ -324,10 +325,10 @@ TEST_F(Interpreter, SuspendSwitchesSetAndClearTheirBits) {
   build("script on { npcsfreeze()\nplayerfreeze()\nmapmusicoff() }\nscript off { playerunfreeze() }\n");
   start("on");
   runticks();
-  EXPECT_EQ(world.gen[44], 1 | 2 | (1 << 9));
+  EXPECT_EQ(game.gen[44], 1 | 2 | (1 << 9));
   start("off");
   runticks();
-  EXPECT_EQ(world.gen[44], 1 | (1 << 9));
+  EXPECT_EQ(game.gen[44], 1 | (1 << 9));
 }
 
 TEST_F(Interpreter, UnknownAndUnregisteredCommandsYieldZero) {

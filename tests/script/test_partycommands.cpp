@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/levels.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/levels.h"
+#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"
 #include "engine/video.h"
-#include "items/inventory.h"
-#include "items/items.h"
-#include "script/partycommands.h"
-#include "script/stringcommands.h"
+#include "game/inventory.h"
+#include "screens/items.h"
+#include "commands/partycommands.h"
+#include "commands/stringcommands.h"
 #include "scripttest.h"
-#include "world/mainloop.h"
+#include "world/timers.h"
 #include "world/savegame.h"
 
 namespace {
@@ -44,22 +45,22 @@ class PartyCommands : public ScriptTest {
     ScriptTest::SetUp();
     world.session.workingfolder = dir.path();
     world.session.gamebase = dir.path() + "game";
-    battle.paths.gamebase = world.session.gamebase;
-    battle.paths.workingfolder = dir.path();
+    game.paths.gamebase = world.session.gamebase;
+    game.paths.workingfolder = dir.path();
     eng.palette.gamebase = world.session.gamebase;
-    world.gen[0] = 3;     // last map
-    world.gen[26] = 9;    // last battle picture
-    world.gen[30] = 20;   // last walking picture
-    world.gen[36] = 1;    // last enemy
-    world.gen[37] = 2;    // last formation
-    world.gen[77] = 10;   // last sound effect
-    world.gen[172] = 4;   // last backdrop
-    clearparty(battle.party);
+    game.gen[0] = 3;     // last map
+    game.gen[26] = 9;    // last battle picture
+    game.gen[30] = 20;   // last walking picture
+    game.gen[36] = 1;    // last enemy
+    game.gen[37] = 2;    // last formation
+    game.gen[77] = 10;   // last sound effect
+    game.gen[172] = 4;   // last backdrop
+    clearparty(game.party);
     clearinventory();
     writerecords();
   }
   void TearDown() override {
-    clearparty(battle.party);
+    clearparty(game.party);
     clearinventory();
     eng.palette.gamebase.clear();
     ScriptTest::TearDown();
@@ -98,7 +99,7 @@ class PartyCommands : public ScriptTest {
 
   // Hero 0 in party slot 0 at level 2, 10 experience held of 54.
   void onehero() {
-    Party& p = battle.party;
+    Party& p = game.party;
     p.hero[0] = 1;
     p.names[0] = "Ana";
     p.partystats.stat[0][ROW_CURRENT][STAT_LEVEL] = 2;
@@ -127,7 +128,7 @@ class PartyCommands : public ScriptTest {
   void runcases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
       world.loop.money = 100;
-      clearparty(battle.party);
+      clearparty(game.party);
       onehero();
       clearinventory();
       resetscriptstrings();
@@ -145,7 +146,7 @@ class PartyCommands : public ScriptTest {
   }
   static int32_t money() { return world.loop.money; }
   static std::string& text(int s) { return scripts.strings[s].text; }
-  static int32_t stat(int slot, int row, int entry) { return battle.party.partystats.stat[slot][row][entry]; }
+  static int32_t stat(int slot, int row, int entry) { return game.party.partystats.stat[slot][row][entry]; }
 };
 
 TEST_F(PartyCommands, MoneyAndItems) {
@@ -169,7 +170,7 @@ TEST_F(PartyCommands, MoneyAndItems) {
       {"itemgive", {254, 1}, 0, nullptr, [] { return countitem(255) == 1; }, "the last item"},
       {"itemgive", {255, 1}, 0, nullptr, [] { return countitem(256) == 0; }, "no item 255"},
       {"itemgive", {2, 0}, 0, nullptr, [] { return countitem(3) == 0; }, "count 0"},
-      {"itemgive", {MIN, MAX}, 0, nullptr, [] { return items.inventory.slots[0].used == 0; }, "extremes"},
+      {"itemgive", {MIN, MAX}, 0, nullptr, [] { return game.inventory.slots[0].used == 0; }, "extremes"},
       {"itemtake", {2, 2}, 0, [=] { give(2, 5); }, [] { return countitem(3) == 3; }, "takes"},
       {"itemtake", {2, MAX}, 0, [=] { give(2, 5); }, [] { return countitem(3) == 0; }, "takes what there is"},
       {"itemtake", {2, -1}, 0, [=] { give(2, 5); }, [] { return countitem(3) == 5; }, "negative count"},
@@ -179,43 +180,43 @@ TEST_F(PartyCommands, MoneyAndItems) {
       {"itemequipslot", {0, 1}, 0, nullptr, nullptr, "an item the hero may not wear"},
       {"itemequipslot", {1, 2}, 0, nullptr, nullptr, "an empty party slot"},
       {"itemequipslot", {41, 2}, 0, nullptr, nullptr, "no party slot 41"},
-      {"equipslotitem", {0, 1}, 4, [] { battle.party.equipment[0][0] = 5; }, nullptr, "the weapon"},
+      {"equipslotitem", {0, 1}, 4, [] { game.party.equipment[0][0] = 5; }, nullptr, "the weapon"},
       {"equipslotitem", {0, 99}, -1, nullptr, nullptr, "equipment slot clamped to 5, empty"},
       {"equipslotitem", {41, 1}, 0, nullptr, nullptr, "no party slot 41"},
-      {"equipforce", {0, 3, 2}, 0, nullptr, [] { return battle.party.equipment[0][2] == 3; },
+      {"equipforce", {0, 3, 2}, 0, nullptr, [] { return game.party.equipment[0][2] == 3; },
        "an item the inventory does not hold is still worn"},
       {"equipforce", {0, 3, 2}, 0, [=] { give(2, 1); },
-       [] { return battle.party.equipment[0][2] == 3 && countitem(3) == 0; }, "taken from the inventory"},
-      {"equipforce", {0, MAX, 2}, 0, [] { battle.party.equipment[0][4] = 2; },
-       [] { return battle.party.equipment[0][4] == 3 && countitem(2) == 1; }, "slot clamped to 5; the old item back"},
-      {"equipclear", {0, 3}, 0, [] { battle.party.equipment[0][2] = 3; },
-       [] { return battle.party.equipment[0][2] == 0 && countitem(3) == 1; }, "back into the inventory"},
+       [] { return game.party.equipment[0][2] == 3 && countitem(3) == 0; }, "taken from the inventory"},
+      {"equipforce", {0, MAX, 2}, 0, [] { game.party.equipment[0][4] = 2; },
+       [] { return game.party.equipment[0][4] == 3 && countitem(2) == 1; }, "slot clamped to 5; the old item back"},
+      {"equipclear", {0, 3}, 0, [] { game.party.equipment[0][2] = 3; },
+       [] { return game.party.equipment[0][2] == 0 && countitem(3) == 1; }, "back into the inventory"},
       {"equipclear", {0, 1}, 0,
        [] {
-         battle.party.equipment[0][0] = 5;
-         battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
+         game.party.equipment[0][0] = 5;
+         game.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
        },
-       [] { return battle.party.equipment[0][0] == 2 && countitem(5) == 1 && countitem(2) == 0; },
+       [] { return game.party.equipment[0][0] == 2 && countitem(5) == 1 && countitem(2) == 0; },
        "the weapon slot takes the default weapon"},
       {"equipclear", {41, 1}, 0, nullptr, nullptr, "no party slot 41"},
       {"weapondefaultset", {0, 6}, 0,
        [] {
-         battle.party.equipment[0][0] = 2;
-         battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
+         game.party.equipment[0][0] = 2;
+         game.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
        },
        [] {
-         return stat(0, 0, STAT_DEFAULTWEAPON) == 7 && battle.party.equipment[0][0] == 7 && countitem(2) == 0 &&
+         return stat(0, 0, STAT_DEFAULTWEAPON) == 7 && game.party.equipment[0][0] == 7 && countitem(2) == 0 &&
                 countitem(7) == 0;
        },
        "the old default worn is replaced"},
       {"weapondefaultset", {0, MAX}, 0,
        [] {
-         battle.party.equipment[0][0] = 5;
-         battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
+         game.party.equipment[0][0] = 5;
+         game.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 2;
        },
-       [] { return stat(0, 0, STAT_DEFAULTWEAPON) == 256 && battle.party.equipment[0][0] == 5; },
+       [] { return stat(0, 0, STAT_DEFAULTWEAPON) == 256 && game.party.equipment[0][0] == 5; },
        "another weapon worn stays; item clamped to 255"},
-      {"weapondefault", {0}, 8, [] { battle.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 9; }, nullptr,
+      {"weapondefault", {0}, 8, [] { game.party.partystats.stat[0][0][STAT_DEFAULTWEAPON] = 9; }, nullptr,
        "stored + 1"},
   });
 }
@@ -223,7 +224,7 @@ TEST_F(PartyCommands, MoneyAndItems) {
 TEST_F(PartyCommands, StatsPicturesLevelsAndParty) {
   runcases({
       {"statget", {0, 12, 0}, 2, nullptr, nullptr, "the level"},
-      {"statget", {MAX, MAX, MAX}, 9, [] { battle.party.partystats.stat[40][1][13] = 9; }, nullptr,
+      {"statget", {MAX, MAX, MAX}, 9, [] { game.party.partystats.stat[40][1][13] = 9; }, nullptr,
        "every argument clamped"},
       {"statset", {MIN, MIN, 77, MIN}, 0, nullptr, [] { return stat(0, 0, 0) == 77; }, "clamped to slot 0 HP"},
       {"heropicset", {0, 99, 1}, 0, nullptr, [] { return stat(0, 1, STAT_PICTURE) == 20; },
@@ -232,7 +233,7 @@ TEST_F(PartyCommands, StatsPicturesLevelsAndParty) {
        "battle picture clamped to gen(26)"},
       {"heropicset", {41, 3, 0}, 0, nullptr, [] { return stat(40, 0, STAT_PICTURE) == 0; }, "no slot 41"},
       {"heropalset", {0, MIN, 1}, 0, nullptr, [] { return stat(0, 1, STAT_PALETTE) == -1; }, "palette at least -1"},
-      {"heropalget", {0, 5}, -1, [] { battle.party.partystats.stat[0][1][STAT_PALETTE] = -1; }, nullptr,
+      {"heropalget", {0, 5}, -1, [] { game.party.partystats.stat[0][1][STAT_PALETTE] = -1; }, nullptr,
        "type clamped"},
       {"expatlevel", {0}, 0, nullptr, nullptr, "level 0"},
       {"expatlevel", {3}, 30 + 41 + 54, nullptr, nullptr, "the first levels"},
@@ -241,111 +242,111 @@ TEST_F(PartyCommands, StatsPicturesLevelsAndParty) {
       {"exptotal", {0}, 30 + 41 + 10, nullptr, nullptr, "levels below plus held"},
       {"exptotal", {-1}, 0, nullptr, nullptr, "no slot -1"},
       {"expremaining", {0}, 44, nullptr, nullptr, "needed minus held"},
-      {"levelgain", {MAX}, 2, [] { battle.party.partystats.stat[40][1][STAT_LEVEL] = 2; }, nullptr, "clamped"},
+      {"levelgain", {MAX}, 2, [] { game.party.partystats.stat[40][1][STAT_LEVEL] = 2; }, nullptr, "clamped"},
       {"partyroom", {}, 3, nullptr, nullptr, "one hero"},
       {"heroslot", {0}, 0, nullptr, nullptr, "hero 0"},
       {"heroslot", {MIN}, -1, nullptr, nullptr, "no hero"},
       {"slothero", {0}, 0, nullptr, nullptr, "slot 0"},
       {"slothero", {1}, -1, nullptr, nullptr, "an empty slot"},
       {"slothero", {41}, -1, nullptr, nullptr, "no slot 41"},
-      {"herolockon", {0}, 0, nullptr, [] { return slotlocked(battle.party, 0) != 0; }, "locks"},
-      {"herolockoff", {0}, 0, [] { setslotlock(battle.party, 0, 1); },
-       [] { return slotlocked(battle.party, 0) == 0; }, "unlocks"},
-      {"partyadd", {0}, 0, nullptr, [] { return battle.party.hero[1] == 1 && battle.party.names[1] == "Ana"; },
+      {"herolockon", {0}, 0, nullptr, [] { return slotlocked(game.party, 0) != 0; }, "locks"},
+      {"herolockoff", {0}, 0, [] { setslotlock(game.party, 0, 1); },
+       [] { return slotlocked(game.party, 0) == 0; }, "unlocks"},
+      {"partyadd", {0}, 0, nullptr, [] { return game.party.hero[1] == 1 && game.party.names[1] == "Ana"; },
        "into the lowest empty slot"},
-      {"partyadd", {0}, 0, [] { std::fill(battle.party.hero, battle.party.hero + 38, 9); },
-       [] { return battle.party.hero[38] == 0; }, "slots 38..40 are never filled"},
-      {"partyadd", {-1}, 0, nullptr, [] { return battle.party.hero[1] == 0; }, "negative hero"},
-      {"partyadd", {MAX}, 0, nullptr, [] { return battle.party.hero[1] == 0; }, "no such hero number"},
+      {"partyadd", {0}, 0, [] { std::fill(game.party.hero, game.party.hero + 38, 9); },
+       [] { return game.party.hero[38] == 0; }, "slots 38..40 are never filled"},
+      {"partyadd", {-1}, 0, nullptr, [] { return game.party.hero[1] == 0; }, "negative hero"},
+      {"partyadd", {MAX}, 0, nullptr, [] { return game.party.hero[1] == 0; }, "no such hero number"},
       {"levelset", {0, 5}, 0, nullptr,
        [] {
-         return stat(0, 0, STAT_LEVEL) == 5 && stat(0, 1, STAT_LEVEL) == 3 && battle.party.exp[0][EXP_HELD] == 0 &&
-                battle.party.exp[0][EXP_NEEDED] == exptonext(5) && scripts.lastlevelslot == 0;
+         return stat(0, 0, STAT_LEVEL) == 5 && stat(0, 1, STAT_LEVEL) == 3 && game.party.exp[0][EXP_HELD] == 0 &&
+                game.party.exp[0][EXP_NEEDED] == exptonext(5) && scripts.lastlevelslot == 0;
        },
        "three levels gained, experience from 0"},
       {"levelset", {0, -1}, 0, nullptr, [] { return stat(0, 0, STAT_LEVEL) == 2; }, "negative level"},
       {"levelset", {41, 3}, 0, nullptr, [] { return scripts.lastlevelslot == -1; }, "no slot 41"},
       {"expgive", {0, 44}, 0, nullptr,
-       [] { return stat(0, 0, STAT_LEVEL) == 3 && battle.party.exp[0][EXP_HELD] == 0; }, "exactly the need"},
-      {"expgive", {-1, 10}, 0, nullptr, [] { return battle.party.exp[0][EXP_HELD] == 10; },
+       [] { return stat(0, 0, STAT_LEVEL) == 3 && game.party.exp[0][EXP_HELD] == 0; }, "exactly the need"},
+      {"expgive", {-1, 10}, 0, nullptr, [] { return game.party.exp[0][EXP_HELD] == 10; },
        "a hero at 0 HP gains nothing"},
       {"expgive", {-1, 11}, 0,
        [] {
-         battle.party.partystats.stat[0][0][STAT_HP] = 5;
-         battle.party.hero[2] = 1;
-         battle.party.partystats.stat[2][0][STAT_HP] = 5;
-         battle.party.exp[2][EXP_NEEDED] = 30;
+         game.party.partystats.stat[0][0][STAT_HP] = 5;
+         game.party.hero[2] = 1;
+         game.party.partystats.stat[2][0][STAT_HP] = 5;
+         game.party.exp[2][EXP_NEEDED] = 30;
        },
-       [] { return battle.party.exp[0][EXP_HELD] == 16 && battle.party.exp[2][EXP_HELD] == 6; },
+       [] { return game.party.exp[0][EXP_HELD] == 16 && game.party.exp[2][EXP_HELD] == 6; },
        "shared and rounded among the living"},
-      {"expgive", {41, 5}, 0, nullptr, [] { return battle.party.exp[0][EXP_HELD] == 10; }, "no slot 41"},
+      {"expgive", {41, 5}, 0, nullptr, [] { return game.party.exp[0][EXP_HELD] == 10; }, "no slot 41"},
       {"expset", {0, 30 + 41 + 54 + 1, 0}, 0, nullptr,
-       [] { return stat(0, 0, STAT_LEVEL) == 3 && battle.party.exp[0][EXP_HELD] == 1; }, "a level more"},
-      {"expset", {0, 5, 0}, 0, [] { battle.party.learnt[0][0] = 7; },
+       [] { return stat(0, 0, STAT_LEVEL) == 3 && game.party.exp[0][EXP_HELD] == 1; }, "a level more"},
+      {"expset", {0, 5, 0}, 0, [] { game.party.learnt[0][0] = 7; },
        [] {
-         return stat(0, 0, STAT_LEVEL) == 0 && battle.party.exp[0][EXP_HELD] == 5 &&
-                battle.party.exp[0][EXP_NEEDED] == 30 && battle.party.learnt[0][0] == 0;
+         return stat(0, 0, STAT_LEVEL) == 0 && game.party.exp[0][EXP_HELD] == 5 &&
+                game.party.exp[0][EXP_NEEDED] == 30 && game.party.learnt[0][0] == 0;
        },
        "below the level: restarts from 0"},
       {"expset", {0, -1, 0}, 0, nullptr, [] { return stat(0, 0, STAT_LEVEL) == 2; }, "negative total"},
-      {"partyremove", {0}, 0, nullptr, [] { return battle.party.hero[0] == 1; }, "the last hero stays"},
-      {"partyremove", {0}, 0, [] { battle.party.hero[5] = 2; },
-       [] { return battle.party.hero[0] == 2 && battle.party.hero[5] == 0; }, "a reserve hero fills the party"},
-      {"partytoreserve", {0}, 0, [] { battle.party.hero[1] = 2; },
-       [] { return battle.party.hero[40] == 1 && battle.party.names[40] == "Ana" && battle.party.hero[0] == 0; },
+      {"partyremove", {0}, 0, nullptr, [] { return game.party.hero[0] == 1; }, "the last hero stays"},
+      {"partyremove", {0}, 0, [] { game.party.hero[5] = 2; },
+       [] { return game.party.hero[0] == 2 && game.party.hero[5] == 0; }, "a reserve hero fills the party"},
+      {"partytoreserve", {0}, 0, [] { game.party.hero[1] = 2; },
+       [] { return game.party.hero[40] == 1 && game.party.names[40] == "Ana" && game.party.hero[0] == 0; },
        "into the highest empty slot"},
-      {"partytoreserve", {0}, 0, nullptr, [] { return battle.party.hero[0] == 1 && battle.party.hero[40] == 0; },
+      {"partytoreserve", {0}, 0, nullptr, [] { return game.party.hero[0] == 1 && game.party.hero[40] == 0; },
        "an active party left empty takes it back"},
-      {"partytoactive", {1}, 0, [] { battle.party.hero[7] = 2; },
-       [] { return battle.party.hero[1] == 2 && battle.party.hero[7] == 0; }, "into the first empty active slot"},
-      {"partytoactive", {MIN}, 0, nullptr, [] { return battle.party.hero[1] == 0; }, "no such hero"},
+      {"partytoactive", {1}, 0, [] { game.party.hero[7] = 2; },
+       [] { return game.party.hero[1] == 2 && game.party.hero[7] == 0; }, "into the first empty active slot"},
+      {"partytoactive", {MIN}, 0, nullptr, [] { return game.party.hero[1] == 0; }, "no such hero"},
       {"partyslotswap", {0, MAX}, 0, nullptr,
-       [] { return battle.party.hero[40] == 1 && battle.party.names[40] == "Ana" && stat(40, 0, STAT_LEVEL) == 2; },
+       [] { return game.party.hero[40] == 1 && game.party.names[40] == "Ana" && stat(40, 0, STAT_LEVEL) == 2; },
        "slots clamped to 40, everything exchanged"},
   });
 }
 
 TEST_F(PartyCommands, SpellLists) {
-  auto knows = [](int list, int entry, int attack) { return battle.party.spells[0][list][entry] == attack; };
+  auto knows = [](int list, int entry, int attack) { return game.party.spells[0][list][entry] == attack; };
   runcases({
       {"spellentryset", {0, 3, 23, 5}, 0, nullptr, [=] { return knows(3, 23, 5); }, "the last entry"},
       {"spellentryset", {0, 4, 0, 5}, 0, nullptr, [=] { return knows(0, 0, 0); }, "no list 4"},
       {"spellentryset", {0, 0, 24, 5}, 0, nullptr, [=] { return knows(0, 0, 0); }, "no entry 24"},
       {"spellentryset", {0, 0, 0, -1}, 0, nullptr, [=] { return knows(0, 0, 0); }, "negative attack"},
-      {"spellentryget", {0, 1, 2}, 9, [] { battle.party.spells[0][1][2] = 9; }, nullptr, "reads"},
+      {"spellentryget", {0, 1, 2}, 9, [] { game.party.spells[0][1][2] = 9; }, nullptr, "reads"},
       {"spellentryget", {41, 1, 2}, 0, nullptr, nullptr, "no slot 41"},
-      {"spellknown", {MIN, 9}, 1, [] { battle.party.spells[0][1][2] = 9; }, nullptr, "slot clamped to 0"},
+      {"spellknown", {MIN, 9}, 1, [] { game.party.spells[0][1][2] = 9; }, nullptr, "slot clamped to 0"},
       {"spellknown", {0, 0}, 0, nullptr, nullptr, "attack 0 is no attack"},
-      {"spelllistforget", {0, 9}, 1, [] { battle.party.spells[0][1][2] = 9; }, [=] { return knows(1, 2, 0); },
+      {"spelllistforget", {0, 9}, 1, [] { game.party.spells[0][1][2] = 9; }, [=] { return knows(1, 2, 0); },
        "forgets"},
       {"spelllistforget", {0, 9}, 0, nullptr, nullptr, "nothing to forget"},
       {"spelllistforget", {0, 0}, 1, nullptr, nullptr, "attack 0: the empty entries hold it"},
       {"spelllistforget", {0, 0}, 0,
        [] {
-         for (auto& list : battle.party.spells[0])
+         for (auto& list : game.party.spells[0])
            for (int& e : list) e = 3;
        },
        nullptr, "attack 0 with every entry taken"},
       {"spelllearnable", {0, 7, 3}, 1, nullptr, nullptr, "the hero record teaches it"},
       {"spelllearnable", {0, 7, 2}, 0, nullptr, nullptr, "another learn level"},
       {"spelllistgrant", {0, 7, 3}, 1, nullptr, [=] { return knows(0, 1, 7); }, "written into the list"},
-      {"spelllistgrant", {0, 7, 3}, 0, [] { battle.party.spells[0][0][1] = 2; }, [=] { return knows(0, 1, 2); },
+      {"spelllistgrant", {0, 7, 3}, 0, [] { game.party.spells[0][0][1] = 2; }, [=] { return knows(0, 1, 2); },
        "a taken entry is kept"},
       {"spelllistgrant", {1, 7, 3}, 0, nullptr, nullptr, "an empty slot has no hero record"},
       {"spelllistgrant", {0, 0, 0}, 1, nullptr, [=] { return knows(0, 0, 0) && knows(0, 1, 0); },
        "attack 0 at learn level 0: the record's empty entries match"},
-      {"spellnewat", {0, -1}, 2, [] { battle.party.learnt[0][0] = 0b101; }, nullptr, "counts the new spells"},
+      {"spellnewat", {0, -1}, 2, [] { game.party.learnt[0][0] = 0b101; }, nullptr, "counts the new spells"},
       {"spellnewat", {0, 1}, 4,
        [] {
-         battle.party.learnt[0][0] = 0b101;
-         battle.party.spells[0][0][2] = 5;
+         game.party.learnt[0][0] = 0b101;
+         game.party.spells[0][0][2] = 5;
        },
        nullptr, "the attack number of the second"},
-      {"spellnewat", {5, -1}, 0, [] { battle.party.learnt[4][0] = 1; }, nullptr,
+      {"spellnewat", {5, -1}, 0, [] { game.party.learnt[4][0] = 1; }, nullptr,
        "a reserve slot not changed last"},
       {"spellnewat", {5, -1}, 1,
        [] {
-         battle.party.learnt[4][0] = 1;
+         game.party.learnt[4][0] = 1;
          scripts.lastlevelslot = 5;
        },
        nullptr, "the reserve slot changed last"},
@@ -423,7 +424,7 @@ TEST_F(PartyCommands, PaletteSoundsTimersAndRecords) {
       {"keyget", {128}, 0, nullptr, nullptr, "no scan code 128"},
       {"keydown", {148, 0}, 0, nullptr, nullptr, "above 147"},
       {"joybutton", {MAX, MAX}, 0, nullptr, nullptr, "no joystick"},
-      {"playtimehours", {}, 7, [] { world.gen[52] = 7; }, nullptr, "gen(52)"},
+      {"playtimehours", {}, 7, [] { game.gen[52] = 7; }, nullptr, "gen(52)"},
       {"tagtest", {MIN}, 1, nullptr, nullptr, "the lowest tag condition: a tag outside the set, off"},
       {"maprequest", {0, MAX, MIN}, 0, nullptr,
        [] {
@@ -472,7 +473,7 @@ TEST_F(PartyCommands, ScriptStrings) {
       {"stringfromhero", {0, 0}, 1, nullptr, [] { return text(0) == "Ana"; }, "the name"},
       {"stringfromhero", {0, 40}, 0, nullptr, nullptr, "slot 40 has no name here"},
       {"stringtohero", {0, 0}, 1, set(0, "Bartholomew The Great"),
-       [] { return battle.party.names[0] == "Bartholomew The "; }, "held to 16 characters"},
+       [] { return game.party.names[0] == "Bartholomew The "; }, "held to 16 characters"},
       {"stringfromitem", {0, 2}, 1, nullptr, [] { return text(0) == "Helm"; }, "the item's name"},
       {"stringfromitem", {0, 256}, 0, nullptr, nullptr, "no item 256"},
       {"stringfrommap", {0, 4}, 0, nullptr, nullptr, "above gen(0)"},
@@ -492,13 +493,13 @@ TEST_F(PartyCommands, ExperienceAtTheLastLevelGrowsNoStats) {
   hero[HeroRecord::stathi(0)] = 999;
   savehero(hero, 0);
   for (int32_t who : {0, -1}) {
-    clearparty(battle.party);
+    clearparty(game.party);
     onehero();
-    battle.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL] = 96;
+    game.party.partystats.stat[0][ROW_CURRENT][STAT_LEVEL] = 96;
     call("levelset", {0, 99});
     int32_t hp = stat(0, ROW_MAXIMUM, STAT_HP);
     ASSERT_GT(hp, 0);
-    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = hp;
+    game.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = hp;
     call("expgive", {who, 500});
     EXPECT_EQ(stat(0, ROW_MAXIMUM, STAT_HP), hp) << who;
     EXPECT_EQ(call("levelgain", {0}), 0) << who;
@@ -582,7 +583,7 @@ void statusscreen(int slot, PartyStats&) { statusscreenslot = slot; }
 int itemsscreen(PartyStats&) { return 4; }
 
 TEST_F(PartyCommands, PartyScreensRunOnceLinked) {
-  clearparty(battle.party);
+  clearparty(game.party);
   onehero();
   call("statusscreenrun", {0});  // no status screen linked: nothing
   world.menulinks.statusscreen = statusscreen;

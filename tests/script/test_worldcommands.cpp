@@ -7,6 +7,7 @@
 
 #include "battle/battle.h"
 #include "scripttest.h"
+#include "game/game.h"
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
@@ -34,10 +35,10 @@ class WorldCommands : public ScriptTest {
     world.map.anim[0] = world.map.anim[1] = TileAnim{};
     world.map.tilemap = emptymap(3);
     world.map.passmap = emptymap(1);
-    clearparty(battle.party);
+    clearparty(game.party);
   }
   void TearDown() override {
-    clearparty(battle.party);
+    clearparty(game.party);
     world.map.tilemap = IntArray(2, 0);
     world.map.passmap = IntArray(2, 0);
     ScriptTest::TearDown();
@@ -173,9 +174,9 @@ TEST_F(WorldCommands, WallBlockedFromEitherSideOfTheWall) {
 
 TEST_F(WorldCommands, PartyRanksCountOnlyOccupiedActiveSlots) {
   // Slot 0 empty, slot 1 hero 7, slot 2 empty, slot 3 hero 2, reserve hero 4.
-  battle.party.hero[1] = 8;
-  battle.party.hero[3] = 3;
-  battle.party.hero[4] = 5;
+  game.party.hero[1] = 8;
+  game.party.hero[3] = 3;
+  game.party.hero[4] = 5;
   expectvalues({{"partyfirsthero()", 7},
                 {"herorank(7)", 0},
                 {"herorank(2)", 1},
@@ -184,7 +185,7 @@ TEST_F(WorldCommands, PartyRanksCountOnlyOccupiedActiveSlots) {
                 {"rankhero(1)", 2},
                 {"rankhero(2)", -1},
                 {"rankhero(4)", 0}});
-  clearparty(battle.party);
+  clearparty(game.party);
   EXPECT_EQ(value("partyfirsthero()"), 0);
 }
 
@@ -207,21 +208,21 @@ TEST_F(WorldCommands, CameraModesAndTheirWords) {
       {"camerafocus(5, 4, -3)", 3, -50, -10, 3, 3},
   };
   for (const Case& k : cases) {
-    std::fill(world.gen.begin(), world.gen.end(), 0);
-    world.gen[45] = 77;
+    std::fill(game.gen.begin(), game.gen.end(), 0);
+    game.gen[45] = 77;
     run(k.stmt);
-    EXPECT_EQ(world.gen[45], k.mode) << k.stmt;
-    EXPECT_EQ(world.gen[46], k.w46) << k.stmt;
-    EXPECT_EQ(world.gen[47], k.w47) << k.stmt;
-    EXPECT_EQ(world.gen[48], k.w48) << k.stmt;
-    EXPECT_EQ(world.gen[49], k.w49) << k.stmt;
+    EXPECT_EQ(game.gen[45], k.mode) << k.stmt;
+    EXPECT_EQ(game.gen[46], k.w46) << k.stmt;
+    EXPECT_EQ(game.gen[47], k.w47) << k.stmt;
+    EXPECT_EQ(game.gen[48], k.w48) << k.stmt;
+    EXPECT_EQ(game.gen[49], k.w49) << k.stmt;
   }
   // A reference that names no NPC leaves the camera alone.
-  world.gen[45] = 77;
+  game.gen[45] = 77;
   run("cameranpc(50)\ncameranpc(4)");
-  EXPECT_EQ(world.gen[45], 77);
+  EXPECT_EQ(game.gen[45], 77);
   EXPECT_EQ(run("camerapixset(12, -34)\nout = camerapixx() * 1000 + camerapixy()"), 12000 - 34);
-  EXPECT_EQ(world.gen[45], -1);
+  EXPECT_EQ(game.gen[45], -1);
 }
 
 // ---- NPCs ----
@@ -459,15 +460,15 @@ TEST_F(WorldCommands, TilesetSwapReloadsTheAnimationPatterns) {
 }
 
 TEST_F(WorldCommands, BackdropNumberIsClampedToTheGamesBackdrops) {
-  world.gen[100] = 3;
+  game.gen[100] = 3;
   run("backdropshow(1)");
-  EXPECT_EQ(world.gen[50], 2);
+  EXPECT_EQ(game.gen[50], 2);
   run("backdropshow(7)");
-  EXPECT_EQ(world.gen[50], 3);
+  EXPECT_EQ(game.gen[50], 3);
   run("backdropshow(-4)");
-  EXPECT_EQ(world.gen[50], 0);
+  EXPECT_EQ(game.gen[50], 0);
   run("backdropshow(0)\nbackdrophide()");
-  EXPECT_EQ(world.gen[50], 0);
+  EXPECT_EQ(game.gen[50], 0);
 }
 
 // ---- Kept map states ----
@@ -524,9 +525,9 @@ TEST_F(WorldCommands, CaravanOnCollapsesTheTrailOntoTheLeader) {
     c.traildir[k] = k % 4;
     c.trailz[k] = k;
   }
-  world.gen[44] = 0x3F;
+  game.gen[44] = 0x3F;
   run("caravanon()");
-  EXPECT_EQ(world.gen[44], 0x1F);
+  EXPECT_EQ(game.gen[44], 0x1F);
   for (int k = 0; k < TRAILLEN; k++) {
     EXPECT_EQ(c.trailx[k], 0) << k;
     EXPECT_EQ(c.traily[k], 100) << k;
@@ -536,14 +537,14 @@ TEST_F(WorldCommands, CaravanOnCollapsesTheTrailOntoTheLeader) {
 }
 
 TEST_F(WorldCommands, EncountersOnDrawsTheCountDownAfresh) {
-  world.gen[44] = 0x40 | 1;
+  game.gen[44] = 0x40 | 1;
   world.loop.stepcount = 0;
   run("encounterson()");
-  EXPECT_EQ(world.gen[44], 1);
+  EXPECT_EQ(game.gen[44], 1);
   EXPECT_GE(world.loop.stepcount, 40);
   EXPECT_LE(world.loop.stepcount, 160);
   run("encountersoff()");
-  EXPECT_EQ(world.gen[44], 0x41);
+  EXPECT_EQ(game.gen[44], 0x41);
 }
 
 // ---- A cut-scene on the world's own movement ----
@@ -553,7 +554,7 @@ TEST_F(WorldCommands, CutSceneWalksHeroAndNPCWithWaits) {
   // tile (4, 3) that stands still unless told to move.
   world.map.npcdefs[1][3] = 4;  // speed 4
   npc(0, 2, 80, 60);
-  world.gen[45] = 0;  // the camera follows the leader
+  game.gen[45] = 0;  // the camera follows the leader
   build("global 1 out\nscript scene {\n"
         "  herostep(0, 1, 2)\n"    // east two tiles
         "  waitforhero(0)\n"
@@ -607,7 +608,7 @@ TEST_F(WorldCommands, ExtremeScriptValuesStayWithinTheWorldsArithmetic) {
   EXPECT_EQ(world.caravan.traily[0], -(L / 20) * 20);
   run("doorrequest(2147483647)");
   EXPECT_EQ(world.loop.pendingdoor, 32767);
-  world.gen[100] = 5;
+  game.gen[100] = 5;
   run("backdropshow(2147483647)");
-  EXPECT_EQ(world.gen[50], 5);
+  EXPECT_EQ(game.gen[50], 5);
 }

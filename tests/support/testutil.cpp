@@ -15,7 +15,7 @@
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/workfolder.h"
-#include "world/gamestate.h"
+#include "session/gamestate.h"
 #include "platform/platform.h"
 
 ScratchDir::ScratchDir() {

@@ -4,7 +4,8 @@
 
 #include "battle/battle.h"
 #include "engine/engine.h"
-#include "world/mainmenu.h"
+#include "game/game.h"
+#include "screens/mainmenu.h"
 #include "worldtest.h"
 
 namespace {
@@ -30,13 +31,13 @@ TEST_F(MainMenuTest, EntriesFollowTheMapsMinimapAndSaveWords) {
     EXPECT_EQ(std::vector<int>(codes, codes + n), c.codes) << c.minimap << " " << c.save;
   }
   EXPECT_EQ(menuentrytext(ENTRY_ORDER), "Order");
-  world.gen[101] = 1 << 5;
+  game.gen[101] = 1 << 5;
   EXPECT_EQ(menuentrytext(ENTRY_ORDER), "Team");
   EXPECT_EQ(menuentrytext(ENTRY_VOLUME), "Volume");
 }
 
 TEST_F(MainMenuTest, SwapSlotsExchangesEverythingOfBothSlots) {
-  Party& p = battle.party;
+  Party& p = game.party;
   p.hero[1] = 3;
   p.names[1] = "Bob";
   p.partystats.stat[1][ROW_MAXIMUM][STAT_DEFAULTWEAPON] = 9;
@@ -65,7 +66,7 @@ TEST_F(MainMenuTest, SwapSlotsExchangesEverythingOfBothSlots) {
 }
 
 TEST_F(MainMenuTest, TeamSwapRules) {
-  Party& p = battle.party;
+  Party& p = game.party;
   auto setup = [&](int actives, bool lock0) {
     clearparty(p);
     for (int s = 0; s < actives; s++) p.hero[s] = s + 1;

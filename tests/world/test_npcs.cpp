@@ -10,7 +10,8 @@
 #include "battle/battle.h"
 #include "engine/engine.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/game.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "testutil.h"
@@ -27,7 +28,7 @@ class NpcTest : public WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    world.gen[39] = 10;
+    game.gen[39] = 10;
     openmap(10, 8);
     plat::seedrandom(7);
   }
@@ -339,7 +340,7 @@ TEST_F(NpcTest, NpcsBlockEachOthersDestinations) {
   EXPECT_EQ(a.dir, 3);
   EXPECT_EQ(b.x, 56);
   // With gen(44) bit 2 NPCs pass through each other.
-  world.gen[44] = 4;
+  game.gen[44] = 4;
   NPCInst& c = place(0, 0, 20, 20, 1);
   NPCInst& d = place(1, 1, 60, 20, 3);
   d.xleft = 20;
@@ -461,7 +462,7 @@ TEST_F(NpcTest, InstancesNamingNoDefinitionStandStillAndDrawNothing) {
 TEST_F(NpcTest, CrowdStepsMatchTheOneByOneComparison) {
   for (int wrap = 0; wrap < 2; wrap++) {
     resetworld();
-    world.gen[39] = 10;
+    game.gen[39] = 10;
     openmap(14, 10);
     world.map.gmap[5] = wrap;
     plat::seedrandom(11);

@@ -15,13 +15,14 @@
 #include <thread>
 
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/archive.h"
 #include "engine/records.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
-#include "world/gamestate.h"
+#include "session/gamestate.h"
 #include "world/savegame.h"
 #include "world/tags.h"
 #include "worldtest.h"
@@ -33,7 +34,7 @@ class SaveGameTest : public WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     world.session.savefile = dir.path() + "game.sav";
-    battle.paths.gamebase = dir.path() + "game";
+    game.paths.gamebase = dir.path() + "game";
     setbinsizefile(dir.path() + "binsize.bin");
     IntArray sizes(5, 0);
     sizes[4] = 44;  // map general data records of 22 words
@@ -57,7 +58,7 @@ class SaveGameTest : public WorldFixture {
   // Forgets the play-through, keeping where the game's files are.
   void forget() {
     resetplaythrough();
-    resetitems();
+    resetinventory();
   }
   // A slot's words, written straight into the save file.
   void putslot(int slot, const IntArray& words) {
@@ -72,7 +73,7 @@ class SaveGameTest : public WorldFixture {
 
 TEST_F(SaveGameTest, RoundTripKeepsTheValuesThatMatter) {
   World& w = world;
-  Party& p = battle.party;
+  Party& p = game.party;
   w.loop.curmap = 1;
   w.loop.money = 2000000000;
   w.loop.stepcount = 77;
@@ -104,9 +105,9 @@ TEST_F(SaveGameTest, RoundTripKeepsTheValuesThatMatter) {
   setslotlock(p, 40, 1);
   int item = 8;
   additem(item, 42);
-  items.inventory.slots[197] = InventorySlot{1, 254, 99, "Last item\x01" "99"};
-  items.shopstock.counter[99][49] = -1;
-  items.shopstock.counter[0][0] = 6;
+  game.inventory.slots[197] = InventorySlot{1, 254, 99, "Last item\x01" "99"};
+  game.shopstock.counter[99][49] = -1;
+  game.shopstock.counter[0][0] = 6;
   settag(2, 1);
   settag(2031, 1);
   NPCInst& npc = w.map.npcs[299];
@@ -120,7 +121,7 @@ TEST_F(SaveGameTest, RoundTripKeepsTheValuesThatMatter) {
   w.ridestate[0] = -1;
   w.ridestate[5] = 12;
   w.ridestate[21] = 3;
-  for (int k = 0; k < GENWORDS; k++) w.gen[k] = 1000 + k;
+  for (int k = 0; k < GENWORDS; k++) game.gen[k] = 1000 + k;
 
   ASSERT_TRUE(writesaveslot(2));
   forget();
@@ -158,16 +159,16 @@ TEST_F(SaveGameTest, RoundTripKeepsTheValuesThatMatter) {
   EXPECT_TRUE(slotlocked(p, 1));
   EXPECT_TRUE(slotlocked(p, 40));
   EXPECT_FALSE(slotlocked(p, 0));
-  EXPECT_EQ(items.inventory.slots[0].used, 1);
-  EXPECT_EQ(items.inventory.slots[0].item, 7);
-  EXPECT_EQ(items.inventory.slots[0].count, 42);
-  EXPECT_EQ(items.inventory.slots[197].item, 254);
-  EXPECT_EQ(items.inventory.slots[197].count, 99);
-  EXPECT_EQ(items.inventory.slots[197].text, "Last item\x01" "99");
-  EXPECT_EQ(items.inventory.slots[1].used, 0);
-  EXPECT_EQ(items.inventory.slots[1].text, std::string(11, ' '));
-  EXPECT_EQ(items.shopstock.counter[99][49], -1);
-  EXPECT_EQ(items.shopstock.counter[0][0], 6);
+  EXPECT_EQ(game.inventory.slots[0].used, 1);
+  EXPECT_EQ(game.inventory.slots[0].item, 7);
+  EXPECT_EQ(game.inventory.slots[0].count, 42);
+  EXPECT_EQ(game.inventory.slots[197].item, 254);
+  EXPECT_EQ(game.inventory.slots[197].count, 99);
+  EXPECT_EQ(game.inventory.slots[197].text, "Last item\x01" "99");
+  EXPECT_EQ(game.inventory.slots[1].used, 0);
+  EXPECT_EQ(game.inventory.slots[1].text, std::string(11, ' '));
+  EXPECT_EQ(game.shopstock.counter[99][49], -1);
+  EXPECT_EQ(game.shopstock.counter[0][0], 6);
   EXPECT_TRUE(istag(2));
   EXPECT_TRUE(istag(2031));
   EXPECT_FALSE(istag(3));
@@ -184,7 +185,7 @@ TEST_F(SaveGameTest, RoundTripKeepsTheValuesThatMatter) {
   // Exactly the game-state words of gen come back; the rest are the lump's.
   for (int k = 0; k < GENWORDS; k++) {
     bool state = k == 42 || (k >= 44 && k <= 54) || (k >= 57 && k <= 76);
-    EXPECT_EQ(w.gen[k], state ? 1000 + k : k == 0 ? 1 : k) << "gen(" << k << ")";
+    EXPECT_EQ(game.gen[k], state ? 1000 + k : k == 0 ? 1 : k) << "gen(" << k << ")";
   }
 }
 
@@ -226,7 +227,7 @@ TEST_F(SaveGameTest, HandWrittenSlotLoadsIntoTheExpectedState) {
 
   ASSERT_TRUE(readsaveslot(1));
   const World& w = world;
-  const Party& p = battle.party;
+  const Party& p = game.party;
   EXPECT_EQ(w.loop.curmap, 1);
   EXPECT_EQ(w.caravan.trailx[0], 15 + 60);  // origin (3, 2) of map 1 back on
   EXPECT_EQ(w.caravan.traily[0], -5 + 40);
@@ -235,11 +236,11 @@ TEST_F(SaveGameTest, HandWrittenSlotLoadsIntoTheExpectedState) {
   EXPECT_EQ(w.caravan.camx, 100);
   EXPECT_EQ(w.caravan.camy, 60);
   EXPECT_EQ(w.loop.money, -427);
-  EXPECT_EQ(w.gen[42], 9);
-  EXPECT_EQ(w.gen[44], 0x41);
-  EXPECT_EQ(w.gen[51], 2);
-  EXPECT_EQ(w.gen[55], 55);  // not a saved word: the lump's value
-  EXPECT_EQ(w.gen[95], 95);
+  EXPECT_EQ(game.gen[42], 9);
+  EXPECT_EQ(game.gen[44], 0x41);
+  EXPECT_EQ(game.gen[51], 2);
+  EXPECT_EQ(game.gen[55], 55);  // not a saved word: the lump's value
+  EXPECT_EQ(game.gen[95], 95);
   EXPECT_EQ(w.map.npcs[7].x, 3 + 3);  // the origin's tile numbers added as pixels
   EXPECT_EQ(w.map.npcs[7].y, 11 + 2);
   EXPECT_EQ(w.map.npcs[7].id, 4);
@@ -254,12 +255,12 @@ TEST_F(SaveGameTest, HandWrittenSlotLoadsIntoTheExpectedState) {
   EXPECT_EQ(p.levelmp[3][1], 6);
   EXPECT_EQ(p.exp[1][EXP_HELD], 50);
   EXPECT_EQ(p.names[0], "Bob");
-  EXPECT_EQ(items.inventory.slots[3].used, 1);
-  EXPECT_EQ(items.inventory.slots[3].item, 4);
-  EXPECT_EQ(items.inventory.slots[3].count, 12);
-  EXPECT_EQ(items.inventory.slots[3].text, "K");
+  EXPECT_EQ(game.inventory.slots[3].used, 1);
+  EXPECT_EQ(game.inventory.slots[3].item, 4);
+  EXPECT_EQ(game.inventory.slots[3].count, 12);
+  EXPECT_EQ(game.inventory.slots[3].text, "K");
   EXPECT_EQ(p.equipment[2][1], 8);
-  EXPECT_EQ(items.shopstock.counter[3][4], 9);
+  EXPECT_EQ(game.shopstock.counter[3][4], 9);
   EXPECT_TRUE(slotlocked(p, 0));
   EXPECT_FALSE(slotlocked(p, 1));
   EXPECT_TRUE(slotlocked(p, 2));
@@ -287,15 +288,15 @@ TEST_F(SaveGameTest, VersionTwoRebuildsTheMarkedBlocksFromTheHeroRecords) {
   putslot(0, s);
 
   ASSERT_TRUE(readsaveslot(0));
-  const PartyStats& ps = battle.party.partystats;
+  const PartyStats& ps = game.party.partystats;
   EXPECT_EQ(ps.stat[4][ROW_CURRENT][STAT_PICTURE], 5);
   EXPECT_EQ(ps.stat[4][ROW_CURRENT][STAT_PALETTE], 6);
   EXPECT_EQ(ps.stat[4][ROW_MAXIMUM][STAT_PICTURE], 7);
   EXPECT_EQ(ps.stat[4][ROW_MAXIMUM][STAT_PALETTE], 8);
   EXPECT_EQ(ps.stat[4][ROW_CURRENT][STAT_DEFAULTWEAPON], 10);
-  for (int k = 0; k < 5; k++) EXPECT_EQ(battle.party.partybits[4][k], 100 + k);
+  for (int k = 0; k < 5; k++) EXPECT_EQ(game.party.partybits[4][k], 100 + k);
   EXPECT_EQ(ps.stat[0][ROW_CURRENT][STAT_PICTURE], 0);  // an empty slot stays as it was
-  EXPECT_EQ(world.gen[95], 3);
+  EXPECT_EQ(game.gen[95], 3);
 }
 
 TEST_F(SaveGameTest, SlotsThatHoldNoSaveLoadNothing) {
@@ -317,11 +318,11 @@ TEST_F(SaveGameTest, SlotsThatHoldNoSaveLoadNothing) {
     if (!c.file.empty()) dir.write("game.sav", c.file);
     forget();
     world.loop.money = 5;
-    battle.party.hero[0] = 3;
+    game.party.hero[0] = 3;
     EXPECT_FALSE(readsaveslot(0));
     EXPECT_FALSE(saveslotinuse(0));
     EXPECT_EQ(world.loop.money, 5);
-    EXPECT_EQ(battle.party.hero[0], 3);
+    EXPECT_EQ(game.party.hero[0], 3);
   }
 }
 
@@ -537,7 +538,7 @@ std::vector<std::string> namesbeginning(const std::string& folder, const std::st
 // Money of a slot as loaded; -1 when the slot holds no save.
 int32_t moneyin(int slot) {
   resetplaythrough();
-  resetitems();
+  resetinventory();
   return readsaveslot(slot) ? world.loop.money : -1;
 }
 

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "battle/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "engine/engine.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "testutil.h"
 #include "world/tags.h"
 #include "world/textbox.h"
@@ -31,7 +32,7 @@ class TagsTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     // The world tables these routines use, back to their start values.
-    world.gen.assign(GENWORDS, 0);
+    game.gen.assign(GENWORDS, 0);
     world.tags.assign(TAGWORDS, 0);
     world.loop = LoopState{};
     world.map = MapState{};
@@ -39,8 +40,8 @@ class TagsTest : public EngineTest {
     battle = Battle{};
     clearinventory();
     world.session.gamebase = dir.file("game");
-    battle.paths.gamebase = dir.file("game");
-    battle.paths.workingfolder = dir.path();
+    game.paths.gamebase = dir.file("game");
+    game.paths.workingfolder = dir.path();
   }
 
   // Writes a lump of `count` records of `words` words, giving record r the
@@ -53,8 +54,8 @@ class TagsTest : public EngineTest {
   }
 
   void puthero(int slot, int hero, int hp) {
-    battle.party.hero[slot] = hero + 1;
-    battle.party.partystats.stat[slot][ROW_CURRENT][STAT_HP] = hp;
+    game.party.hero[slot] = hero + 1;
+    game.party.partystats.stat[slot][ROW_CURRENT][STAT_HP] = hp;
   }
 };
 
@@ -153,8 +154,8 @@ TEST_F(TagsTest, HeroTagsFollowTheParty) {
   EXPECT_EQ(istag(23), 0);  // slot 7 is the reserve
   EXPECT_EQ(istag(30), 1);
 
-  battle.party.hero[0] = 0;  // hero 0 (slot 1) now leads; hero 3 is gone
-  battle.party.hero[7] = 0;
+  game.party.hero[0] = 0;  // hero 0 (slot 1) now leads; hero 3 is gone
+  game.party.hero[7] = 0;
   refreshherotags();
   EXPECT_EQ(istag(12), 1);
   EXPECT_EQ(istag(20), 0);
@@ -165,7 +166,7 @@ TEST_F(TagsTest, HeroTagsCoverAtLeastSixtyHeroes) {
   std::vector<std::vector<int>> tags(60);
   tags[59] = {40, 41, 42, 43};
   writetagrecords(".dt0", HeroRecord::WORDS, HeroRecord::TAGS, tags);
-  world.gen[35] = 3;
+  game.gen[35] = 3;
   loadtagtables();
   puthero(0, 59, 1);
   refreshherotags();
@@ -185,8 +186,8 @@ TEST_F(TagsTest, ItemTagsFollowInventoryAndEquipment) {
   for (int t : {50, 51, 52, 53, 60, 61, 62, 63, 70, 71, 72, 73}) settag(t, 1);
   int item = 1;  // item 0
   additem(item, 3);
-  battle.party.equipment[2][0] = 5;   // item 4 worn by an active hero
-  battle.party.equipment[12][3] = 10;  // item 9 worn in the reserve
+  game.party.equipment[2][0] = 5;   // item 4 worn by an active hero
+  game.party.equipment[12][3] = 10;  // item 9 worn in the reserve
   refreshitemtags();
   EXPECT_EQ(istag(50), 1);
   EXPECT_EQ(istag(51), 1);

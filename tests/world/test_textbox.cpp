@@ -10,7 +10,8 @@
 #include "battle/battle.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
-#include "items/inventory.h"
+#include "game/game.h"
+#include "game/inventory.h"
 #include "script/script.h"
 #include "testutil.h"
 #include "world/tags.h"
@@ -59,7 +60,7 @@ class TextboxTest : public EngineTest {
     allocpages();
     defaultuicolors(eng.video.uicolors);
     // The world tables these routines use, back to their start values.
-    world.gen.assign(GENWORDS, 0);
+    game.gen.assign(GENWORDS, 0);
     world.tags.assign(TAGWORDS, 0);
     world.loop = LoopState{};
     world.map = MapState{};
@@ -68,16 +69,16 @@ class TextboxTest : public EngineTest {
     clearinventory();
     clearscriptstate();
     world.session.gamebase = dir.file("game");
-    battle.paths.gamebase = dir.file("game");
-    battle.paths.workingfolder = dir.path();
-    world.gen[39] = 20;
+    game.paths.gamebase = dir.file("game");
+    game.paths.workingfolder = dir.path();
+    game.gen[39] = 20;
     // A ".pal" lump (new layout, one palette) for the walkabouts that a
     // party change reloads.
     dir.write("game.pal", std::vector<uint8_t>{0x5C, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     setpalettegame(dir.file("game"));
-    battle.party.hero[0] = 1;  // hero 0 leads
-    battle.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = 10;
+    game.party.hero[0] = 1;  // hero 0 leads
+    game.party.partystats.stat[0][ROW_CURRENT][STAT_HP] = 10;
   }
   void writeboxes(const std::vector<SayBox>& boxes) { dir.write("game.say", say(boxes)); }
 };
@@ -115,7 +116,7 @@ TEST_F(TextboxTest, BoxAboveTheLastShowsInvalidTextbox) {
   b.words[13] = -1;  // money condition true: must not be used
   b.words[14] = 50;
   writeboxes({b, b, b, b});
-  world.gen[39] = 2;
+  game.gen[39] = 2;
   showtextbox(3);
   EXPECT_EQ(world.loop.showbox, 8);
   EXPECT_EQ(world.loop.textboxshown, 3);
@@ -148,7 +149,7 @@ TEST_F(TextboxTest, MissingOrShortLumpGivesZeroRecordsAndALogLine) {
 // ---- Text codes ------------------------------------------------------------------
 
 TEST_F(TextboxTest, TextCodesByTable) {
-  Party& p = battle.party;
+  Party& p = game.party;
   p.hero[0] = 0;
   p.hero[1] = 4;  // hero 3 in slot 1
   p.names[1] = "Ann";
@@ -192,7 +193,7 @@ TEST_F(TextboxTest, ReplacementIsNotScannedAgainAndTheLineIsCut) {
   scripts.strings[0].text = "${V0}";
   scripts.globals[0] = 5;
   EXPECT_EQ(substitutecodes("${S0}${V0}", 0), "${V0}5");
-  battle.party.names[0] = "Maximilian";
+  game.party.names[0] = "Maximilian";
   EXPECT_EQ(substitutecodes("Dear ${P0}, hello", 12), "Dear Maximil");
   EXPECT_EQ(substitutecodes(std::string(50, 'a'), -1).size(), 50u);
 }
@@ -228,7 +229,7 @@ TEST_F(TextboxTest, InsteadChainWithTagsAndAChoice) {
   boxes[3].words[TB_MONEYIF] = -1;
   boxes[3].words[TB_MONEY] = -30;
   writeboxes(boxes);
-  battle.party.names[0] = "Kay";
+  game.party.names[0] = "Kay";
   settag(5, 1);
   settag(11, 1);
   settag(21, 1);
@@ -311,8 +312,8 @@ TEST_F(TextboxTest, ConditionWordsAllZeroDoNothing) {
   EXPECT_EQ(istag(30), 0);
   EXPECT_EQ(world.loop.money, 0);
   EXPECT_EQ(countitem(3), 0);
-  EXPECT_EQ(battle.party.hero[0], 1);
-  EXPECT_EQ(slotlocked(battle.party, 0), 0);
+  EXPECT_EQ(game.party.hero[0], 1);
+  EXPECT_EQ(slotlocked(game.party, 0), 0);
 }
 
 TEST_F(TextboxTest, ItemsAndLocks) {
@@ -331,11 +332,11 @@ TEST_F(TextboxTest, ItemsAndLocks) {
   showtextbox(0);
   advancetextbox();
   EXPECT_EQ(countitem(3), 2);
-  EXPECT_NE(slotlocked(battle.party, 0), 0);
+  EXPECT_NE(slotlocked(game.party, 0), 0);
   showtextbox(1);
   advancetextbox();
   EXPECT_EQ(countitem(3), 1);
-  EXPECT_EQ(slotlocked(battle.party, 0), 0);
+  EXPECT_EQ(slotlocked(game.party, 0), 0);
 }
 
 TEST_F(TextboxTest, PartyRemovalKeepsTheLastHeroAndRefillsTheActiveParty) {
@@ -347,16 +348,16 @@ TEST_F(TextboxTest, PartyRemovalKeepsTheLastHeroAndRefillsTheActiveParty) {
   writeboxes({remove0, remove2});
   showtextbox(0);
   advancetextbox();
-  EXPECT_EQ(battle.party.hero[0], 1);  // the last hero stays
+  EXPECT_EQ(game.party.hero[0], 1);  // the last hero stays
 
-  battle.party.hero[9] = 3;  // hero 2 in the reserve
-  battle.party.names[9] = "Res";
+  game.party.hero[9] = 3;  // hero 2 in the reserve
+  game.party.names[9] = "Res";
   showtextbox(0);
   advancetextbox();
   // slot 0 emptied; the active party is empty, so slot 9 comes to slot 0
-  EXPECT_EQ(battle.party.hero[0], 3);
-  EXPECT_EQ(battle.party.names[0], "Res");
-  EXPECT_EQ(battle.party.hero[9], 0);
+  EXPECT_EQ(game.party.hero[0], 3);
+  EXPECT_EQ(game.party.names[0], "Res");
+  EXPECT_EQ(game.party.hero[9], 0);
 }
 
 TEST_F(TextboxTest, SwappingHeroesInAndOut) {
@@ -366,16 +367,16 @@ TEST_F(TextboxTest, SwappingHeroesInAndOut) {
   out.words[TB_PARTYIF] = -1;
   out.words[TB_SWAPHERO] = -1;  // hero 0 out of it
   writeboxes({in, out});
-  battle.party.hero[20] = 3;
+  game.party.hero[20] = 3;
   showtextbox(0);
   advancetextbox();
-  EXPECT_EQ(battle.party.hero[1], 3);
-  EXPECT_EQ(battle.party.hero[20], 0);
+  EXPECT_EQ(game.party.hero[1], 3);
+  EXPECT_EQ(game.party.hero[20], 0);
   showtextbox(1);
   advancetextbox();
-  EXPECT_EQ(battle.party.hero[0], 0);
-  EXPECT_EQ(battle.party.hero[40], 1);  // the first empty slot from 40 down
-  EXPECT_EQ(battle.party.hero[1], 3);
+  EXPECT_EQ(game.party.hero[0], 0);
+  EXPECT_EQ(game.party.hero[40], 1);  // the first empty slot from 40 down
+  EXPECT_EQ(game.party.hero[1], 3);
 }
 
 TEST_F(TextboxTest, TalkerWithFacingOneTurnsBackWhenTheBoxCloses) {

@@ -9,7 +9,8 @@
 #include "battle/battle.h"
 #include "engine/engine.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/game.h"
+#include "game/inventory.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "testutil.h"
@@ -29,9 +30,9 @@ class VehicleTest : public WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    world.gen[39] = 10;
+    game.gen[39] = 10;
     openmap(8, 6);
-    battle.party.hero[0] = 1;
+    game.party.hero[0] = 1;
     plat::seedrandom(3);
   }
   // Writes the ".veh" lump with one record of the given words.
@@ -248,9 +249,9 @@ TEST_F(VehicleTest, KeyActionsWhileRiding) {
   world.loop.showbox = 1;
   EXPECT_EQ(vehiclestep(), 0);
   world.loop.showbox = 0;
-  world.gen[44] = 2;
+  game.gen[44] = 2;
   EXPECT_EQ(vehiclestep(), 0);
-  world.gen[44] = 0;
+  game.gen[44] = 0;
   r[6] = BOARDING;  // still waiting for the vehicle to stop
   world.map.npcs[0].xleft = 4;
   EXPECT_EQ(vehiclestep(), 0);

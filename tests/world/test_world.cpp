@@ -2,14 +2,16 @@
 // time, tile animation, walls and edges, the camera.
 #include <gtest/gtest.h>
 
-#include "battle/chance.h"
+#include "game/chance.h"
 #include "engine/engine.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "testutil.h"
 #include "worldtest.h"
-#include "world/gamestate.h"
+#include "session/gamestate.h"
 #include "world/heroes.h"
-#include "world/mainloop.h"
+#include "session/mainloop.h"
+#include "world/timers.h"
 #include "world/maps.h"
 #include "world/world.h"
 
@@ -108,26 +110,26 @@ TEST_F(WorldTest, TimerText) {
 
 TEST_F(WorldTest, PlayTimeCarries) {
   World& w = world;
-  w.gen[51] = 0;
-  w.gen[52] = 23;
-  w.gen[53] = 59;
-  w.gen[54] = 59;
+  game.gen[51] = 0;
+  game.gen[52] = 23;
+  game.gen[53] = 59;
+  game.gen[54] = 59;
   w.loop.lastplaytick = plat::clockseconds();
   plat::advancems(1000);
   updateplaytime();
-  EXPECT_EQ(w.gen[54], 0);
-  EXPECT_EQ(w.gen[53], 0);
-  EXPECT_EQ(w.gen[52], 0);
-  EXPECT_EQ(w.gen[51], 1);
+  EXPECT_EQ(game.gen[54], 0);
+  EXPECT_EQ(game.gen[53], 0);
+  EXPECT_EQ(game.gen[52], 0);
+  EXPECT_EQ(game.gen[51], 1);
   updateplaytime();  // no second has passed
-  EXPECT_EQ(w.gen[54], 0);
-  w.gen[51] = 32767;
-  w.gen[52] = 23;
-  w.gen[53] = 59;
-  w.gen[54] = 59;
+  EXPECT_EQ(game.gen[54], 0);
+  game.gen[51] = 32767;
+  game.gen[52] = 23;
+  game.gen[53] = 59;
+  game.gen[54] = 59;
   plat::advancems(1000);
   updateplaytime();
-  EXPECT_EQ(w.gen[51], 32767);  // days stop counting
+  EXPECT_EQ(game.gen[51], 32767);  // days stop counting
 }
 
 TEST_F(WorldTest, TileAnimationOperations) {
@@ -186,29 +188,29 @@ TEST_F(WorldTest, CropAndWrapEdges) {
 TEST_F(WorldTest, CameraPanAndFocus) {
   openmap(40, 40);
   World& w = world;
-  w.gen[45] = 2;
-  w.gen[46] = 1;
-  w.gen[47] = 1;
-  w.gen[48] = 5;
+  game.gen[45] = 2;
+  game.gen[46] = 1;
+  game.gen[47] = 1;
+  game.gen[48] = 5;
   w.caravan.camx = 100;
   updatecamera();
   EXPECT_EQ(w.caravan.camx, 105);
-  EXPECT_EQ(w.gen[45], -1);
+  EXPECT_EQ(game.gen[45], -1);
   updatecamera();  // stopped
   EXPECT_EQ(w.caravan.camx, 105);
-  w.gen[45] = 3;  // focus beyond the map stops at once
-  w.gen[46] = 5000;
-  w.gen[47] = 0;
-  w.gen[48] = 10000;
-  w.gen[49] = 1;
+  game.gen[45] = 3;  // focus beyond the map stops at once
+  game.gen[46] = 5000;
+  game.gen[47] = 0;
+  game.gen[48] = 10000;
+  game.gen[49] = 1;
   updatecamera();
-  EXPECT_EQ(w.gen[45], -1);
+  EXPECT_EQ(game.gen[45], -1);
 }
 
 TEST_F(WorldTest, CameraFollowsAndClampsInCropMode) {
   openmap(20, 20);
-  world.gen[45] = 0;
-  world.gen[46] = 0;
+  game.gen[45] = 0;
+  game.gen[46] = 0;
   world.caravan.trailx[0] = 20;
   world.caravan.traily[0] = 380;
   updatecamera();

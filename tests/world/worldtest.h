@@ -4,7 +4,7 @@
 
 #include "battle/battle.h"
 #include "engine/video.h"
-#include "items/inventory.h"
+#include "game/inventory.h"
 #include "script/script.h"
 #include "testutil.h"
 #include "world/world.h"

@@ -1,3 +1,0 @@
-#include "world/program.h"
-
-int main(int argc, char** argv) { return veltamormain(argc, argv); }
