@@ -314,6 +314,7 @@ std::string entryinfo(const BrowseEntry& e) {
     case BROWSE_SUBFOLDER: return "Subdirectory";
     case BROWSE_ROOT: return "Root";
     case BROWSE_GAME: return e.caption;
+    case BROWSE_SETTINGS: return "Display, sound, keys and game pad (also Ctrl+F1)";
     default: return "";
   }
 }

@@ -16,6 +16,7 @@
 #include "engine/text.h"
 #include "engine/video.h"
 #include "platform/platform.h"
+#include "screens/settingsscreen.h"
 
 BrowserState browser;
 
@@ -54,6 +55,7 @@ KindLook kindlook(int kind) {
     case BROWSE_SUBFOLDER: return {9, 0};
     case BROWSE_GAME: return {7, 0};
     case BROWSE_ROOT: return {9, 8};
+    case BROWSE_SETTINGS: return {7, 8};
     default: return {8, 0};
   }
 }
@@ -87,6 +89,9 @@ void rebuild() {
   b.progressshown = 0;
   b.info.clear();
   buildbrowselist(progressstep);
+  // The settings screen's entry closes every list.
+  if (b.count >= BROWSEMAX) b.count = BROWSEMAX - 1;
+  b.entries[b.count++] = BrowseEntry{"", SETTINGSENTRY, "", BROWSE_SETTINGS};
   b.infocursor = b.info.empty() ? -1 : b.cursor;
   b.infotop = b.top;
 }
@@ -154,6 +159,9 @@ bool choose(std::string& chosen) {
       chosen = b.path + e.name;
       if (plat::isdir(chosen)) chosen += "/";
       return true;
+    case BROWSE_SETTINGS:
+      settingsscreen();
+      return false;
     default: return false;
   }
 }
@@ -217,6 +225,7 @@ std::string browsegame(std::string& startfolder, bool fadein) {
         b.top = std::clamp(b.top, b.cursor - (BROWSEROWS - 1), b.cursor);
       }
     }
+    if (ctrl && keystate(SC_F1) > 1) settingsscreen();
     if (ctrl && keystate(SC_H) > 1) {
       b.showhidden = !b.showhidden;
       rebuild();

@@ -23,7 +23,9 @@ enum BrowseKind {
   BROWSE_GAME = 3,        // a game that can be chosen
   BROWSE_ROOT = 4,        // the root folder "/"
   BROWSE_UNUSABLE = 6,    // a game file that cannot be read
+  BROWSE_SETTINGS = 7,    // the last entry: opens the settings screen
 };
+constexpr const char* SETTINGSENTRY = "Settings...";
 
 struct BrowseEntry {
   std::string name;     // the actual name (a drive or path entry: its path)

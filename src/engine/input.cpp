@@ -155,6 +155,8 @@ void resetinput() {
   in.focuspause = true;
   in.focuspaused = false;
   in.suspendhook = nullptr;
+  in.settingshook = nullptr;
+  in.insettings = false;
   std::copy(std::begin(DEFAULTKEYASSIGNMENTS), std::end(DEFAULTKEYASSIGNMENTS), in.keyassignments);
   in.controlkeys = DEFAULTCONTROLKEYS;
   std::fill(std::begin(in.controlstate), std::end(in.controlstate), 0);
@@ -367,6 +369,21 @@ void readcontrols() {
   if (keystate(SC_F12) > 1) {
     takescreenshot();
     clearkeystate(SC_F12);  // the screenshot key is not also a key of the game
+  }
+  if (in.settingshook && !in.insettings && keystate(SC_CTRL) > 0 && keystate(SC_F1) > 1) {
+    in.insettings = true;
+    try {
+      in.settingshook();
+    } catch (...) {
+      in.insettings = false;
+      throw;
+    }
+    in.insettings = false;
+    // Nothing pressed while it was open (nor Ctrl+F1) reaches this screen.
+    for (int k = 0; k < 128; k++) in.snapshot[k] = 0;
+    for (int k = 0; k < plat::PADKEYS; k++) in.padsnapshot[k] = 0;
+    for (int i = 0; i <= CTRL_EXTRA; i++) c[i] = 0;
+    return;
   }
   if (keystate(SC_PAUSE) != 0) return;  // Pause suspends the controls
 

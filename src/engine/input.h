@@ -162,6 +162,11 @@ struct InputState {
   bool focuspause = true;
   bool focuspaused = false;  // waiting for the focus now
   void (*suspendhook)(bool on) = nullptr;
+  // Ctrl+F1 opens the settings screen through this hook (set by the
+  // session), on every screen that reads the controls; none of the keys
+  // pressed while it is open reach the screen below.
+  void (*settingshook)() = nullptr;
+  bool insettings = false;
 
   // Controls. keyassignments keeps the calibration key (entry 11); the keys
   // of the controls are in controlkeys, which the settings may change.

@@ -38,6 +38,7 @@ struct SettingsState {
   Settings loaded;  // as read: the file is written only when file differs
   std::string path;  // "" = the configuration folder's "veltamor.ini"
   bool damaged = false;  // the file could not be used; the next write replaces it
+  bool inuse = false;    // the run read the file: the settings screen writes to it
 };
 
 // The file's full path.

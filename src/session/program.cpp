@@ -50,8 +50,9 @@ const char* USAGE_FOOTER =
     "  -b, -border N        1 adds blank rows above and below the picture\n"
     "  -d, -depth N         output depth 8, 24 or 32 bits (default 8)\n"
     "\nGAME is a .rpg file or an unpacked game folder holding archinym.lmp; without\n"
-    "one the file browser opens. Keys: F12 screenshot, Tab fast-forward (held, or\n"
-    "toggled: fastforward=toggle in the settings file). docs/keys.md has them all.\n"
+    "one the file browser opens. Keys: Ctrl+F1 the settings screen (display, sound,\n"
+    "keys, game pad), F12 screenshot, Tab fast-forward (held, or toggled: set on the\n"
+    "settings screen). docs/keys.md has them all.\n"
     "Input files hold one event a line: \"MS KEY down\", \"MS KEY up\" or \"MS KEY\"\n"
     "(a 60 ms tap), \"MS close\" (the window's close button), \"MS focus out\" or\n"
     "\"MS focus in\" (the window loses or gets back the focus), or \"MS pad0 BUTTON\"\n"
@@ -301,6 +302,7 @@ int veltamormain(int argc, char** argv) {
 
   opt.usesettings = !opt.headless || !opt.configfile.empty();
   if (!opt.configfile.empty()) eng.settings.path = opt.configfile;
+  eng.settings.inuse = opt.usesettings;
   if (opt.usesettings) {
     loadsettings();
     applysettings();

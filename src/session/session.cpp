@@ -31,6 +31,7 @@
 #include "game/equipment.h"
 #include "screens/itemsscreen.h"
 #include "screens/screens.h"
+#include "screens/settingsscreen.h"
 #include "screens/spellsscreen.h"
 #include "screens/statusscreen.h"
 #include "script/script.h"
@@ -163,6 +164,7 @@ void sethooks() {
   eng.input.quithook = [] { quitprogram(0); };
   eng.input.stopmusichook = stopallaudio;
   eng.input.suspendhook = suspendaudio;
+  eng.input.settingshook = settingsscreen;
   eng.screens.menusoundhook = playmenusound;
   eng.input.gamefile = world.session.gamefile;
   game.links.heronaming = heronaming;

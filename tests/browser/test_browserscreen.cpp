@@ -104,7 +104,12 @@ TEST_F(BrowserScreenTest, MovingWrapsPagesStopAndPathEntriesLeadUp) {
   std::string start = home + "games/";
   EXPECT_EQ(run(start), "");
   EXPECT_EQ(browser.cursor, browser.count - 1);
-  EXPECT_EQ(browser.info, "");  // the last entry is "bare.rpgdir", which cannot be chosen
+  // The last entry opens the settings screen; before it, "bare.rpgdir",
+  // which cannot be chosen, says nothing.
+  EXPECT_EQ(browser.entries[browser.cursor].kind, BROWSE_SETTINGS);
+  EXPECT_EQ(browser.info, "Display, sound, keys and game pad (also Ctrl+F1)");
+  EXPECT_EQ(browser.entries[browser.cursor - 1].name, "bare.rpgdir");
+  EXPECT_EQ(entryinfo(browser.entries[browser.cursor - 1]), "");
   tap("pgdn");  // from the first game, 16 on would pass the end: it stops there
   run(start);
   EXPECT_EQ(browser.cursor, browser.count - 1);

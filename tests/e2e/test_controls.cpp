@@ -1,7 +1,8 @@
 // Controls a player changes, end to end: keys assigned in the settings file,
 // a game controller through the input file's pad events.
-#include <gtest/gtest.h>
+#include <filesystem>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "gamerun.h"
@@ -27,10 +28,10 @@ TEST_F(ControlsTest, AnAssignedKeyWalksAndTheReplacedDefaultDoesNot) {
     std::string input;
     int x, y;
   } cases[] = {
-      {hold("d", READY, 300), 40, 20},         // the assigned key walks east
-      {hold("right", READY, 300), 20, 20},     // the arrow it replaced does not
-      {hold("pgdn", READY, 300), 20, 40},      // the second key of a control
-      {hold("left", READY, 300), 0, 20},       // controls not named keep their keys
+      {hold("d", READY, 300), 40, 20},      // the assigned key walks east
+      {hold("right", READY, 300), 20, 20},  // the arrow it replaced does not
+      {hold("pgdn", READY, 300), 20, 40},   // the second key of a control
+      {hold("left", READY, 300), 0, 20},    // controls not named keep their keys
   };
   for (const Case& c : cases) {
     auto state = play(c.input, READY + 1200, config);
@@ -72,8 +73,8 @@ TEST_F(ControlsTest, LosingTheFocusStopsTheGameUntilItComesBack) {
   EXPECT_FALSE(playing["focus_paused"].get<bool>());
   EXPECT_GT(playing["frames"].get<int>(), still["frames"].get<int>() + 40);  // 55 ms frames for 3 s
   // Back at READY + 1000: the game goes on (and walks on a new press).
-  auto back = play(away + std::to_string(READY + 1000) + " focus in\n" + hold("right", READY + 1200, 300),
-                   READY + 3000);
+  auto back =
+      play(away + std::to_string(READY + 1000) + " focus in\n" + hold("right", READY + 1200, 300), READY + 3000);
   EXPECT_FALSE(back["focus_paused"].get<bool>());
   EXPECT_FALSE(back["audio_suspended"].get<bool>());
   EXPECT_GE(back["x"].get<int>(), 40);
@@ -108,6 +109,71 @@ TEST_F(ControlsTest, FastForwardTogglesWithTab) {
   EXPECT_GT(fast["frames"].get<int>(), normal["frames"].get<int>() + 60);
   auto twice = play(tap("tab", READY) + tap("tab", READY + 500), READY + 2000, config);
   EXPECT_FALSE(twice["fastforward"].get<bool>());
+}
+
+// The settings screen, opened in play by Ctrl+F1: keys taken while it is
+// open never reach the game; a change goes into the settings file; Esc at
+// once leaves it as it was.
+class SettingsScreenTest : public GameRunTest {
+ protected:
+  // Ctrl+F1 at `at`, then the keys tapped 200 ms apart; `at` ends after them.
+  static std::string open(int& at, const std::vector<std::string>& keys) {
+    std::string in = std::to_string(at) + " ctrl down\n" + tap("f1", at + 50) + std::to_string(at + 200) + " ctrl up\n";
+    at += 400;
+    for (const std::string& k : keys) {
+      in += tap(k, at);
+      at += 200;
+    }
+    return in;
+  }
+  std::vector<std::string> config() { return {"--config", dir.file("settings.ini")}; }
+};
+
+TEST_F(SettingsScreenTest, AChangeReachesTheFileAndNoKeyReachesTheGame) {
+  build({{"game.yaml", ROOM}, {"room.yaml", ROOMMAP}});
+  int at = READY;
+  // Down to "Music volume", two steps right, Esc.
+  std::string in = open(at, {"down", "down", "down", "down", "right", "right", "esc"});
+  auto state = play(in, at + 500, config());
+  EXPECT_EQ(state["y"], 20);  // four Downs: not one reached the map
+  EXPECT_EQ(state["x"], 20);
+  EXPECT_TRUE(state["charscreen"].is_null());  // closed again
+  std::string file = readtext(dir.file("settings.ini"));
+  EXPECT_NE(file.find("musicvolume=10\n"), std::string::npos) << file;
+  // Open, then Esc at once: no file is written.
+  std::filesystem::remove(dir.file("settings.ini"));
+  at = READY;
+  play(open(at, {"esc"}), at + 500, config());
+  EXPECT_FALSE(dir.exists("settings.ini"));
+  // Still open at the end: the dump says so, and the game has not moved on.
+  at = READY;
+  auto open1 = play(open(at, {"down"}), at + 2000, config());
+  ASSERT_FALSE(open1["charscreen"].is_null());
+  EXPECT_EQ(open1["charscreen"]["name"], "settings");
+  EXPECT_EQ(open1["charscreen"]["cursor"], 1);
+}
+
+TEST_F(SettingsScreenTest, AKeyAssignedOnTheScreenWalksAtOnce) {
+  build({{"game.yaml", ROOM}, {"room.yaml", ROOMMAP}});
+  int at = READY;
+  std::vector<std::string> keys(9, "down");  // to "Keys..."
+  for (const char* k : {"enter", "down", "down", "down", "enter", "d", "esc", "esc"}) keys.push_back(k);
+  std::string in = open(at, keys);
+  in += hold("d", at + 200, 300);
+  auto state = play(in, at + 1500, config());
+  EXPECT_GE(state["x"].get<int>(), 40);
+  std::string file = readtext(dir.file("settings.ini"));
+  EXPECT_NE(file.find("key.right=d\n"), std::string::npos) << file;
+  // Esc while it waits for a key keeps the old one.
+  std::filesystem::remove(dir.file("settings.ini"));
+  at = READY;
+  keys = std::vector<std::string>(9, "down");
+  for (const char* k : {"enter", "enter", "esc", "esc", "esc"}) keys.push_back(k);
+  in = open(at, keys);
+  in += hold("up", at + 200, 300);
+  state = play(in, at + 1500, config());
+  EXPECT_EQ(state["y"], 0);
+  EXPECT_FALSE(dir.exists("settings.ini"));
 }
 
 }  // namespace
