@@ -32,10 +32,10 @@ INSIDE = {
         ["automation", "screenkit", "errors", "joystick"],
     ],
     "world": [
-        ["world", "grid", "tags"],
+        ["world", "grid"],
         ["maps", "walkabouts"],
         ["heroes", "npcs", "vehicles", "triggers"],
-        ["textbox", "timers"],
+        ["textbox", "timers", "tagdisplay"],
         ["savefile", "savegame"],
     ],
 }
@@ -57,7 +57,6 @@ KNOWN = {
     ("src/world/maps.cpp", "world/vehicles"),
     ("src/world/maps.cpp", "world/triggers"),
     ("src/world/maps.cpp", "world/textbox"),
-    ("src/world/tags.cpp", "world/textbox"),
     ("src/world/npcs.cpp", "world/textbox"),        # activation shows the NPC's box
     ("src/world/vehicles.cpp", "world/textbox"),
     ("src/world/textbox.cpp", "battle/battleloop"),  # a box's battle word fights the battle there and then

@@ -14,7 +14,7 @@
 #include "engine/records.h"
 #include "game/inventory.h"
 #include "platform/platform.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/world.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "world/maps.h"
 #include "world/savegame.h"
 #include "world/npcs.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/textbox.h"
 #include "world/vehicles.h"
 #include "world/world.h"

@@ -28,6 +28,8 @@ struct RecordsState {
 
 // Sign-extends the low 16 bits.
 inline int32_t storedword(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
+// The stored word (signed, little-endian) at p[0], p[1].
+inline int16_t storedwordat(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 // Open-file forms: record -1 reads or writes at the current position.
 bool loadrecord(int32_t* array, size_t arraysize, std::FILE* file, int count, int record);

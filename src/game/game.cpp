@@ -7,6 +7,7 @@
 
 #include "engine/archive.h"
 #include "engine/errors.h"
+#include "game/tags.h"
 #include "platform/platform.h"
 
 Game game;
@@ -42,6 +43,10 @@ void closeattackstore() { game.attacks = AttackStore{}; }
 
 void dumpgamedata(nlohmann::json& j) {
   j["gen"] = std::vector<int32_t>(game.gen.begin(), game.gen.end());
+  nlohmann::json tags = nlohmann::json::array();
+  for (int t = 0; t < TAGWORDS * 16; t++)
+    if (istag(t)) tags.push_back(t);
+  j["tags"] = tags;
   nlohmann::json hp = nlohmann::json::array();
   for (int s = 0; s < 4; s++) hp.push_back(game.party.partystats.stat[s][ROW_CURRENT][STAT_HP]);
   j["hp"] = hp;

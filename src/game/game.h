@@ -18,6 +18,9 @@
 #include "game/party.h"
 
 constexpr int GENWORDS = 199;  // general data words read at most
+constexpr int TAGWORDS = 127;  // tags 0..2031
+constexpr int TAGHEROES = 32768;  // hero records 0..32767 (gen(35) is a word)
+constexpr int TAGITEMS = 256;
 
 // Where the definition records are read from, set by the session once the
 // game is unpacked; every reset keeps it.
@@ -51,11 +54,22 @@ struct AttackStore {
   int recordwords = 0;  // recordsizeof(0)
 };
 
+// Four tag numbers per hero record (has, alive, leader, in the active party)
+// and per item record (have, in the inventory, equipped, equipped by an
+// active hero), loaded at the start of a game.
+struct TagTables {
+  IntArray herotags = IntArray(TAGHEROES * 4, 0);
+  int herotagcount = 0;  // hero records whose tags were loaded
+  IntArray itemtags = IntArray(TAGITEMS * 4, 0);
+};
+
 struct Game {
   RecordPaths paths;
   GameLinks links;
   IntArray gen = IntArray(GENWORDS, 0);
   int gencount = 0;  // words the ".gen" lump held
+  IntArray tags = IntArray(TAGWORDS, 0);
+  TagTables tagtables;
   Party party;
   Inventory inventory;
   ShopStock shopstock;
@@ -64,8 +78,8 @@ struct Game {
 
 extern Game game;
 
-// Empties every table of one game (the general data, the party, the
-// inventory, the stock counters, the attack store); the record paths and
+// Empties every table of one game (the general data, the tags and tag
+// tables, the party, the inventory, the stock counters, the attack store); the record paths and
 // the links stay.
 void resetgamedata();
 // Reads gen from the lump gamebase + ".gen" (a memory image); when it is
@@ -75,7 +89,7 @@ void loadgeneraldata(const std::string& gamebase, const std::string& missing = "
 void openattackstore();
 void closeattackstore();
 // Adds the game's part of the --dump-state record: gen (the general data),
-// hp (the active party's current HP), party, inventory, equipment and
+// tags (the numbers of the tags that are on), hp (the active party's current HP), party, inventory, equipment and
 // shopstock.
 void dumpgamedata(nlohmann::json& j);
 

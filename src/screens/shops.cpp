@@ -9,7 +9,7 @@
 #include "game/levels.h"
 #include "game/records.h"
 #include "game/inventory.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/textbox.h"
 #include "world/world.h"
 

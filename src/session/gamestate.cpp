@@ -26,7 +26,7 @@ void resetplaythrough() {
   w.loop.talknpc = -1;
   w.loop.statusline.clear();
   for (NPCInst& n : w.map.npcs) n = NPCInst{};
-  w.tags.assign(TAGWORDS, 0);
+  game.tags.assign(TAGWORDS, 0);
   for (int& v : w.ridestate) v = 0;
   for (Timer& t : w.loop.timers) t = Timer{};
   resetbattle();

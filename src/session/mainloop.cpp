@@ -1,5 +1,6 @@
 // The walking game's main loop.
 #include "session/mainloop.h"
+#include "world/tagdisplay.h"
 #include "world/timers.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@
 #include "world/npcs.h"
 #include "world/savegame.h"
 #include "session/session.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/textbox.h"
 #include "world/vehicles.h"
 #include "world/world.h"

@@ -43,7 +43,7 @@
 #include "world/maps.h"
 #include "world/npcs.h"
 #include "world/savegame.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/textbox.h"
 #include "world/world.h"
 

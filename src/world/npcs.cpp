@@ -15,7 +15,7 @@
 #include "world/triggers.h"
 #include "world/heroes.h"
 #include "world/maps.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/textbox.h"
 #include "world/vehicles.h"
 #include "world/world.h"

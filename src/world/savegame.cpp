@@ -97,7 +97,7 @@ void encodesaveslot(IntArray& words) {
     int fields[7] = {n.x - ox, n.y - oy, n.id, n.dir, n.frame, n.xleft, n.yleft};
     for (int f = 0; f < 7; f++) words[SAVE_NPCS + f * NPCBLOCK + i] = fields[f];
   }
-  for (int k = 0; k < TAGWORDS; k++) words[SAVE_TAGS + k] = w.tags[k];
+  for (int k = 0; k < TAGWORDS; k++) words[SAVE_TAGS + k] = game.tags[k];
   for (int s = 0; s < PARTYSLOTS; s++) {
     words[SAVE_HEROES + s] = p.hero[s];
     for (int r = 0; r < 2; r++)
@@ -206,7 +206,7 @@ void decodesaveslot(const IntArray& words) {
     n.xleft = field(5);
     n.yleft = field(6);
   }
-  for (int k = 0; k < TAGWORDS; k++) w.tags[k] = word(SAVE_TAGS + k);
+  for (int k = 0; k < TAGWORDS; k++) game.tags[k] = word(SAVE_TAGS + k);
   for (int s = 0; s < PARTYSLOTS; s++) {
     p.hero[s] = word(SAVE_HEROES + s);
     for (int r = 0; r < 2; r++)

@@ -25,15 +25,13 @@
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/vehicles.h"
 #include "world/world.h"
 
 // ---- The record ----------------------------------------------------------------
 
 namespace {
-
-int wordat(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 std::string choiceat(const uint8_t* p) {
   std::string text(reinterpret_cast<const char*>(p), TEXTBOXCHOICELEN);
@@ -45,13 +43,13 @@ std::string choiceat(const uint8_t* p) {
 
 void decodetextbox(const uint8_t* b, TextboxRecord& box) {
   for (int i = 0; i < 8; i++) box.lines[i].assign(reinterpret_cast<const char*>(b + TEXTBOXLINELEN * i), TEXTBOXLINELEN);
-  for (int i = 0; i < TEXTBOXWORDS; i++) box.words[i] = wordat(b + 305 + 2 * i);
+  for (int i = 0; i < TEXTBOXWORDS; i++) box.words[i] = storedwordat(b + 305 + 2 * i);
   box.boxbits = b[348];
   box.choicetext[0] = choiceat(b + 349);
-  box.choicetag[0] = wordat(b + 364);
+  box.choicetag[0] = storedwordat(b + 364);
   box.choicetext[1] = choiceat(b + 367);
-  box.choicetag[1] = wordat(b + 382);
-  for (int i = 0; i < TEXTBOXLOOKS; i++) box.appearance[i] = wordat(b + 386 + 2 * i);
+  box.choicetag[1] = storedwordat(b + 382);
+  for (int i = 0; i < TEXTBOXLOOKS; i++) box.appearance[i] = storedwordat(b + 386 + 2 * i);
 }
 
 void loadtextbox(int n, TextboxRecord& box) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/tags.h"
+#include "game/tags.h"
 
 constexpr int TEXTBOXBYTES = 400;
 constexpr int TEXTBOXLINELEN = 38;

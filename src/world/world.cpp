@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "world/maps.h"
-#include "world/tags.h"
+#include "game/tags.h"
 
 World world;
 
@@ -27,10 +27,6 @@ void dumpworldstate(nlohmann::json& j) {
   j["x"] = c.trailx[0];
   j["y"] = c.traily[0];
   j["dir"] = c.traildir[0];
-  nlohmann::json tags = nlohmann::json::array();
-  for (int t = 0; t < TAGWORDS * 16; t++)
-    if (istag(t)) tags.push_back(t);
-  j["tags"] = tags;
   j["stepcount"] = w.loop.stepcount;
   nlohmann::json caravan = nlohmann::json::array();
   for (int i = 0; i < TRAILLEN; i++)

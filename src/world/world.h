@@ -13,7 +13,6 @@
 #include "game/game.h"
 
 constexpr int GMAPWORDS = 22;  // map general data words used
-constexpr int TAGWORDS = 127;  // tags 0..2031
 constexpr int NPCCOUNT = 300;
 constexpr int NPCDEFCOUNT = 36;
 constexpr int NPCDEFWORDS = 15;
@@ -144,15 +143,12 @@ struct RideWalk {
   bool walkwrapped = false;
 };
 
-// The textbox on screen and the tag tables the tags and textboxes keep:
-// the loaded box (lines after the text codes, the 21 conditional words, the
-// choices, the box bits and the 7 appearance words), the hero and item tag
-// numbers loaded at the start of a game, and the F4 tag display's cursor.
+// The textbox on screen: the loaded box (lines after the text codes, the 21
+// conditional words, the choices, the box bits and the 7 appearance words);
+// and the F4 tag display's cursor.
 constexpr int TEXTBOXLINES = 8;
 constexpr int TEXTBOXWORDS = 21;
 constexpr int TEXTBOXLOOKS = 7;
-constexpr int TAGHEROES = 32768;  // hero records 0..32767 (gen(35) is a word)
-constexpr int TAGITEMS = 256;
 constexpr int TAGDISPLAYROWS = 5;
 
 struct TextboxState {
@@ -163,12 +159,6 @@ struct TextboxState {
   int choicetag[2] = {};
   int appearance[TEXTBOXLOOKS] = {};
   int choiceflash = 0;  // flips on every drawing of the choice
-  // Four tag numbers per hero record (has, alive, leader, in the active
-  // party) and per item record (have, in the inventory, equipped, equipped
-  // by an active hero).
-  IntArray herotags = IntArray(TAGHEROES * 4, 0);
-  int herotagcount = 0;  // hero records whose tags were loaded
-  IntArray itemtags = IntArray(TAGITEMS * 4, 0);
   // The tag display: cursor, top row and the names of the rows shown.
   int tagcursor = 0;
   int tagtop = 0;
@@ -243,7 +233,6 @@ struct NPCOccupancy {
 
 struct World {
   SessionState session;
-  IntArray tags = IntArray(TAGWORDS, 0);
   int ridestate[22] = {};
   RideWalk ride;
   MapState map;

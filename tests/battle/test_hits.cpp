@@ -9,7 +9,7 @@
 #include "battle/targeting.h"
 #include "fighttest.h"
 #include "platform/platform.h"
-#include "world/tags.h"
+#include "game/tags.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "screens/items.h"
 #include "script/script.h"
 #include "testutil.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/world.h"
 
 class ItemsTest : public EngineTest {

@@ -11,7 +11,7 @@
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
-#include "world/tags.h"
+#include "game/tags.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class WorldCommands : public ScriptTest {
     ScriptTest::SetUp();
     world.session.workingfolder = dir.path();
     world.session.gamebase = dir.path() + "game";
-    std::fill(world.tags.begin(), world.tags.end(), 0);
+    std::fill(game.tags.begin(), game.tags.end(), 0);
     std::fill(world.map.gmap.begin(), world.map.gmap.end(), 0);
     std::fill(world.map.tap.begin(), world.map.tap.end(), 0);
     for (auto& d : world.map.npcdefs) std::fill(std::begin(d), std::end(d), 0);

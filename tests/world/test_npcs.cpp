@@ -19,7 +19,7 @@
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/world.h"
 
 namespace {
@@ -166,10 +166,10 @@ TEST_F(NpcTest, OneTimeFlagBeyondTheTagSetIsLoggedAndChangesNoTag) {
   leaderat(40, 40, 0);
   def(0, {{6, 4}, {11, 1500}, {5, 2}});
   NPCInst& n = place(0, 0, 40, 20, 0);
-  std::vector<int32_t> before(world.tags.begin(), world.tags.end());
+  std::vector<int32_t> before(game.tags.begin(), game.tags.end());
   activatenpc(0);
   EXPECT_EQ(countitem(4), 1);
-  EXPECT_EQ(std::vector<int32_t>(world.tags.begin(), world.tags.end()), before);
+  EXPECT_EQ(std::vector<int32_t>(game.tags.begin(), game.tags.end()), before);
   EXPECT_EQ(n.id, 1);  // tag 2500 reads as off: the NPC stays
   EXPECT_NE(logtext().find("setbit overflow"), std::string::npos);
 }

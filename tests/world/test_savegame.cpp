@@ -24,7 +24,7 @@
 #include "script/script.h"
 #include "session/gamestate.h"
 #include "world/savegame.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "worldtest.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "engine/engine.h"
 #include "game/inventory.h"
 #include "testutil.h"
-#include "world/tags.h"
+#include "game/tags.h"
+#include "world/tagdisplay.h"
 #include "world/textbox.h"
 #include "world/world.h"
 
@@ -33,7 +34,7 @@ class TagsTest : public EngineTest {
     EngineTest::SetUp();
     // The world tables these routines use, back to their start values.
     game.gen.assign(GENWORDS, 0);
-    world.tags.assign(TAGWORDS, 0);
+    game.tags.assign(TAGWORDS, 0);
     world.loop = LoopState{};
     world.map = MapState{};
     world.textbox = TextboxState{};
@@ -90,21 +91,21 @@ TEST_F(TagsTest, SettingFromSignedValues) {
   EXPECT_EQ(istag(0), 0);
   settagvalue(2031);
   EXPECT_EQ(istag(2031), 1);
-  EXPECT_EQ(world.tags[126], 1 << 15);
+  EXPECT_EQ(game.tags[126], 1 << 15);
 }
 
 TEST_F(TagsTest, OutOfRangeTagChangesNothingAndIsLogged) {
-  IntArray before = world.tags;
+  IntArray before = game.tags;
   settagvalue(2032);
   settagvalue(-3000);
-  EXPECT_EQ(world.tags, before);
+  EXPECT_EQ(game.tags, before);
   EXPECT_NE(logtext().find("setbit overflow"), std::string::npos);
 }
 
 TEST_F(TagsTest, ReservedTagsNeverChange) {
   settag(0, 1);
   settag(1, 1);
-  EXPECT_EQ(world.tags[0], 0);
+  EXPECT_EQ(game.tags[0], 0);
 }
 
 TEST_F(TagsTest, NamesFromTheLump) {

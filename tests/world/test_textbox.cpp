@@ -14,7 +14,7 @@
 #include "game/inventory.h"
 #include "script/script.h"
 #include "testutil.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/textbox.h"
 #include "world/world.h"
 
@@ -61,7 +61,7 @@ class TextboxTest : public EngineTest {
     defaultuicolors(eng.video.uicolors);
     // The world tables these routines use, back to their start values.
     game.gen.assign(GENWORDS, 0);
-    world.tags.assign(TAGWORDS, 0);
+    game.tags.assign(TAGWORDS, 0);
     world.loop = LoopState{};
     world.map = MapState{};
     world.textbox = TextboxState{};

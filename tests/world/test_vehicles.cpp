@@ -18,7 +18,7 @@
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
-#include "world/tags.h"
+#include "game/tags.h"
 #include "world/vehicles.h"
 #include "world/world.h"
 

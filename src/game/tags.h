@@ -1,6 +1,6 @@
-// The tag set (tags 0..2031 in 127 words), the tag-condition rule, the tag
-// names, the hero and item tags derived from the party and the inventory,
-// and the F4 tag display.
+// The tag set (tags 0..2031 in 127 words), the tag-condition rule, and the
+// hero and item tags derived from the party and the inventory. The tag
+// names and the F4 tag display: world/tagdisplay.h.
 #pragma once
 
 #include <string>
@@ -17,10 +17,6 @@ bool tagcondition(int cond, bool deflt);
 // values -1..1 change nothing.
 void settagvalue(int t);
 
-// The name of tag n from the ".tmn" lump (at most 20 characters); empty when
-// the lump or the record is missing.
-std::string tagname(int n);
-
 // Reads the four tag numbers of every hero record 0..max(gen(35), 59) and of
 // every item record 0..255 (done at the start of every game).
 void loadtagtables();
@@ -28,9 +24,3 @@ void loadtagtables();
 // the item tags from the inventory and the equipment.
 void refreshherotags();
 void refreshitemtags();
-
-// One frame of the F4 tag display: the keys that move the cursor or change
-// the cursor's tag, then the drawing.
-void tagdisplay(int page);
-// The main loop's name for tagdisplay.
-void drawtagdisplay(int page);

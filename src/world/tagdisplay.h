@@ -1,0 +1,14 @@
+// The tag names of the ".tmn" lump and the F4 tag display.
+#pragma once
+
+#include <string>
+
+// The name of tag n from the ".tmn" lump (at most 20 characters); empty when
+// the lump or the record is missing.
+std::string tagname(int n);
+
+// One frame of the F4 tag display: the keys that move the cursor or change
+// the cursor's tag, then the drawing.
+void tagdisplay(int page);
+// The main loop's name for tagdisplay.
+void drawtagdisplay(int page);
