@@ -741,6 +741,8 @@ int32_t directnode(Direct& d, int32_t p) {
 }
 
 int32_t cmdnode(Direct& d, int32_t p, int32_t depth);
+int32_t cmdcommand(Direct& d, const int32_t* n, int32_t p, int32_t depth);
+int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth);
 
 // An argument of a node with commands: the step before it, the descent into
 // it and the argument itself. Leaves and subtrees without commands are
@@ -755,12 +757,14 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth);
   if (op < DOP_C_COMMAND) {
     scripts.steps += 3;
     pollsdue(d);
-    int32_t v = directnode(d, p);
+    int32_t v = directhere(d, p);
     d.pollmark = scripts.steps >> BUSYSHIFT;
     scripts.steps += 1;
     return v;
   }
   scripts.steps += 2;
+  if (op == DOP_C_COMMAND) return cmdcommand(d, d.code + p, p, depth);
+  if (op == DOP_C_MATH) return cmdmath(d, d.code + p, depth);
   return cmdnode(d, p, depth);
 }
 
@@ -844,6 +848,19 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth);
   return directop(d, id, scripts.scriptargs[0], scripts.scriptargs[1]);
 }
 
+// A loop's body: a block's statements in place, or any other node.
+[[gnu::always_inline]] inline void cmdbody(Direct& d, int32_t p, int32_t depth) {
+  if (d.ops[p] != DOP_C_BLOCK) {
+    cmdnode(d, p, depth);
+    return;
+  }
+  const int32_t* n = d.code + p;
+  int32_t argc = n[2];
+  scripts.steps += 1;
+  for (int k = 0; k < argc; k++) cmdarg(d, n[3 + k], depth + 1);
+  scripts.steps += 2;
+}
+
 int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
   const int32_t* n = d.code + p;
   const int32_t* a = n + 3;
@@ -878,7 +895,7 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
         scripts.steps += 1;  // the test
         if (cond == 0) break;
         scripts.steps += 1;  // the descent into the body
-        cmdnode(d, a[1], depth + 1);
+        cmdbody(d, a[1], depth + 1);
         scripts.steps += 1;  // the step after the body
       }
       scripts.steps += 1;
@@ -899,7 +916,7 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
         int32_t x = var ? *var : getscriptvar(ref);
         if ((x > end && step > 0) || (x < end && step < 0)) break;
         scripts.steps += 1;  // the descent into the body
-        cmdnode(d, a[4], depth + 1);
+        cmdbody(d, a[4], depth + 1);
         scripts.steps += 1;  // the step after the body
         if (var)
           *var = wrapadd(*var, step);
