@@ -425,7 +425,7 @@ int32_t directnode(Direct& d, int32_t p);
   return mathop(id, a, b);
 }
 
-int32_t directmath(Direct& d, const int32_t* n) {
+[[gnu::noinline]] int32_t directmath(Direct& d, const int32_t* n) {
   int32_t id = n[1], argc = n[2];
   int32_t* args = scripts.scriptargs;
   if (argc == 2 && id != MATH_LOGAND && id != MATH_LOGOR) {
@@ -471,14 +471,58 @@ int32_t directroot(Direct& d) {
 // arguments handed over, the callee's root block, and the end of the callee
 // as endscript does it. Only called when the callee and every script it may
 // call are cached and direct (callsdirect), so no start loads or evicts code.
-int32_t directcall(Direct& d, const int32_t* n) {
+int32_t directhere(Direct& d, int32_t p);
+
+// The cache entry holding script id; -1 when it is not cached.
+[[gnu::always_inline]] inline int cachedentry(int32_t id) {
+  for (int e = 0; e < SCRIPTCACHESIZE; e++)
+    if (scripts.cache[e].id == id) return e;
+  return -1;
+}
+
+// startscript(id, slot, newcall false, "indirect", table 0) followed by
+// setscriptarg for every argument, done in place when the start cannot fail
+// (a free slot, the code cached, room on the heap), with the same counts,
+// slot fields and cleared variables; otherwise by those routines, with
+// their messages. False when the script was not started.
+[[gnu::always_inline]] inline bool directstart(int32_t id, int slot, const int32_t* v, int argc) {
+  int e = id != 0 && slot < SCRIPTSLOTCOUNT - 1 ? cachedentry(id) : -1;
+  ScriptSlot& s = scripts.slots[slot];
+  if (e < 0 || s.heapbase + scripts.cache[e].varcount > SCRIPTHEAPSIZE - 1) {
+    if (startscript(id, slot, false, INDIRECT, 0) != 1) return false;
+    for (int i = argc - 1; i >= 0; i--) setscriptarg(i, v[i]);
+    return true;
+  }
+  ScriptCode& code = scripts.cache[e];
+  code.timesrun += 1;
+  scripts.usecounter += 1;
+  code.lastused = scripts.usecounter;
+  s.codeslot = e;
+  s.state = STATE_READ;
+  s.ptr = 0;
+  s.retval = 0;
+  s.depth = 0;
+  s.id = id;
+  s.kind = s.value = s.argc = s.argn = s.waitarg = 0;
+  int32_t varcount = code.varcount;
+  int32_t* vars = scripts.heap + s.heapbase;
+  scripts.slots[slot + 1].heapbase = s.heapbase + varcount;
+  for (int k = 0; k < varcount; k++) vars[k] = 0;
+  code.users += 1;
+  scripts.currentscript = slot;
+  int32_t passed = code.argcount == 999 ? argc : std::min(argc, code.argcount);
+  passed = std::min(passed, varcount);
+  for (int i = 0; i < passed; i++) vars[i] = v[i];
+  return true;
+}
+
+[[gnu::noinline]] int32_t directcall(Direct& d, const int32_t* n) {
   int32_t id = n[1], argc = n[2];
   int32_t v[SCRIPTARGCOUNT];
-  for (int k = 0; k < argc; k++) v[k] = directarg(d, n[3 + k]);
+  for (int k = 0; k < argc; k++) v[k] = directhere(d, n[3 + k]);
   if (d.halt != HALT_NONE || steplimitreached(d)) return 0;
   int caller = scripts.currentscript;
-  if (startscript(id, caller + 1, false, INDIRECT, 0) != 1) return argc > 0 ? v[argc - 1] : 0;
-  for (int i = argc - 1; i >= 0; i--) setscriptarg(i, v[i]);
+  if (!directstart(id, caller + 1, v, argc)) return argc > 0 ? v[argc - 1] : 0;
   ScriptSlot& cs = scripts.slots[caller + 1];
   ScriptCode& cc = scripts.cache[cs.codeslot];
   Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
@@ -499,7 +543,14 @@ int32_t directcall(Direct& d, const int32_t* n) {
   cs.state = STATE_DONE;
   cc.users -= 1;
   scripts.currentscript = caller;
-  ensurescriptcode(caller, true);
+  // ensurescriptcode(caller, true); nothing evicts code while a subtree is
+  // evaluated in one go, so the caller's code is still cached.
+  if (int e = scripts.slots[caller].codeslot; e >= 0) {
+    scripts.usecounter += 1;
+    scripts.cache[e].lastused = scripts.usecounter;
+  } else {
+    ensurescriptcode(caller, true);
+  }
   return cs.retval;
 }
 
@@ -689,7 +740,7 @@ int32_t directnode(Direct& d, int32_t p) {
     case DOP_DECLOCAL:
       return directlocalassign<MATH_DEC>(d, n);
     case DOP_RETURN: {
-      int32_t v = directnode(d, a[0]);
+      int32_t v = directhere(d, a[0]);
       d.slot->retval = v;
       return v;
     }
@@ -700,7 +751,7 @@ int32_t directnode(Direct& d, int32_t p) {
       d.exitresult = 0;
       return 0;
     case DOP_EXITRETURN: {
-      int32_t v = directnode(d, a[0]);
+      int32_t v = directarg(d, a[0]);
       if (d.halt != HALT_NONE) return 0;
       d.slot->retval = v;
       d.halt = HALT_EXIT;
