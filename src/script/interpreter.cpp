@@ -455,13 +455,15 @@ bool steplimitreached(Direct& d) {
 
 const std::string INDIRECT = "indirect";
 
+void directstatement(Direct& d, int32_t p);
+
 // The statements of the root block at 0 (a do block); the number of them
 // the walk would count as evaluated: all, or the one an exit left from.
 int32_t directroot(Direct& d) {
   const int32_t* n = d.code;
   int32_t argc = n[2];
   int32_t k = 0;
-  for (; k < argc && d.halt == HALT_NONE; k++) directnode(d, n[3 + k]);
+  for (; k < argc && d.halt == HALT_NONE; k++) directstatement(d, n[3 + k]);
   return d.halt == HALT_EXIT ? k - 1 : argc;
 }
 
@@ -637,6 +639,14 @@ template <typename F>
       return directlocalassign<MATH_INC>(d, n);
     case DOP_DECLOCAL:
       return directlocalassign<MATH_DEC>(d, n);
+    case DOP_EXITRETURN: {
+      int32_t v = directarg(d, n[3]);
+      if (d.halt != HALT_NONE) return 0;
+      d.slot->retval = v;
+      d.halt = HALT_EXIT;
+      d.exitresult = v;
+      return 0;
+    }
     default:
       return directnode(d, p);
   }
@@ -651,6 +661,25 @@ template <typename F>
   const int32_t* n = d.code + p;
   int32_t argc = n[2];
   for (int k = 0; k < argc && d.halt == HALT_NONE; k++) directhere(d, n[3 + k]);
+}
+
+// A statement of a block: ifs and returns too in place.
+[[gnu::always_inline]] inline void directstatement(Direct& d, int32_t p) {
+  const int32_t* n = d.code + p;
+  switch (static_cast<DirectOp>(d.ops[p])) {
+    case DOP_IF:
+      if (directhere(d, n[3]) != 0)
+        directbody(d, n[4]);
+      else
+        directbody(d, n[5]);
+      return;
+    case DOP_RETURN:
+      d.slot->retval = directhere(d, n[3]);
+      return;
+    default:
+      directhere(d, p);
+      return;
+  }
 }
 
 int32_t directnode(Direct& d, int32_t p) {
@@ -708,7 +737,7 @@ int32_t directnode(Direct& d, int32_t p) {
     }
     case DOP_BLOCK: {
       int32_t argc = n[2];
-      for (int k = 0; k < argc && d.halt == HALT_NONE; k++) directhere(d, a[k]);
+      for (int k = 0; k < argc && d.halt == HALT_NONE; k++) directstatement(d, a[k]);
       return 0;
     }
     case DOP_IF:
