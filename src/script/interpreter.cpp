@@ -459,7 +459,7 @@ void directstatement(Direct& d, int32_t p);
 
 // The statements of the root block at 0 (a do block); the number of them
 // the walk would count as evaluated: all, or the one an exit left from.
-int32_t directroot(Direct& d) {
+[[gnu::always_inline]] inline int32_t directroot(Direct& d) {
   const int32_t* n = d.code;
   int32_t argc = n[2];
   int32_t k = 0;
@@ -482,6 +482,12 @@ int32_t directhere(Direct& d, int32_t p);
   return -1;
 }
 
+[[gnu::noinline]] bool startbyroutine(int32_t id, int slot, const int32_t* v, int argc) {
+  if (startscript(id, slot, false, INDIRECT, 0) != 1) return false;
+  for (int i = argc - 1; i >= 0; i--) setscriptarg(i, v[i]);
+  return true;
+}
+
 // startscript(id, slot, newcall false, "indirect", table 0) followed by
 // setscriptarg for every argument, done in place when the start cannot fail
 // (a free slot, the code cached, room on the heap), with the same counts,
@@ -490,11 +496,7 @@ int32_t directhere(Direct& d, int32_t p);
 [[gnu::always_inline]] inline bool directstart(int32_t id, int slot, const int32_t* v, int argc) {
   int e = id != 0 && slot < SCRIPTSLOTCOUNT - 1 ? cachedentry(id) : -1;
   ScriptSlot& s = scripts.slots[slot];
-  if (e < 0 || s.heapbase + scripts.cache[e].varcount > SCRIPTHEAPSIZE - 1) {
-    if (startscript(id, slot, false, INDIRECT, 0) != 1) return false;
-    for (int i = argc - 1; i >= 0; i--) setscriptarg(i, v[i]);
-    return true;
-  }
+  if (e < 0 || s.heapbase + scripts.cache[e].varcount > SCRIPTHEAPSIZE - 1) return startbyroutine(id, slot, v, argc);
   ScriptCode& code = scripts.cache[e];
   code.timesrun += 1;
   scripts.usecounter += 1;
