@@ -5,13 +5,23 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# The web build: WEB_BUILD/node/veltamor.js and WEB_BUILD/web/ (make web).
+WEB_BUILD ?= build-web
+WEB_OUT := $(abspath $(WEB_BUILD))
+# Debian's emscripten finds its JavaScript modules only through NODE_PATH.
+EMENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps build run test debug asan tsan bench fuzz soak clean install uninstall
+.PHONY: all deps webdeps build web run test debug asan tsan bench fuzz soak clean install uninstall
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+# What the web build and its tests need besides (emscripten, chromium, npm
+# packages); make run never installs these.
+webdeps: deps
+	@scripts/install-web-deps.sh
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -32,7 +42,17 @@ install: deps $(BUILD)/CMakeCache.txt
 uninstall:
 	cmake --build $(BUILD) --target uninstall
 
-test: build
+# The player built with emscripten from the same sources: one set of
+# objects linked for node (headless runs) and for the page.
+web: webdeps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target demo
+	$(EMENV) emcmake cmake -S web -B $(WEB_BUILD)/cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVELTAMOR_WEB_OUT=$(WEB_OUT) -DVELTAMOR_DEMO=$(abspath $(BUILD))/demo.rpg
+	$(EMENV) cmake --build $(WEB_BUILD)/cmake -j $(JOBS)
+
+# Every test, the web build's among them.
+test: build web
+	cmake -S . -B $(BUILD) -DVELTAMOR_WEB_BUILD=$(WEB_OUT)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 debug: deps
@@ -69,4 +89,4 @@ soak: deps
 	python3 fuzz/soak.py --player build-asan/veltamor --game build-asan/demo.rpg --minutes $(MINUTES) --out soak-out
 
 clean:
-	rm -rf $(BUILD) build-debug build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) $(WEB_BUILD) build-debug build-asan build-tsan build-fuzz

@@ -27,7 +27,7 @@ FOLDERS = [["platform"], ["engine"], ["audio"], ["game"], ["script"], ["world"],
 INSIDE = {
     "engine": [
         ["debuglog", "archive", "workfolder", "records", "inputthread"],
-        ["video", "palette", "sprites", "tilemap", "text", "font", "pngfile"],
+        ["video", "palette", "sprites", "tilemap", "text", "font", "pngfile", "webpng"],
         ["display", "input"],
         ["automation", "screenkit", "errors", "joystick"],
     ],

@@ -48,6 +48,16 @@ struct DisplayBackend {
 
 std::unique_ptr<DisplayBackend> makesdlbackend();
 std::unique_ptr<DisplayBackend> makeheadlessbackend();
+// The web build's page (a canvas) in place of SDL: web.cpp.
+std::unique_ptr<DisplayBackend> makewebbackend();
+
+// Whether periodic tasks run on threads of their own (SDL); the web build
+// has none and runs them on the main thread in its waits.
+#ifdef __EMSCRIPTEN__
+constexpr bool TASKTHREADS = false;
+#else
+constexpr bool TASKTHREADS = true;
+#endif
 
 // Asks a task's thread to end; it wakes at once from its wait between runs.
 struct TaskStop {
@@ -60,7 +70,7 @@ struct Task {
   int id = 0;
   std::string name;
   int periodms = 0;
-  int64_t nextdue = 0;  // headless: the next virtual time it runs
+  int64_t nextdue = 0;  // headless: the next virtual time it runs (web: real)
   std::function<void()> fn;
   std::unique_ptr<std::thread> thread;  // SDL: the thread running it
   std::shared_ptr<TaskStop> stop;

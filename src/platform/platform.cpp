@@ -17,6 +17,10 @@
 #include <map>
 #include <sstream>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/backend.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +96,11 @@ bool init(Backend backend) {
   caughtsignal = 0;
   signalthrown = false;
   installsignals();
+#ifdef __EMSCRIPTEN__
+  s.display = backend == BACKEND_SDL ? makewebbackend() : makeheadlessbackend();
+#else
   s.display = backend == BACKEND_SDL ? makesdlbackend() : makeheadlessbackend();
+#endif
   if (!s.display->start()) {
     s.display.reset();
     return false;
@@ -189,6 +197,43 @@ static void advancevirtual(int64_t target) {
   applyscript(s.virtualms);
 }
 
+// Without threads (the web build) the tasks run on the main thread in its
+// waits: every task whose time has come runs, once however late it is.
+static void runduetasks() {
+  if (TASKTHREADS) return;
+  PlatformState& s = platstate;
+  if (s.runningtasks) return;
+  int64_t now = ticksms();
+  std::vector<int> due;
+  for (auto& t : s.tasks)
+    if (t->nextdue <= now) due.push_back(t->id);
+  for (int id : due) {
+    // A task run before may have stopped this one.
+    auto it = std::find_if(s.tasks.begin(), s.tasks.end(), [id](const auto& t) { return t->id == id; });
+    if (it == s.tasks.end()) continue;
+    Task* t = it->get();
+    t->nextdue = std::max(t->nextdue + t->periodms, now + 1);
+    std::function<void()> fn = t->fn;  // the task may stop itself
+    s.runningtasks = true;
+    try {
+      fn();
+    } catch (...) {
+      s.runningtasks = false;
+      throw;
+    }
+    s.runningtasks = false;
+  }
+}
+
+// The time to the next task due, at most ms (no threads only).
+static int untilnexttask(int ms) {
+  if (TASKTHREADS || platstate.runningtasks) return ms;
+  int64_t now = ticksms();
+  int64_t wait = ms;
+  for (auto& t : platstate.tasks) wait = std::min(wait, t->nextdue - now);
+  return static_cast<int>(std::max<int64_t>(wait, 0));
+}
+
 void sleepms(int ms) {
   PlatformState& s = platstate;
   if (ms < 0) ms = 0;
@@ -198,7 +243,15 @@ void sleepms(int ms) {
   }
   bool onmain = std::this_thread::get_id() == s.mainthread;
   if (onmain && s.display) s.display->pumpevents();
-  if (!s.skipwaits && ms > 0) {
+  if (!TASKTHREADS) {
+    // Sleeps in steps to each task's time; the page stays live meanwhile.
+    const int64_t end = ticksms() + (s.skipwaits ? 0 : ms);
+    do {
+      runduetasks();
+      int step = untilnexttask(static_cast<int>(std::max<int64_t>(end - ticksms(), 0)));
+      if (s.display) s.display->sleepreal(step);
+    } while (ticksms() < end);
+  } else if (!s.skipwaits && ms > 0) {
     if (s.display)
       s.display->sleepreal(ms);
     else
@@ -219,6 +272,7 @@ void checkpoint(int ms) {
     return;
   }
   if (s.display) s.display->pumpevents();
+  runduetasks();
   applyscript(ticksms());
   endonsignal();
   if (s.limitms >= 0 && ticksms() >= s.limitms) throw RunEnded{};
@@ -245,6 +299,8 @@ int starttask(const char* name, int periodms, std::function<void()> fn) {
   t->id = s.nexttaskid++;
   if (isheadless()) {
     t->nextdue = (s.virtualms / t->periodms + 1) * t->periodms;
+  } else if (!TASKTHREADS) {
+    t->nextdue = ticksms() + t->periodms;
   } else {
     auto stop = t->stop;
     auto body = t->fn;
