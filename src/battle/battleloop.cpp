@@ -220,9 +220,9 @@ void animatedbackdrop() {
 
 void pausescreen() {
   int shown = shownpage();
-  boxfillchecker(0, 0, PAGEW, PAGEH, eng.video.uicolors[18], shown);
+  boxfillchecker(0, 0, PAGEW, PAGEH, uiboxfill(1), shown);
   std::string text = globaltext(54, "PAUSE", 20);
-  drawtextedged(text, centertextx(text, 160), 95, eng.video.uicolors[13], shown);
+  drawtextedged(text, centertextx(text, 160), 95, uicolour(UI_TEXT), shown);
   pageshow(shown);
   waitanykey();
   pollkeys();

@@ -24,7 +24,6 @@ namespace {
 
 BattleState& fight() { return battle.fight; }
 
-int ui(int n) { return eng.video.uicolors[std::clamp(n, 0, 47)]; }
 
 int randomupto(int n) { return static_cast<int>(std::floor(plat::randomreal() * n)); }
 
@@ -78,11 +77,11 @@ void plaintext(const std::string& text, int x, int y, int fg, int bg, int page) 
 // Colour pair of a menu entry: normal or unusable, under the cursor or not.
 void entrycolours(bool ok, bool cursor, int& fg, int& bg) {
   const int blink = fight().blink;
-  fg = ok ? ui(1) : ui(2);
+  fg = ok ? uicolour(UI_MENU) : uicolour(UI_DISABLED);
   bg = 0;
   if (cursor) {
-    fg = ok ? ui(3 + blink) : ui(5 + blink);
-    bg = ui(7);
+    fg = ok ? uicolour(UI_SELECTED + blink) : uicolour(UI_PICKED + blink);
+    bg = uicolour(UI_CURSORBACK);
   }
 }
 
@@ -127,13 +126,13 @@ void drawheropanel(int page) {
     const BattleStat& st = b.stat[i];
     const Fighter& f = b.f[i];
     if (!genbit(GEN_OPTIONS, OPT_HIDEREADYBARS)) {
-      int colour = ui(f.isready ? 10 : 9);
+      int colour = uicolour(f.isready ? UI_READY : UI_UNAVAILABLE);
       drawcenteredboxchecker(66, 10 * i + 9, 131, 10, 1, page);
       if (st.cur[STAT_HP] > 0) {
         int w = std::clamp(roundint(f.ready / 7.7), 0, 130);
         if (f.queued > 0 || f.delay > 0 || b.play.attacker == i) {
           w = 130;
-          colour = ui(9);
+          colour = uicolour(UI_UNAVAILABLE);
         }
         boxfill(2, y, w, 9, colour, page);
       }
@@ -143,15 +142,15 @@ void drawheropanel(int page) {
       const int target = hpbartarget(st.cur[STAT_HP], st.max[STAT_HP]);
       if (bh.hpbar < target) bh.hpbar++;
       if (bh.hpbar > target) bh.hpbar--;
-      int colour = ui(11);
+      int colour = uicolour(UI_HEALTH);
       if (bh.hpbar > 87) {
         bh.hpbar = 87;
-        colour = ui(11 + b.blink);
+        colour = uicolour(UI_HEALTH + b.blink);
       }
       drawcenteredboxchecker(180, 10 * i + 9, 88, 10, 1, page);
       boxfill(137, y, std::max(bh.hpbar, 0), 9, colour, page);
     }
-    const int colour = b.heromenu == i ? ui(3 + b.blink) : ui(1);
+    const int colour = b.heromenu == i ? uicolour(UI_SELECTED + b.blink) : uicolour(UI_MENU);
     const std::string& name = f.name;
     drawtextedged(name, 128 - 8 * static_cast<int>(name.size()), y, colour, page);
     drawtextedged(std::to_string(st.cur[STAT_HP]) + "/" + std::to_string(st.max[STAT_HP]), 136, y, colour, page);
@@ -171,7 +170,7 @@ void drawcaption(int page) {
     return;
   }
   drawcenteredbox(160, 186, 310, 14, 1, page);
-  drawtextedged(c.text, centertextx(c.text, 160), 182, ui(13), page);
+  drawtextedged(c.text, centertextx(c.text, 160), 182, uicolour(UI_TEXT), page);
 }
 
 void drawcommandmenu(int page) {
@@ -189,7 +188,7 @@ void drawcommandmenu(int page) {
   if (b.targetstage == 0 && !genbit(GEN_OPTIONS, OPT_NOMENUPOINTER)) {
     const BattleSlot& sl = b.slot[h];
     drawtextedged(std::string(1, char(24)), roundint(sl.x + sl.w / 2.0 - 4), sl.y - 5 + 2 * b.blink,
-                  ui(3 + b.blink), page);
+                  uicolour(UI_SELECTED + b.blink), page);
   }
 }
 
@@ -197,8 +196,8 @@ void drawspellmenu(int page) {
   BattleState& b = fight();
   drawcenteredbox(160, 52, 310, 94, 1, page);
   const int pt = b.spellpt;
-  if (pt < 24 && !b.spelldesc[pt].empty()) boxfill(5, 74, 311, 1, ui(19), page);
-  boxfill(5, 87, 310, 1, ui(19), page);
+  if (pt < 24 && !b.spelldesc[pt].empty()) boxfill(5, 74, 311, 1, uiboxedge(1), page);
+  boxfill(5, 87, 310, 1, uiboxedge(1), page);
   for (int k = 0; k < 24; k++) {
     int fg, bg;
     entrycolours(b.spellok[k], k == pt, fg, bg);
@@ -208,9 +207,9 @@ void drawspellmenu(int page) {
   entrycolours(true, pt == 24, fg, bg);
   plaintext(globaltext(51, "(CANCEL)", 10), 9, 90, fg, bg, page);
   if (pt < 24) {
-    plaintext(b.spelldesc[pt], 9, 77, ui(15), 0, page);
+    plaintext(b.spelldesc[pt], 9, 77, uicolour(UI_DESCRIPTION), 0, page);
     const std::string& cost = b.spellcost[pt];
-    plaintext(cost, 308 - 8 * static_cast<int>(cost.size()), 90, ui(15), 0, page);
+    plaintext(cost, 308 - 8 * static_cast<int>(cost.size()), 90, uicolour(UI_DESCRIPTION), 0, page);
   }
 }
 
@@ -232,8 +231,9 @@ void drawtargetpointers(int page) {
     if (!b.tcursor.selected[s] && b.tcursor.pt != s) continue;
     const BattleSlot& sl = b.slot[s];
     const int cx = roundint(sl.x + sl.w / 2.0);
-    drawtextedged(std::string(1, char(24)), roundint(sl.x + sl.w / 2.0 - 4), sl.y - 6, ui(3 + b.blink), page);
-    drawtextedged(b.f[s].name, centertextx(b.f[s].name, cx), sl.y - 16, ui(3 + b.blink), page);
+    drawtextedged(std::string(1, char(24)), roundint(sl.x + sl.w / 2.0 - 4), sl.y - 6, uicolour(UI_SELECTED + b.blink),
+                  page);
+    drawtextedged(b.f[s].name, centertextx(b.f[s].name, cx), sl.y - 16, uicolour(UI_SELECTED + b.blink), page);
   }
 }
 
@@ -241,7 +241,7 @@ void drawdebugoverlay(int page) {
   BattleState& b = fight();
   for (int s = 0; s < FIGHTERS; s++) {
     const int y = 10 * s + 80;
-    const int colour = ui(isheroslot(s) ? 3 : 5);
+    const int colour = uicolour(isheroslot(s) ? UI_SELECTED : UI_PICKED);
     boxfill(0, y, std::clamp(roundint(b.f[s].ready / 10.0), 0, 100), 4, colour, page);
     if (isenemyslot(s)) drawtextedged(b.f[s].name, 0, y, colour, page);
     std::string line = "v=" + std::to_string(b.slot[s].vis ? 1 : 0) + " dly=" + std::to_string(b.f[s].delay) +
@@ -257,7 +257,7 @@ void drawmessageline(int page) {
   if (m.ticks <= 0) return;
   m.ticks--;
   drawcenteredboxchecker(160, 190, 100, 16, 3, page);
-  drawtextedged(m.text, 160 - 4 * static_cast<int>(m.text.size()), 185, ui(3 + fight().blink), page);
+  drawtextedged(m.text, 160 - 4 * static_cast<int>(m.text.size()), 185, uicolour(UI_SELECTED + fight().blink), page);
 }
 
 void drawtimerline(int page) {
@@ -265,7 +265,7 @@ void drawtimerline(int page) {
     if (t.speed <= 0 || t.string <= 0 || t.flags == 0) continue;
     if (t.string - 1 >= SCRIPTSTRINGCOUNT) continue;
     const std::string& text = scripts.strings[t.string - 1].text;
-    drawtextedged(text, 320 - 10 * static_cast<int>(text.size()), 185, ui(13), page);
+    drawtextedged(text, 320 - 10 * static_cast<int>(text.size()), 185, uicolour(UI_TEXT), page);
     return;
   }
 }

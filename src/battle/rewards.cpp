@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int LEARNTBITS = SPELLLISTS * SPELLENTRIES;
-constexpr int REWARDTEXTCOLOUR = 13;
 
 int32_t addcapped(int32_t total, int64_t more, int32_t cap) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t(total) + more, 0, cap));
@@ -308,7 +307,6 @@ void drawrewardmessages(int page) {
   drawcenteredboxchecker(160, 30, 280, 50, 1, page);
   for (int k = 0; k < HEROFIGHTERS; k++) {
     if (b.rewardlines[k].empty()) continue;
-    drawtextedged(b.rewardlines[k], centertextx(b.rewardlines[k], 160), b.rewardy[k],
-                  eng.video.uicolors[REWARDTEXTCOLOUR], page);
+    drawtextedged(b.rewardlines[k], centertextx(b.rewardlines[k], 160), b.rewardy[k], uicolour(UI_TEXT), page);
   }
 }

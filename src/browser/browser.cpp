@@ -63,7 +63,7 @@ KindLook kindlook(int kind) {
 void drawinfobar(const std::string& info, int page) {
   boxfill(5, 176, 310, 12, 1, page);
   boxoutline(4, 175, 312, 14, 9, page);
-  drawtextedged(info, 8, 178, eng.video.uicolors[13], page);
+  drawtextedged(info, 8, 178, uicolour(UI_TEXT), page);
 }
 
 // One step of the progress mark on the shown page while a list is rebuilt.
@@ -98,14 +98,13 @@ void rebuild() {
 
 void drawbrowser(const ModalScreen& s, int page) {
   const BrowserState& b = browser;
-  const int* ui = eng.video.uicolors;
   boxfill(5, 4, 310, 12, 1, page);
   boxoutline(4, 3, 312, 14, 9, page);
-  drawtextedged(displaypath(b.path), 8, 6, ui[13], page);
+  drawtextedged(displaypath(b.path), 8, 6, uicolour(UI_TEXT), page);
   drawinfobar(b.info, page);
   boxfill(0, 190, 320, 10, 8, page);
-  drawtextedged(VERSIONTEXT, 8, 190, ui[1], page);
-  if (b.count > 0) drawtextedged(">", 0, 20 + 9 * (b.cursor - b.top), ui[13], page);
+  drawtextedged(VERSIONTEXT, 8, 190, uicolour(UI_MENU), page);
+  if (b.count > 0) drawtextedged(">", 0, 20 + 9 * (b.cursor - b.top), uicolour(UI_TEXT), page);
   for (int row = 0; row < BROWSEROWS && b.top + row < b.count; row++) {
     const BrowseEntry& e = b.entries[b.top + row];
     KindLook look = kindlook(e.kind);
@@ -114,7 +113,7 @@ void drawbrowser(const ModalScreen& s, int page) {
     settextcolors(look.text, look.background);
     drawtext(text, 10, 20 + 9 * row, page);
   }
-  settextcolors(ui[1], 0);
+  settextcolors(uicolour(UI_MENU), 0);
 }
 
 // The next entry after the cursor (wrapping) of a folder or game kind whose
@@ -180,7 +179,7 @@ std::string browsegame(std::string& startfolder, bool fadein) {
   b.cursor = b.top = 0;
   rebuild();
   b.infocursor = -1;  // the first frame sets the info line
-  settextcolors(eng.video.uicolors[1], 0);
+  settextcolors(uicolour(UI_MENU), 0);
   if (fadein) {
     Palette black = {};
     palettesetall(black);

@@ -582,7 +582,7 @@ void shownote(const std::string& text) {
   world.loop.statusline = text;
   int page = shownpage();
   boxfill(0, 190, PAGEW, PAGEH - 190, 0, page);
-  drawtextedged(text, 0, 190, eng.video.uicolors[13], page);
+  drawtextedged(text, 0, 190, uicolour(UI_TEXT), page);
   pageshow(page);
 }
 

@@ -286,8 +286,8 @@ void presentaspect(uint8_t* out, int pitch, const uint8_t* src) {
 
 void drawfastforwardmark(uint8_t* at, int pitch) {
   // Two solid triangles pointing right, on a dark box: ">>" in 14 x 9.
-  const uint8_t ink = static_cast<uint8_t>(eng.video.uicolors[13]);
-  const uint8_t box = static_cast<uint8_t>(eng.video.uicolors[0]);
+  const uint8_t ink = static_cast<uint8_t>(uicolour(UI_TEXT));
+  const uint8_t box = static_cast<uint8_t>(uicolour(UI_BACKGROUND));
   for (int y = 0; y < 9; y++)
     for (int x = 0; x < 14; x++) {
       int dy = y < 4 ? y : 8 - y;  // 0..4, widest in the middle row
@@ -317,7 +317,7 @@ void presentpage(int page) {
     std::memcpy(kept, foot, sizeof kept);
     std::memset(foot, 0, sizeof kept);
     int fg = eng.text.foreground, bg = eng.text.background, current = eng.video.currentpage;
-    drawtextedged(d.notice, 2, PAGEH - NOTICEROWS + 1, eng.video.uicolors[13], page);
+    drawtextedged(d.notice, 2, PAGEH - NOTICEROWS + 1, uicolour(UI_TEXT), page);
     settextcolors(fg, bg);
     eng.video.currentpage = current;
   }

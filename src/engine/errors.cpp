@@ -42,10 +42,9 @@ int brightness(const RGB& c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000
 
 // True when the fatal screens' texts stand out on their backgrounds.
 bool readable(const Palette& p) {
-  const int* ui = eng.video.uicolors;
   auto apart = [&](int a, int b) { return std::abs(brightness(p[a & 255]) - brightness(p[b & 255])) >= 64; };
-  int fill = ui[16 + 2 * 3];
-  return apart(ui[13], fill) && apart(ui[1], fill) && apart(15, 0);
+  int fill = uiboxfill(3);
+  return apart(uicolour(UI_TEXT), fill) && apart(uicolour(UI_MENU), fill) && apart(15, 0);
 }
 
 // Puts a palette in effect that can show the fatal screens.
@@ -104,15 +103,14 @@ void fatalscreen(const std::string& rawmessage) {
   // out above the box (the "Loading..." line as glyph fragments). The frame
   // loop it interrupts keeps its page pair and draws its next frame whole.
   readablepalette();
-  const int* ui = eng.video.uicolors;
   const int page = shownpage();
   pageclear(page);
   pageshow(page);
   drawcenteredbox(160, 100, 300, 180, 3, page);
-  drawtextedged(message, centertextx(message, 160), 20, ui[13], page);
-  drawtextedged("Press ESC to cleanly close the program", 15, 40, ui[1], page);
-  drawtextedged("or any other key to ignore the", 15, 50, ui[1], page);
-  drawtextedged("error and try to continue playing.", 15, 60, ui[1], page);
+  drawtextedged(message, centertextx(message, 160), 20, uicolour(UI_TEXT), page);
+  drawtextedged("Press ESC to cleanly close the program", 15, 40, uicolour(UI_MENU), page);
+  drawtextedged("or any other key to ignore the", 15, 50, uicolour(UI_MENU), page);
+  drawtextedged("error and try to continue playing.", 15, 60, uicolour(UI_MENU), page);
   pageshow(page);
   if (fatalkey(message) == SC_ESC) {
     stopmusic();
@@ -150,7 +148,6 @@ void fatalscreen(const std::string& rawmessage) {
 void debugwordeditor(IntArray& array, const std::string& name, int lastindex) {
   if (array.empty() || !eng.video.pages) return;
   lastindex = clampint(lastindex, 0, static_cast<int>(array.size()) - 1);
-  const int* ui = eng.video.uicolors;
   pageclear(shownpage());
   pageclear(drawpage());
   ModalScreen s;
@@ -182,13 +179,13 @@ void debugwordeditor(IntArray& array, const std::string& name, int lastindex) {
     for (int b = 0; b < 16; b++) bits += ((shown >> b) & 1) ? '1' : '0';
     const std::string rows[3] = {name + "(" + std::to_string(index) + ")", "value =" + spacednumber(shown), bits};
     const int page = drawpage();
-    drawtextedged("DEBUG MODE", 120, 50, ui[13], page);
+    drawtextedged("DEBUG MODE", 120, 50, uicolour(UI_TEXT), page);
     drawcenteredbox(160, 100, 140, 60, 1, page);
     for (int r = 0; r < 3; r++) {
-      int colour = r == row ? blinkcolour(s) : ui[1];
+      int colour = r == row ? blinkcolour(s) : uicolour(UI_MENU);
       drawtextedged(rows[r], centertextx(rows[r], 160), 80 + 10 * r, colour, page);
     }
-    drawtextedged("0123456789ABCDEF", 96, 110, ui[1], page);
+    drawtextedged("0123456789ABCDEF", 96, 110, uicolour(UI_MENU), page);
     showframe(s);
   }
   endscreen(s);

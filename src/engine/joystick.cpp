@@ -140,7 +140,6 @@ void loadjoysettings() {
 void joystickcalibration() {
   InputState& in = eng.input;
   int* joy = in.joystick;
-  const int* ui = eng.video.uicolors;
   // Keys are read before the frame timer starts here, so the frame is
   // started by hand rather than with startframe.
   ModalScreen s;
@@ -242,8 +241,8 @@ void joystickcalibration() {
     drawcenteredbox(160, 100, 20, 20, 3, page);
     if (step >= 1)
       drawcenteredbox(roundnearest(0.1 * (x - cx) + 160), roundnearest(0.1 * (y - cy) + 100), 10, 10, 15, page);
-    if (step >= 1 && step <= 4) drawtextedged("This way!", arrowx - 36, arrowy - 5, ui[15], page);
-    drawtextedged("Calibrate Joystick", 88, 8, ui[13], page);
+    if (step >= 1 && step <= 4) drawtextedged("This way!", arrowx - 36, arrowy - 5, uicolour(UI_DESCRIPTION), page);
+    drawtextedged("Calibrate Joystick", 88, 8, uicolour(UI_TEXT), page);
     int colour = blinkcolour(s);
     drawtextedged(prompt, centertextx(prompt, 160), 174, colour, page);
     std::string position = "X=" + std::to_string(x) + " Y=" + std::to_string(y);

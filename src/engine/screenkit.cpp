@@ -82,10 +82,7 @@ bool movecursor(MenuCursor& c, int sound) {
   return true;
 }
 
-int blinkcolour(const ModalScreen& s, int base) {
-  int i = std::clamp(base + (s.blink ? 1 : 0), 0, 47);
-  return eng.video.uicolors[i];
-}
+int blinkcolour(const ModalScreen& s, int base) { return uicolour(base + (s.blink ? 1 : 0)); }
 
 void drawmenulist(const ModalScreen& s, const MenuCursor& c, const std::string* entries, int x, int y,
                   int lineheight, int page) {
@@ -93,7 +90,7 @@ void drawmenulist(const ModalScreen& s, const MenuCursor& c, const std::string* 
   int top = c.rows > 0 ? c.top : c.first;
   int end = c.rows > 0 ? std::min(last, top + c.rows - 1) : last;
   for (int i = top; i <= end; i++) {
-    int colour = i == c.pt ? blinkcolour(s) : eng.video.uicolors[1];
+    int colour = i == c.pt ? blinkcolour(s) : uicolour(UI_MENU);
     drawtextedged(entries[i], x, y + lineheight * (i - top), colour, page);
   }
 }

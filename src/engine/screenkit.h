@@ -75,7 +75,7 @@ bool movecursor(MenuCursor& c, int sound);
 void clampcursor(MenuCursor& c);
 // The highlight colour of a selected entry: interface colour base, or
 // base + 1 in blinking frames.
-int blinkcolour(const ModalScreen& s, int base = 3);
+int blinkcolour(const ModalScreen& s, int base = UI_SELECTED);
 // Draws entries top.. of a cursor's list as edged text at (x, y + lineheight
 // * row): colour 1, the cursor's entry in the blink colour.
 void drawmenulist(const ModalScreen& s, const MenuCursor& c, const std::string* entries, int x, int y,

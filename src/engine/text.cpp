@@ -123,7 +123,7 @@ void drawtextedged(const std::string& text, int x, int y, int colour, int page) 
         rows[r][i + 1] |= uint8_t(m >> 8);
       }
     }
-    const uint8_t edge = static_cast<uint8_t>(eng.video.uicolors[14]);
+    const uint8_t edge = static_cast<uint8_t>(uicolour(UI_OUTLINE));
     const uint64_t edge8 = 0x0101010101010101ull * edge;
     for (int r = 0; r < 10; r++) {
       uint8_t* line = px + int64_t(y + r) * PAGEW + x;
@@ -142,7 +142,7 @@ void drawtextedged(const std::string& text, int x, int y, int colour, int page) 
     drawtext(text, x + 1, y + 1, page);
     return;
   }
-  settextcolors(eng.video.uicolors[14], 0);
+  settextcolors(uicolour(UI_OUTLINE), 0);
   drawtext(text, x, y + 1, page);
   drawtext(text, x + 1, y, page);
   drawtext(text, x + 2, y + 1, page);

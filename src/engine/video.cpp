@@ -67,6 +67,8 @@ void defaultuicolors(int* colors) {
   }
 }
 
+int uicolour(int c) { return eng.video.uicolors[std::clamp(c, 0, UICOLOURS - 1)]; }
+
 void allocpages() {
   VideoState& v = eng.video;
   if (!v.pages) v.pages = new Page[PAGECOUNT];
@@ -212,8 +214,8 @@ void boxoutline(int x, int y, int w, int h, int colour, int page) {
 
 static void centeredbox(int cx, int cy, int w, int h, int style, int page, bool checker) {
   int s = std::clamp(style, 0, 15);
-  int fill = eng.video.uicolors[16 + 2 * s];
-  int edge = eng.video.uicolors[17 + 2 * s];
+  int fill = uiboxfill(s);
+  int edge = uiboxedge(s);
   int x = cx - floordiv2(w), y = cy - floordiv2(h);
   if (checker)
     boxfillchecker(x, y, w, h, fill, page);

@@ -20,6 +20,32 @@ struct RGB {
 };
 using Palette = std::array<RGB, 256>;
 
+constexpr int UICOLOURS = 48;
+
+// The interface colours (`uicolors`), by what the screens draw with them.
+// Entries 16 on are the box styles: style s fills with 16 + 2s and edges
+// with 17 + 2s (uiboxfill, uiboxedge).
+enum UiColour : int {
+  UI_BACKGROUND = 0,  // cleared areas, empty caravan pictures
+  UI_MENU = 1,        // menu entries and screen text
+  UI_DISABLED = 2,    // greyed entries; a tag that is off
+  UI_SELECTED = 3,    // the entry under the cursor, blinking with 4
+  UI_SELECTEDBLINK = 4,
+  UI_PICKED = 5,  // a picked or greyed entry under the cursor, blinking with 6
+  UI_PICKEDBLINK = 6,
+  UI_CURSORBACK = 7,       // the background of the cursor's entry; a tag that is on
+  UI_CURSORBACKBLINK = 8,  // the other cursor background, blinking with 7
+  UI_UNAVAILABLE = 9,      // what cannot be chosen; a hero not ready
+  UI_READY = 10,           // the ready bar of a hero who is ready
+  UI_HEALTH = 11,          // the HP bar, blinking with 12
+  UI_HEALTHBLINK = 12,
+  UI_TEXT = 13,         // edged text: captions, messages, the status line
+  UI_OUTLINE = 14,      // the outline of edged text
+  UI_DESCRIPTION = 15,  // descriptions and costs
+  UI_BOXFILL = 16,      // box style 0: fill
+  UI_BOXEDGE = 17,      //              edge
+};
+
 struct VideoState {
   Page* pages = nullptr;  // PAGECOUNT pages, allocated by initvideo
   int clipl = 0, clipt = 0, clipr = PAGEW - 1, clipb = PAGEH - 1;
@@ -28,10 +54,16 @@ struct VideoState {
   // The page pair: frames are drawn on page drawpage (0 or 1) while the
   // other one is on screen; swappages exchanges them.
   int drawpage = 1;
-  int uicolors[48] = {};
+  int uicolors[UICOLOURS] = {};
   int framesshown = 0;       // pageshow calls since initvideo
   std::string workingfolder;  // "temppage.tmp" lives here; ends in "/"
 };
+
+// Interface colour c (entries outside 0..47 read the nearest end).
+int uicolour(int c);
+// The fill and edge colours of box style s.
+inline int uiboxfill(int s) { return uicolour(UI_BOXFILL + 2 * s); }
+inline int uiboxedge(int s) { return uicolour(UI_BOXEDGE + 2 * s); }
 
 // Allocates the pages (the display is opened by the display part).
 void allocpages();

@@ -27,7 +27,6 @@ constexpr int EQUIPLISTROWS = 18;
 // Global-text table entries of the labels of stats 0..11.
 constexpr int STATLABEL[STATCOUNT] = {0, 1, 2, 3, 5, 6, 29, 30, 8, 7, 31, 4};
 
-int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -178,16 +177,16 @@ void equipscreen(int slot, PartyStats& partystats) {
 
     int page = drawpage();
     const std::string& name = game.party.names[st.slot];
-    drawtextedged(name, centertextx(name, 84), 12, ui(1), page);
+    drawtextedged(name, centertextx(name, 84), 12, uicolour(UI_MENU), page);
     for (int k = 0; k < STATCOUNT; k++) {
       int y = 10 * k + 42;
-      drawtextedged(table[static_cast<size_t>(STATLABEL[k])], 20, y, ui(1), page);
+      drawtextedged(table[static_cast<size_t>(STATLABEL[k])], 20, y, uicolour(UI_MENU), page);
       int32_t d = st.preview[k];
       long long v = static_cast<long long>(partystats.stat[st.slot][ROW_MAXIMUM][k]) + d;
       int cap = statcap(k);
       if (cap > 0) v = std::min<long long>(v, cap);
       std::string text = std::to_string(v);
-      int colour = d < 0 ? ui(2) : d > 0 ? blinkcolour(s) : ui(1);
+      int colour = d < 0 ? uicolour(UI_DISABLED) : d > 0 ? blinkcolour(s) : uicolour(UI_MENU);
       drawtextedged(text, 148 - 8 * static_cast<int>(text.size()), y, colour, page);
     }
     if (!st.listmode) {
@@ -196,19 +195,19 @@ void equipscreen(int slot, PartyStats& partystats) {
                            : i == EQUIPMENU_EXIT ? leave
                                                  : padded(storeditemname(game.party.equipment[st.slot][i]), 8);
         bool bare = i < EQUIPSLOTS && game.party.equipment[st.slot][i] == 0 && st.candidates.size[i] == 0;
-        int fg = ui(1), bg = bare ? ui(18) : ui(7);
+        int fg = uicolour(UI_MENU), bg = bare ? uiboxfill(1) : uicolour(UI_CURSORBACK);
         if (i == st.menu) {
-          fg = bare ? ui(3) : blinkcolour(s);
-          bg = bare ? ui(8) : ui(7);
+          fg = bare ? uicolour(UI_SELECTED) : blinkcolour(s);
+          bg = bare ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_CURSORBACK);
         }
         settextcolors(fg, bg);
         drawtext(text, 204, 9 * i + 45, page);
       }
-      settextcolors(ui(1), 0);
+      settextcolors(uicolour(UI_MENU), 0);
       if (st.menu < EQUIPSLOTS) {
         const std::string& label = slotname[st.menu];
         drawcenteredbox(236, 20, 8 * static_cast<int>(label.size()) + 16, 20, 4, page);
-        drawtextedged(label, centertextx(label, 236), 15, ui(1), page);
+        drawtextedged(label, centertextx(label, 236), 15, uicolour(UI_MENU), page);
       }
     } else {
       int e = st.menu;
@@ -222,10 +221,11 @@ void equipscreen(int slot, PartyStats& partystats) {
           text = game.inventory.slots[st.candidates.invslot[st.candidates.first[e] + entry]].text;
         else
           text = e == 0 ? storeditemname(defaultweaponof(partystats, st.slot)) : nothing;
-        settextcolors(entry == st.list ? blinkcolour(s) : ui(1), entry == st.list ? ui(8) : 0);
+        settextcolors(entry == st.list ? blinkcolour(s) : uicolour(UI_MENU),
+                      entry == st.list ? uicolour(UI_CURSORBACKBLINK) : 0);
         drawtext(text, 192, 8 * row + 28, page);
       }
-      settextcolors(ui(1), 0);
+      settextcolors(uicolour(UI_MENU), 0);
     }
     showframe(s);
   }

@@ -30,7 +30,6 @@ constexpr int ENTRY_TRASH = -1;
 constexpr int NOSELECTION = -4;
 constexpr int SHOWN = 63;  // entries shown at once
 
-int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
 IntArray loadslotitem(int slot) {
   IntArray record(ItemRecord::WORDS, 0);
@@ -78,7 +77,7 @@ void showlearnt(int slot, int attackplus1) {
   int page = drawpage();
   pagecopy(shownpage(), page);
   drawcenteredbox(160, 100, std::min(8 * static_cast<int>(text.size()) + 16, 320), 24, 1, page);
-  drawtextedged(text, centertextx(text, 160), 95, ui(1), page);
+  drawtextedged(text, centertextx(text, 160), 95, uicolour(UI_MENU), page);
   swappages();
   waitanykey();
   pagecopy(3, drawpage());
@@ -295,34 +294,34 @@ int itemsscreen(PartyStats& partystats) {
       // Kept back outweighs usable: a key item shows as one even when it
       // can be used.
       bool keep = entry >= 0 && f.keep[entry + 3];
-      int fg = keep ? ui(5) : usable(entry) ? ui(1) : ui(2), bg = 0;
+      int fg = keep ? uicolour(UI_PICKED) : usable(entry) ? uicolour(UI_MENU) : uicolour(UI_DISABLED), bg = 0;
       if (entry == cursor) {
-        bg = ui(8);
-        fg = keep ? ui(16) : usable(entry) ? ui(13) : ui(1);
+        bg = uicolour(UI_CURSORBACKBLINK);
+        fg = keep ? uicolour(UI_BOXFILL) : usable(entry) ? uicolour(UI_TEXT) : uicolour(UI_MENU);
       }
       if (entry == selected) {
-        bg = s.blink ? ui(8) : ui(7);
+        bg = s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_CURSORBACK);
         if (entry == cursor) fg = blinkcolour(s);
       }
       settextcolors(fg, bg);
       drawtext(text, x, y, page);
     }
-    settextcolors(ui(1), 0);
+    settextcolors(uicolour(UI_MENU), 0);
     drawcenteredboxchecker(160, 180, 312, 20, 4, page);
-    drawtextedged(info, centertextx(info, 160), 175, ui(13), page);
+    drawtextedged(info, centertextx(info, 160), 175, uicolour(UI_TEXT), page);
     if (targetmode) {
       drawcenteredbox(160, 47, 160, 88, 2, page);
       if (spread)
-        boxfill(84, 8, 152, 80, s.blink ? ui(8) : ui(0), page);
+        boxfill(84, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
       else
-        boxfill(84, 20 * target + 8, 152, 20, ui(8), page);
+        boxfill(84, 20 * target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
       int n = 0;
       for (int k = 0; k < ACTIVESLOTS; k++) {
         if (!slotoccupied(game.party, k)) continue;
         drawwalkabout(n, k == target ? 4 + counter / 2 : 4, n, 89, 20 * k + 8, page);
         std::string hp = std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_CURRENT][STAT_HP]))) +
                          "/" + std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_MAXIMUM][STAT_HP])));
-        drawtextedged(hp, 119, 20 * k + 16, ui(1), page);
+        drawtextedged(hp, 119, 20 * k + 16, uicolour(UI_MENU), page);
         n++;
       }
     }

@@ -34,7 +34,6 @@ namespace {
 constexpr int MENUCODES = 9;
 constexpr int RESERVEROWS = 8;  // rows of the reserve list shown at once
 
-const int* ui() { return eng.video.uicolors; }
 
 // Control entries 0..7 forgotten, so the key that closed a screen does not
 // act again in the one below.
@@ -200,7 +199,7 @@ void mainmenu() {
       int y = static_cast<int>(std::lround(i * 10 - boxh * 0.5 + 106));
       if (codes[i] == ENTRY_VOLUME && session.musicvolume > 0)
         drawcenteredbox(160, y + 4, session.musicvolume * 6, 10, 1, page);
-      int colour = i == c.pt ? blinkcolour(s) : ui()[1];
+      int colour = i == c.pt ? blinkcolour(s) : uicolour(UI_MENU);
       drawtextedged(texts[i], centertextx(texts[i], 160), y, colour, page);
     }
     showframe(s);
@@ -253,7 +252,7 @@ void minimap() {
     bool done = controlstate(CTRL_USE) > 1 || controlstate(CTRL_CANCEL) > 1;
     for (int k = 1; k <= 99 && !done; k++) done = keystate(k) > 1;
     if (done) break;
-    boxfill(lx, ly, scale, scale, s.blink ? ui()[3] : 0, shownpage());
+    boxfill(lx, ly, scale, scale, s.blink ? uicolour(UI_SELECTED) : 0, shownpage());
     pageshow(shownpage());
     dowait();
   }
@@ -293,9 +292,9 @@ void quitconfirm() {
     int page = drawpage();
     drawcenteredbox(160, 95, 200, 42, 15, page);
     drawwalkabout(0, dir * 2 + walk / 2, 0, 150 + p, 90, page);
-    drawtextedged(prompt, centertextx(prompt, 160), 80, ui()[1], page);
-    drawtextedged(yes, 70, 96, p < -20 ? blinkcolour(s) : ui()[1], page);
-    drawtextedged(no, 256 - 8 * static_cast<int>(no.size()), 96, p > 20 ? blinkcolour(s) : ui()[1], page);
+    drawtextedged(prompt, centertextx(prompt, 160), 80, uicolour(UI_MENU), page);
+    drawtextedged(yes, 70, 96, p < -20 ? blinkcolour(s) : uicolour(UI_MENU), page);
+    drawtextedged(no, 256 - 8 * static_cast<int>(no.size()), 96, p > 20 ? blinkcolour(s) : uicolour(UI_MENU), page);
     showframe(s);
   }
   endscreen(s);
@@ -386,7 +385,7 @@ void teamscreen(bool teammode) {
     drawcenteredbox(160, 66, 130, 38, 1, page);
     for (int k = 0; k < ACTIVESLOTS; k++) {
       bool filled = slotoccupied(party, k);
-      if (filled || picked == k) boxfill(k * 30 + 105, 60, 20, 20, ui()[18], page);
+      if (filled || picked == k) boxfill(k * 30 + 105, 60, 20, 20, uiboxfill(1), page);
       if (filled) drawwalkabout(caravanpicture(k), 4, caravanpicture(k), k * 30 + 105, picked == k ? 54 : 60, page);
     }
     if (cursor < ACTIVESLOTS) drawtextedged(std::string(1, char(24)), cursor * 30 + 111, 52, blinkcolour(s), page);
@@ -408,17 +407,19 @@ void teamscreen(bool teammode) {
         const TeamRow& row = rows[r];
         std::string text = row.remove ? removetext : party.names[row.slot];
         bool atcursor = cursor == ACTIVESLOTS + r, ispicked = picked == ACTIVESLOTS + r;
-        int colour = ui()[1];
-        if (ispicked) colour = ui()[5];
-        if (activepick && !teamswapallowed(rowat(picked), row)) colour = ui()[atcursor && s.blink ? 8 : 9];
-        else if (atcursor) colour = blinkcolour(s, ispicked ? 5 : 3);
+        int colour = uicolour(UI_MENU);
+        if (ispicked) colour = uicolour(UI_PICKED);
+        if (activepick && !teamswapallowed(rowat(picked), row))
+          colour = uicolour(atcursor && s.blink ? UI_CURSORBACKBLINK : UI_UNAVAILABLE);
+        else if (atcursor)
+          colour = blinkcolour(s, ispicked ? UI_PICKED : UI_SELECTED);
         drawtextedged(text, centertextx(text, 160), (r - top) * 10 + 100, colour, page);
       }
     }
     if (cursor < ACTIVESLOTS && slotoccupied(party, cursor)) {
       const std::string& name = party.names[cursor];
       drawcenteredbox(160, 44, 8 * static_cast<int>(name.size()) + 16, 14, 1, page);
-      drawtextedged(name, centertextx(name, 160), 39, ui()[13], page);
+      drawtextedged(name, centertextx(name, 160), 39, uicolour(UI_TEXT), page);
     }
     showframe(s);
   }
@@ -472,7 +473,7 @@ int heropicker(const std::string& prompt, bool always) {
       drawwalkabout(q, 4 + (k == cursor ? counter / 2 : 0), q, k * 30 + 100, 100, page);
     }
     drawtextedged(std::string(1, char(25)), cursor * 30 + 106, 90, blinkcolour(s), page);
-    drawtextedged(prompt, centertextx(prompt, 160), 80, ui()[13], page);
+    drawtextedged(prompt, centertextx(prompt, 160), 80, uicolour(UI_TEXT), page);
     showframe(s);
   }
   endscreen(s);
@@ -531,11 +532,11 @@ void heronaming(int slot) {
     if (controlstate(CTRL_USE) > 1 && keystate(57) == 0) break;
     if (controlstate(CTRL_CANCEL) > 1) name = old;
     textentry(name, maxlen);
-    drawtextedged(prompt, centertextx(prompt, 160), 90, ui()[13], page);
-    settextcolors(ui()[7], ui()[7]);
+    drawtextedged(prompt, centertextx(prompt, 160), 90, uicolour(UI_TEXT), page);
+    settextcolors(uicolour(UI_CURSORBACK), uicolour(UI_CURSORBACK));
     drawtext(field, centertextx(field, 161), 101, page);
     settextcolors(fg, bg);
-    drawtextedged(name, centertextx(name, 160), 100, ui()[1], page);
+    drawtextedged(name, centertextx(name, 160), 100, uicolour(UI_MENU), page);
     showframe(s);
   }
   endscreen(s);

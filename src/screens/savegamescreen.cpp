@@ -93,21 +93,21 @@ void drawslot(const ModalScreen& s, const SlotView& v, const SlotPictures& pics,
     spritedraw(pics.pictures, pictureat(slot, k, f), pics.palettes, 16 * (slot * ACTIVESLOTS + k), k * 42 + 140,
                slot * 44 + 20, page, true);
   }
-  int colour = atcursor ? blinkcolour(s) : eng.video.uicolors[1];
+  int colour = atcursor ? blinkcolour(s) : uicolour(UI_MENU);
   for (int i = 0; i < 4; i++) drawtextedged(v.lines[i], 14, slot * 44 + 21 + 9 * i, colour, page);
 }
 
 // The whole screen over page 3: the cursor's box, every used slot and the
 // labels.
 void drawsavescreen(const ModalScreen& s, const SaveView& v, int cursor, int page) {
-  const int* ui = eng.video.uicolors;
   int style = v.saving ? 1 : 2;
   if (cursor == -1) drawcenteredbox(50, 10, 82, 14, style, page);
   if (cursor == -2) drawcenteredbox(270, 10, 82, 14, style, page);
   if (cursor >= 0) drawcenteredbox(160, cursor * 44 + 40, 312, 44, style, page);
   for (int k = 0; k < SAVESCREENSLOTS; k++) drawslot(s, v.slots[k], v.pics, k, k == cursor, page);
-  drawtextedged(v.left, centertextx(v.left, 50), 5, cursor == -1 ? blinkcolour(s) : ui[1], page);
-  if (!v.saving) drawtextedged(v.right, centertextx(v.right, 270), 5, cursor == -2 ? blinkcolour(s) : ui[1], page);
+  drawtextedged(v.left, centertextx(v.left, 50), 5, cursor == -1 ? blinkcolour(s) : uicolour(UI_MENU), page);
+  if (!v.saving)
+    drawtextedged(v.right, centertextx(v.right, 270), 5, cursor == -2 ? blinkcolour(s) : uicolour(UI_MENU), page);
 }
 
 // "Replace Old Data?" over slot s, the screen drawn beneath: true for "Yes";
@@ -136,9 +136,9 @@ bool replaceolddata(ModalScreen& s, const SaveView& v, int slot) {
     int page = drawpage();
     drawsavescreen(s, v, slot, page);  // the slots stay in sight under the question
     drawcenteredbox(160, slot * 44 + 14, 8 * plen + 8 * wide + 40, 22, 3, page);
-    drawtextedged(prompt, 200 - 8 * plen, slot * 44 + 9, eng.video.uicolors[1], page);
-    drawtextedged(yes, 216, slot * 44 + 5, choice == 0 ? blinkcolour(s) : eng.video.uicolors[1], page);
-    drawtextedged(no, 216, slot * 44 + 14, choice == 1 ? blinkcolour(s) : eng.video.uicolors[1], page);
+    drawtextedged(prompt, 200 - 8 * plen, slot * 44 + 9, uicolour(UI_MENU), page);
+    drawtextedged(yes, 216, slot * 44 + 5, choice == 0 ? blinkcolour(s) : uicolour(UI_MENU), page);
+    drawtextedged(no, 216, slot * 44 + 14, choice == 1 ? blinkcolour(s) : uicolour(UI_MENU), page);
     showframe(s);
   }
   world.openscreen = outer;
@@ -250,7 +250,6 @@ int saveloadscreen(int mode) {
 }
 
 void savefailednotice() {
-  const int* ui = eng.video.uicolors;
   std::vector<std::string> lines = {"The game could not be saved."};
   for (const std::string& l : wraptext(world.save.failure, 36)) lines.push_back(l);
   lines.push_back("Press a key to go on.");
@@ -264,7 +263,7 @@ void savefailednotice() {
   drawcenteredbox(160, 100, 308, h, 3, 3);
   for (size_t i = 0; i < lines.size(); i++)
     drawtextedged(lines[i], centertextx(lines[i], 160), 100 - h / 2 + 7 + static_cast<int>(i) * 10,
-                  ui[i == 0 ? 13 : 1], 3);
+                  uicolour(i == 0 ? UI_TEXT : UI_MENU), 3);
   pagecopy(3, drawpage());
   while (true) {
     startframe(s);

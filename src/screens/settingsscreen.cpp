@@ -68,10 +68,9 @@ std::string keynames(int control, bool pad) {
 // The frame of the screen: a box over the background, the title and a
 // line of help at its foot.
 void drawframe(const std::string& title, const std::string& help, int page) {
-  const int* ui = eng.video.uicolors;
   drawcenteredbox(160, 100, 304, 188, 1, page);
-  drawtextedged(title, centertextx(title, 160), 12, ui[13], page);
-  drawtextedged(help, centertextx(help, 160), 180, ui[1], page);
+  drawtextedged(title, centertextx(title, 160), 12, uicolour(UI_TEXT), page);
+  drawtextedged(help, centertextx(help, 160), 180, uicolour(UI_MENU), page);
 }
 
 // The keys or pad buttons of the controls: Use picks a control and the next
@@ -126,13 +125,12 @@ void assignmentlist(ModalScreen& s, bool pad) {
     }
     screens.open.cursor = 100 + c.pt;
     int page = drawpage();
-    const int* ui = eng.video.uicolors;
     std::string help = waiting ? std::string(pad ? "Press a button" : "Press a key") + " for " + CONTROLLABELS[c.pt] +
                                      " (Esc keeps it)"
                                : "Enter change, Del defaults, Esc back";
     drawframe(pad ? "Game pad buttons" : "Keys", help, page);
     for (int i = 0; i < ASSIGNABLE; i++) {
-      int colour = i == c.pt ? blinkcolour(s) : ui[1];
+      int colour = i == c.pt ? blinkcolour(s) : uicolour(UI_MENU);
       drawtextedged(CONTROLLABELS[i], LABELX + 8, TOP + ROWH * i, colour, page);
       std::string names = waiting && i == c.pt ? "..." : keynames(i, pad);
       drawtextedged(names.substr(0, 18), 112, TOP + ROWH * i, colour, page);
@@ -236,10 +234,9 @@ void settingsscreen() {
     if (c.pt < SETROW_KEYS && (step != 0 || use)) stepsetting(c.pt, step != 0 ? step : 1);
     screens.open.cursor = c.pt;
     int page = drawpage();
-    const int* ui = eng.video.uicolors;
     drawframe("Settings", "Arrows: choose, change  Esc: back", page);
     for (int i = 0; i < SETTINGSROWS; i++) {
-      int colour = i == c.pt ? blinkcolour(s) : ui[1];
+      int colour = i == c.pt ? blinkcolour(s) : uicolour(UI_MENU);
       drawtextedged(ROWLABELS[i], LABELX, TOP + ROWH * i, colour, page);
       drawtextedged(settingsvalue(i), VALUEX, TOP + ROWH * i, colour, page);
     }

@@ -32,7 +32,6 @@ namespace {
 constexpr int LABELSLOT[SHOPSERVICES] = {70, 71, 73, 72, 63, 66, 68, 65};
 constexpr const char* LABEL[SHOPSERVICES] = {"Buy", "Sell", "Hire", "Inn", "Equip", "Save", "Map", "Team"};
 
-int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
 // Shows a screen as open in the state dump; returns the outer one, which
 // the screen puts back when it ends (a run that ends inside the screen
@@ -75,7 +74,7 @@ void drawmessage(const ModalScreen& s, ShopMessage& message, int page) {
 void drawmoneybox(const std::string& moneyname, int page) {
   std::string text = spacednumber(world.loop.money) + " " + moneyname;
   drawcenteredbox(240, 20, 8 * static_cast<int>(text.size()) + 8, 12, 4, page);
-  drawtextedged(text, centertextx(text + " ", 240), 15, ui(13), page);
+  drawtextedged(text, centertextx(text + " ", 240), 15, uicolour(UI_TEXT), page);
 }
 
 // ---- Buy and hire -------------------------------------------------------------
@@ -124,7 +123,7 @@ void buildbuyinfo(int shop, int mode, const ShopEntries& entries, int entry, con
     std::string description = readcharstring(record, ItemRecord::DESCRIPTION, ItemRecord::DESCRIPTIONMAX, 0);
     if (description.size() > 40) description.resize(40);
     splitdescription(description, info.lines[0], info.lines[1]);
-    info.colour[0] = info.colour[1] = ui(2);
+    info.colour[0] = info.colour[1] = uicolour(UI_DISABLED);
     int slot = record[ItemRecord::EQUIPSLOT];
     std::string equip = globaltext(99, "Equip:", 10) + " ";
     if (slot == 1) info.lines[2] = equip + globaltext(38, "Weapon", 10);
@@ -144,14 +143,14 @@ void buildbuyinfo(int shop, int mode, const ShopEntries& entries, int entry, con
     info.lines[2] = std::to_string(hp) + " " + table[0];
     if (!activeslotfree()) {
       info.lines[0] = globaltext(100, "No Room in Party", 20);
-      info.colour[0] = ui(2);
+      info.colour[0] = uicolour(UI_DISABLED);
     }
   }
-  info.colour[2] = ui(1);
+  info.colour[2] = uicolour(UI_MENU);
   int32_t counter = stockcounter(shop, entry);
   if (counter > 1) {
     info.lines[3] = spacednumber(counter - 1) + " " + globaltext(97, "in stock", 20) + " ";
-    info.colour[3] = ui(1);
+    info.colour[3] = uicolour(UI_MENU);
   }
 }
 
@@ -224,7 +223,7 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
     drawcenteredbox(240, 94, 150, 168, 1, page);
     drawmoneybox(table[32], page);
     std::string name = stockname(entries, cursor);
-    drawtextedged(name, centertextx(name, 240), 30, ui(1), page);
+    drawtextedged(name, centertextx(name, 240), 30, uicolour(UI_MENU), page);
     for (int row = 0; row < 4; row++)
       if (!info.lines[row].empty())
         drawtextedged(info.lines[row], centertextx(info.lines[row], 240), 30 + 10 * (row + 1), info.colour[row], page);
@@ -238,9 +237,9 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
     for (int j = top; j <= last && row < 15; j++) {
       if (flags.hidden[j]) continue;
       bool poor = flags.unaffordable[j];
-      int colour = poor ? ui(2) : ui(1);
+      int colour = poor ? uicolour(UI_DISABLED) : uicolour(UI_MENU);
       if (j == cursor) {
-        colour = poor ? blinkcolour(s, 1) : blinkcolour(s);
+        colour = poor ? blinkcolour(s, UI_MENU) : blinkcolour(s);
         cursorshown = true;
       }
       std::string entryname = stockname(entries, j);
@@ -256,8 +255,8 @@ void buyscreen(int shop, int mode, const IntArray& shoprecord, PartyStats& party
     int lines = info.price2.empty() ? 1 : 2;
     int w = 8 * static_cast<int>(std::max(info.price1.size(), info.price2.size())) + 8;
     drawcenteredbox(160, 186, w, lines == 1 ? 12 : 22, 1, page);
-    drawtextedged(info.price1, centertextx(info.price1, 160), lines == 1 ? 182 : 177, ui(13), page);
-    if (lines == 2) drawtextedged(info.price2, centertextx(info.price2, 160), 187, ui(13), page);
+    drawtextedged(info.price1, centertextx(info.price1, 160), lines == 1 ? 182 : 177, uicolour(UI_TEXT), page);
+    if (lines == 2) drawtextedged(info.price2, centertextx(info.price2, 160), 187, uicolour(UI_TEXT), page);
     drawmessage(s, message, page);
     showframe(s);
   }
@@ -316,19 +315,19 @@ void sellscreen(int shop, const IntArray& shoprecord, PartyStats& partystats) {
     for (int slot = top; slot <= top + 62 && slot < INVENTORYSLOTS; slot++) {
       int x = (slot % 3) * 96 + 20, y = (slot - top) / 3 * 8 + 12;
       bool no = values.unsellable[slot] && inventoryslotitem(slot) >= 0;
-      int fg = no ? ui(2) : ui(1), bg = 0;
+      int fg = no ? uicolour(UI_DISABLED) : uicolour(UI_MENU), bg = 0;
       if (slot == cursor) {
-        fg = no ? ui(16) : blinkcolour(s);
-        bg = ui(8);
+        fg = no ? uicolour(UI_BOXFILL) : blinkcolour(s);
+        bg = uicolour(UI_CURSORBACKBLINK);
       }
       settextcolors(fg, bg);
       drawtext(game.inventory.slots[slot].text, x, y, page);
     }
-    settextcolors(ui(1), 0);
+    settextcolors(uicolour(UI_MENU), 0);
     drawcenteredboxchecker(160, 180, 312, 20, 4, page);
-    drawtextedged(info, centertextx(info, 160), 175, ui(13), page);
+    drawtextedged(info, centertextx(info, 160), 175, uicolour(UI_TEXT), page);
     std::string money = spacednumber(world.loop.money) + " " + moneyname;
-    settextcolors(ui(16), 0);
+    settextcolors(uicolour(UI_BOXFILL), 0);
     drawtext(money, 310 - 8 * static_cast<int>(money.size()), 1, page);
     drawmessage(s, message, page);
     showframe(s);
@@ -379,19 +378,19 @@ bool innscreen(int& choice, int price, int& fadecountdown, PartyStats& partystat
       if (!slotoccupied(game.party, slot)) continue;
       const std::string& name = game.party.names[slot];
       int y = slot * 10 + 5;
-      drawtextedged(name, 128 - 8 * static_cast<int>(name.size()), y, ui(13), page);
+      drawtextedged(name, 128 - 8 * static_cast<int>(name.size()), y, uicolour(UI_TEXT), page);
       std::string hp = std::to_string(std::abs(static_cast<long long>(partystats.stat[slot][ROW_CURRENT][STAT_HP]))) +
                        "/" + std::to_string(std::abs(static_cast<long long>(partystats.stat[slot][ROW_MAXIMUM][STAT_HP])));
-      drawtextedged(hp, 136, y, ui(13), page);
+      drawtextedged(hp, 136, y, uicolour(UI_TEXT), page);
     }
     drawcenteredboxchecker(160, 90, 200, 60, 1, page);
-    boxfill(130, 92, 60, 22, ui(7), page);
+    boxfill(130, 92, 60, 22, uicolour(UI_CURSORBACK), page);
     std::string line1 = costs + spacednumber(price) + " " + moneyname;
     std::string line2 = have + spacednumber(world.loop.money) + " " + moneyname;
-    drawtextedged(line1, centertextx(line1, 160), 70, ui(13), page);
-    drawtextedged(line2, centertextx(line2, 160), 80, ui(13), page);
-    drawtextedged(pay, centertextx(pay, 160), 94, choice == 0 ? blinkcolour(s) : ui(1), page);
-    drawtextedged(cancel, centertextx(cancel, 160), 102, choice == 1 ? blinkcolour(s) : ui(1), page);
+    drawtextedged(line1, centertextx(line1, 160), 70, uicolour(UI_TEXT), page);
+    drawtextedged(line2, centertextx(line2, 160), 80, uicolour(UI_TEXT), page);
+    drawtextedged(pay, centertextx(pay, 160), 94, choice == 0 ? blinkcolour(s) : uicolour(UI_MENU), page);
+    drawtextedged(cancel, centertextx(cancel, 160), 102, choice == 1 ? blinkcolour(s) : uicolour(UI_MENU), page);
     presentframe(s);
     shopfadein(fadecountdown);
     dowait();
@@ -483,10 +482,10 @@ void shopmenu(int shop, int& fadecountdown, PartyStats& partystats) {
     int h = n * 10 + 20;
     drawcenteredbox(160, static_cast<int>(h * 0.5 + 104), 96, h, 1, page);
     drawcenteredbox(160, 90, 8 * static_cast<int>(name.size()) + 8, 16, 1, page);
-    drawtextedged(name, centertextx(name, 160), 85, ui(13), page);
+    drawtextedged(name, centertextx(name, 160), 85, uicolour(UI_TEXT), page);
     for (int i = 0; i <= n; i++)
-      drawtextedged(labels[i], centertextx(labels[i], 160), i * 10 + 109, i == cursor.pt ? blinkcolour(s) : ui(1),
-                    page);
+      drawtextedged(labels[i], centertextx(labels[i], 160), i * 10 + 109,
+                    i == cursor.pt ? blinkcolour(s) : uicolour(UI_MENU), page);
     presentframe(s);
     shopfadein(fadecountdown);
     dowait();

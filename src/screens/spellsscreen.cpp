@@ -25,7 +25,6 @@
 
 namespace {
 
-int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
 std::string padded(std::string text, size_t width) {
   text.resize(std::max(text.size(), width), ' ');
@@ -133,7 +132,7 @@ void spellsscreen(int& slot, PartyStats& partystats) {
   drawcenteredbox(206, 36, 200, 20, 2, 3);
   drawcenteredbox(60, 50, 82, 60, 2, 3);
   drawcenteredbox(160, 133, 308, 94, 2, 3);
-  boxfill(6, 168, 308, 1, ui(21), 3);
+  boxfill(6, 168, 308, 1, uiboxedge(2), 3);
   pagecopy(3, drawpage());
   int mode = 0, cursor = 0, counter = 0;
   bool picker = false;
@@ -234,51 +233,52 @@ void spellsscreen(int& slot, PartyStats& partystats) {
       if (k == hero.selected && k < hero.lists) {
         for (int j = 0; j < SPELLENTRIES; j++) {
           const SpellEntry& sp = hero.spell[j];
-          int fg = sp.usable ? ui(1) : ui(2), bg = 0;
+          int fg = sp.usable ? uicolour(UI_MENU) : uicolour(UI_DISABLED), bg = 0;
           if (mode == 1 && j == cursor) {
-            bg = ui(7);
-            fg = sp.usable ? blinkcolour(s) : ui(1);
+            bg = uicolour(UI_CURSORBACK);
+            fg = sp.usable ? blinkcolour(s) : uicolour(UI_MENU);
           }
           settextcolors(fg, bg);
           drawtext(sp.name, (j % 3) * 104 + 12, (j / 3) * 8 + 90, page);
         }
         bool oncancel = mode == 1 && cursor == SPELLENTRIES;
-        settextcolors(oncancel ? blinkcolour(s) : ui(1), oncancel ? ui(7) : 0);
+        settextcolors(oncancel ? blinkcolour(s) : uicolour(UI_MENU), oncancel ? uicolour(UI_CURSORBACK) : 0);
         drawtext(cancel, 16, 171, page);
         if (mode == 1 && cursor < SPELLENTRIES) {
-          if (!now.description.empty()) boxfill(6, 155, 308, 1, ui(21), page);
-          drawtextedged(now.costtext, 303 - 8 * static_cast<int>(now.costtext.size()), 171, ui(15), page);
-          drawtextedged(now.description, 9, 158, ui(15), page);
+          if (!now.description.empty()) boxfill(6, 155, 308, 1, uiboxedge(2), page);
+          drawtextedged(now.costtext, 303 - 8 * static_cast<int>(now.costtext.size()), 171, uicolour(UI_DESCRIPTION),
+                        page);
+          drawtextedged(now.description, 9, 158, uicolour(UI_DESCRIPTION), page);
         }
       }
-      int fg = ui(1), bg = 0;
+      int fg = uicolour(UI_MENU), bg = 0;
       if (k == hero.selected) {
-        bg = ui(8);
-        fg = mode == 1 ? ui(1) : blinkcolour(s);
+        bg = uicolour(UI_CURSORBACKBLINK);
+        fg = mode == 1 ? uicolour(UI_MENU) : blinkcolour(s);
       }
       settextcolors(fg, bg);
       drawtext(hero.list[k].name, 21, 10 * k + 25, page);
     }
-    settextcolors(ui(1), 0);
+    settextcolors(uicolour(UI_MENU), 0);
     const std::string& name = game.party.names[slot];
     if (hero.lists == 0) {
       std::string line = name + " " + nospells;
-      drawtextedged(line, centertextx(line, 160), 120, ui(13), page);
+      drawtextedged(line, centertextx(line, 160), 120, uicolour(UI_TEXT), page);
     }
-    drawtextedged(name, centertextx(name, 206), 31, ui(13), page);
+    drawtextedged(name, centertextx(name, 206), 31, uicolour(UI_TEXT), page);
     if (picker) {
       drawcenteredbox(196, 47, 160, 88, 2, page);
       if (spread > 0)
-        boxfill(120, 8, 152, 80, s.blink ? ui(8) : ui(0), page);
+        boxfill(120, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
       else
-        boxfill(120, 20 * target + 8, 152, 20, ui(8), page);
+        boxfill(120, 20 * target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
       int n = 0;
       for (int k = 0; k < ACTIVESLOTS; k++) {
         if (!slotoccupied(game.party, k)) continue;
         drawwalkabout(n, k == target ? 4 + counter / 2 : 4, n, 125, 20 * k + 8, page);
         std::string hp = magnitude(partystats.stat[k][ROW_CURRENT][STAT_HP]) + "/" +
                          magnitude(partystats.stat[k][ROW_MAXIMUM][STAT_HP]);
-        drawtextedged(hp, 155, 20 * k + 16, k == target ? blinkcolour(s) : ui(1), page);
+        drawtextedged(hp, 155, 20 * k + 16, k == target ? blinkcolour(s) : uicolour(UI_MENU), page);
         n++;
       }
     }

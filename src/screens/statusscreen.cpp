@@ -28,7 +28,6 @@ constexpr int STATROWS = 10;
 constexpr int ROWSTAT[STATROWS] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 constexpr int ROWLABEL[STATROWS] = {2, 3, 5, 6, 29, 30, 8, 7, 31, 4};
 
-int ui(int i) { return eng.video.uicolors[std::clamp(i, 0, 47)]; }
 
 }  // namespace
 
@@ -117,7 +116,7 @@ void statusscreen(int& slot, PartyStats& partystats) {
       drawcenteredbox(160, 120, 292, 120, 4, pg);
     }
     auto centred = [&](const std::string& text, int cx, int y) {
-      drawtextedged(text, centertextx(text, cx), y, ui(13), pg);
+      drawtextedged(text, centertextx(text, cx), y, uicolour(UI_TEXT), pg);
     };
     centred(game.party.names[slot], 160, 20);
     centred(level + spacednumber(cur[STAT_LEVEL]), 160, 30);
@@ -125,9 +124,9 @@ void statusscreen(int& slot, PartyStats& partystats) {
     centred(std::to_string(togo) + " " + experience + " " + fornext + " " + level, 160, 40);
     if (page == 0) {
       for (int k = 0; k < STATROWS; k++) {
-        drawtextedged(table[static_cast<size_t>(ROWLABEL[k])], 20, 10 * k + 62, ui(13), pg);
+        drawtextedged(table[static_cast<size_t>(ROWLABEL[k])], 20, 10 * k + 62, uicolour(UI_TEXT), pg);
         std::string v = spacednumber(cur[ROWSTAT[k]]);
-        drawtextedged(v, 148 - 8 * static_cast<int>(v.size()), 10 * k + 62, ui(13), pg);
+        drawtextedged(v, 148 - 8 * static_cast<int>(v.size()), 10 * k + 62, uicolour(UI_TEXT), pg);
       }
       centred(table[0], 236, 65);
       centred(magnitude(cur[STAT_HP]) + "/" + magnitude(max[STAT_HP]), 236, 75);
@@ -148,7 +147,7 @@ void statusscreen(int& slot, PartyStats& partystats) {
       for (int k = 0; k <= 10; k++) {
         int n = scroll + k;
         if (n > 25 || n >= STATUSLINES) break;
-        drawtextedged(hero.line[n], 20, 10 * k + 62, ui(13), pg);
+        drawtextedged(hero.line[n], 20, 10 * k + 62, uicolour(UI_TEXT), pg);
       }
     }
     showframe(s);

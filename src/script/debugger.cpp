@@ -164,7 +164,7 @@ bool dropvalues(const Node& n, bool next, int32_t& h) {
 struct Lines {
   int y = 191;
   int page = 0;
-  void put(const std::string& t, int x, int colour) { drawtextedged(t, x, y, eng.video.uicolors[colour], page); }
+  void put(const std::string& t, int x, int colour) { drawtextedged(t, x, y, uicolour(colour), page); }
   void next() { y -= 9; }
 };
 
@@ -188,14 +188,14 @@ void drawview(int level, Lines& out) {
   if (level < 2) return;
   if (d.debugview == 0) {
     if (scripts.currentscript < 0) {
-      out.put("Advanced debug mode: no scripts", 0, 15);
+      out.put("Advanced debug mode: no scripts", 0, UI_DESCRIPTION);
       out.next();
       return;
     }
     std::string t = scriptstatetext(d.debugslot);
     int n = std::min<int>(6, static_cast<int>((t.size() + 39) / 40));
     for (int k = n - 1; k >= 0; k--) {
-      out.put(t.substr(static_cast<size_t>(40 * k), 40), 0, 15);
+      out.put(t.substr(static_cast<size_t>(40 * k), 40), 0, UI_DESCRIPTION);
       out.next();
     }
   } else if (d.debugview == 1) {
@@ -203,7 +203,7 @@ void drawview(int level, Lines& out) {
     const ScriptSlot& s = scripts.slots[d.debugslot];
     int vars = varcountof(s), args = argcountof(s);
     if (vars <= 0) {
-      out.put("Has no variables", 0, 13);
+      out.put("Has no variables", 0, UI_TEXT);
       out.next();
     } else {
       int rows = std::min(4, (vars - d.firstlocal + 2) / 3);
@@ -213,21 +213,21 @@ void drawview(int level, Lines& out) {
           if (i >= vars) break;
           std::string name = localvarname(i, args) + "=";
           int x = c * 96;
-          out.put(name, x, 13);
+          out.put(name, x, UI_TEXT);
           int at = s.heapbase + i;
           int32_t v = at >= 0 && at < SCRIPTHEAPSIZE ? scripts.heap[at] : 0;
-          out.put(std::to_string(v), x + 8 * static_cast<int>(name.size()), 15);
+          out.put(std::to_string(v), x + 8 * static_cast<int>(name.size()), UI_DESCRIPTION);
         }
         out.next();
       }
       if (args == 999)
-        out.put(std::to_string(vars) + " local variables and arguments:", 0, 13);
+        out.put(std::to_string(vars) + " local variables and arguments:", 0, UI_TEXT);
       else
         out.put(std::to_string(vars - args) + " local variables and " + std::to_string(args) + " arguments:", 0,
-                13);
+                UI_TEXT);
       out.next();
     }
-    out.put("Return value = " + std::to_string(s.retval), 0, 13);
+    out.put("Return value = " + std::to_string(s.retval), 0, UI_TEXT);
     out.next();
   } else {
     for (int r = 4; r >= 0; r--) {
@@ -235,12 +235,12 @@ void drawview(int level, Lines& out) {
         int g = d.firstglobal + r * 4 + c;
         if (g >= GLOBALCOUNT) break;
         std::string name = std::to_string(g) + "=";
-        out.put(name, c * 72, 13);
-        out.put(std::to_string(scripts.globals[g]), c * 72 + 8 * static_cast<int>(name.size()), 15);
+        out.put(name, c * 72, UI_TEXT);
+        out.put(std::to_string(scripts.globals[g]), c * 72 + 8 * static_cast<int>(name.size()), UI_DESCRIPTION);
       }
       out.next();
     }
-    out.put("Global variables:", 0, 13);
+    out.put("Global variables:", 0, UI_TEXT);
     out.next();
   }
 }
@@ -258,7 +258,7 @@ void drawslotlist(int level, Lines& out) {
   }
   for (int k = std::max(d.debugtop, 0); k <= cur && out.y >= 6; k++) {
     const ScriptSlot& s = scripts.slots[k];
-    int colour = level >= 2 && k == d.debugslot ? 3 : 13;
+    int colour = level >= 2 && k == d.debugslot ? UI_SELECTED : UI_TEXT;
     out.put(std::to_string(k), 0, colour);
     out.put(scriptnamefor(s.id, 0).substr(0, 14), 16, colour);
     out.put(std::to_string(s.depth), 136, colour);
@@ -286,15 +286,14 @@ void drawdisplay(int level, int page) {
   if (d.debugslot == d.lastcurrent) d.debugslot = cur;
   d.debugslot = std::clamp(d.debugslot, 0, std::max(cur, 0));
   d.lastcurrent = cur;
-  const int* ui = eng.video.uicolors;
-  boxfill(0, 0, 320, 4, ui[0], page);
-  boxfill(0, 0, static_cast<int>(std::nearbyint(scripts.loadedwords * 320.0 / 65536)), 2, ui[3], page);
+  boxfill(0, 0, 320, 4, uicolour(UI_BACKGROUND), page);
+  boxfill(0, 0, static_cast<int>(std::nearbyint(scripts.loadedwords * 320.0 / 65536)), 2, uicolour(UI_SELECTED), page);
   int used = scripts.slots[std::clamp(cur + 1, 0, SCRIPTSLOTCOUNT - 1)].heapbase;
-  boxfill(0, 2, static_cast<int>(std::nearbyint(used * 320.0 / 2048)), 2, ui[4], page);
+  boxfill(0, 2, static_cast<int>(std::nearbyint(used * 320.0 / 2048)), 2, uicolour(UI_SELECTEDBLINK), page);
   Lines out;
   out.page = page;
   drawview(level, out);
-  out.put("# Name           Depth State CmdKn CmdID", 0, 13);
+  out.put("# Name           Depth State CmdKn CmdID", 0, UI_TEXT);
   out.next();
   drawslotlist(level, out);
 }

@@ -363,7 +363,7 @@ int showscripterror(const std::string& message) {
   logdebug("Script Error! " + message);
   if (eng.video.pages == nullptr) return 0;  // no display: nothing to show or wait on
   const int page = eng.video.currentpage;
-  settextcolors(eng.video.uicolors[13], 0);
+  settextcolors(uicolour(UI_TEXT), 0);
   pageclear(page);
   setpalettepending(eng.palette.master);
   drawcenteredbox(160, 20, 310, 30, 3, page);

@@ -321,11 +321,11 @@ void drawworld(int page) {
   if (l.showbox > 0) drawtextbox(page);
   if (l.mapnameframes >= 1 && l.mapnameframes <= gmapword(4)) {
     l.mapnameframes--;
-    drawtextedged(l.mapnametextshown, centertextx(l.mapnametextshown, 160), 180, eng.video.uicolors[13], page);
+    drawtextedged(l.mapnametextshown, centertextx(l.mapnametextshown, 160), 180, uicolour(UI_TEXT), page);
   } else {
     l.mapnameframes = 0;
   }
-  drawtextedged(l.statusline, 0, 190, eng.video.uicolors[13], page);
+  drawtextedged(l.statusline, 0, 190, uicolour(UI_TEXT), page);
   drawscriptstrings(page);
   if (l.showtags) drawtagdisplay(page);
   if (scripts.debug.level != 0) scriptdebugger(scripts.debug.level, true);

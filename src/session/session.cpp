@@ -194,7 +194,7 @@ void startuptables() {
   defaultuicolors(eng.video.uicolors);
   setdefaultmasterentries(eng.palette.master);
   setfontdata(defaultfont.data());
-  settextcolors(eng.video.uicolors[1], 0);
+  settextcolors(uicolour(UI_MENU), 0);
 }
 
 // The display and the joysticks open once a run; the caption, music and
@@ -220,7 +220,7 @@ void drawloading() {
     boxfill(4, 3, 312, 14, 9, shownpage());
     boxfill(5, 4, 310, 12, 1, shownpage());
   }
-  drawtextedged("Loading...", centertextx("Loading...", 160), 6, eng.video.uicolors[13], shownpage());
+  drawtextedged("Loading...", centertextx("Loading...", 160), 6, uicolour(UI_TEXT), shownpage());
   pageshow(shownpage());
 }
 
@@ -339,15 +339,14 @@ void checkformatversion(int version) {
   pageclear(1);
   pageshow(0);
   drawcenteredbox(160, 100, 240, 100, 3, 0);
-  const int* ui = eng.video.uicolors;
-  settextcolors(ui[1], 0);
+  settextcolors(uicolour(UI_MENU), 0);
   if (version < 5) {
-    drawtextedged("Obsolete RPG File", 52, 70, ui[3], 0);
+    drawtextedged("Obsolete RPG File", 52, 70, uicolour(UI_SELECTED), 0);
     const char* lines[] = {"this game was created with", "an obsolete version of the", "VELTAMOR. It may not run",
                            "as intended."};
     for (int i = 0; i < 4; i++) drawtext(lines[i], 52, 82 + 8 * i, 0);
   } else {
-    drawtextedged("Unsupported RPG File", 52, 70, ui[13], 0);
+    drawtextedged("Unsupported RPG File", 52, 70, uicolour(UI_TEXT), 0);
     const char* lines[] = {"this game has features", "that are not supported in", "this version of the",
                            "VELTAMOR. Download the", "latest version at", "the Veltamor project page"};
     for (int i = 0; i < 6; i++) drawtext(lines[i], 52, 82 + 8 * i, 0);

@@ -480,8 +480,8 @@ void drawnpcs(int page) {
     int z = riding() && i == w.ridestate[5] ? c.trailz[0] : 0;
     if (z > 0 && (w.ridestate[9] & 256) == 0) {
       int shx = n.x - c.camx, shy = n.y - c.camy + gmapword(11);
-      boxfill(shx + 6, shy + 13, 8, 5, eng.video.uicolors[17], page);
-      boxfill(shx + 5, shy + 14, 10, 3, eng.video.uicolors[17], page);
+      boxfill(shx + 6, shy + 13, 8, 5, uicolour(UI_BOXEDGE), page);
+      boxfill(shx + 5, shy + 14, 10, 3, uicolour(UI_BOXEDGE), page);
     }
     drawwalkabout(4 + d, (n.dir & 3) * 2 + (n.frame & 3) / 2, 4 + d, sx, sy - z, page);
   }

@@ -74,16 +74,15 @@ void tagdisplay(int page) {
   tb.tagtop = clampint(tb.tagtop, tb.tagcursor - 4, tb.tagcursor);
   if (tb.namestop != tb.tagtop) loadtagnames(tb.tagtop);
 
-  const int* ui = eng.video.uicolors;
-  boxfillchecker(0, 0, 208, 50, ui[14], page);
+  boxfillchecker(0, 0, 208, 50, uicolour(UI_OUTLINE), page);
   for (int row = 0; row < TAGDISPLAYROWS; row++) {
     int tag = tb.tagtop + row;
     tb.rowtext.assign(spacednumber(tag));
     tb.rowtext += ' ';
     tb.rowtext += tag == 0 || tag == 1 ? " Reserved Tag" : tb.tagnames[row];
-    drawtextedged(tb.rowtext, 8, row * 10, istag(tag) ? ui[7] : ui[2], page);
+    drawtextedged(tb.rowtext, 8, row * 10, istag(tag) ? uicolour(UI_CURSORBACK) : uicolour(UI_DISABLED), page);
   }
-  drawtextedged("->", 0, (tb.tagcursor - tb.tagtop) * 10, ui[13], page);
+  drawtextedged("->", 0, (tb.tagcursor - tb.tagtop) * 10, uicolour(UI_TEXT), page);
 }
 
 void drawtagdisplay(int page) { tagdisplay(page); }

@@ -399,7 +399,6 @@ void drawtextbox(int page) {
   LoopState& loop = world.loop;
   TextboxState& tb = world.textbox;
   const int* a = tb.appearance;
-  const int* ui = eng.video.uicolors;
   if (loop.showbox <= 0) return;
   int style = a[LOOK_BOXSTYLE] + 1;
   if (!(tb.boxbits & BOXBIT_NOBOX)) {
@@ -410,7 +409,7 @@ void drawtextbox(int page) {
     else
       drawcenteredboxchecker(160, cy, 312, h, style, page);
   }
-  int colour = a[LOOK_TEXTCOLOUR] != 0 ? a[LOOK_TEXTCOLOUR] : ui[13];
+  int colour = a[LOOK_TEXTCOLOUR] != 0 ? a[LOOK_TEXTCOLOUR] : uicolour(UI_TEXT);
   int shown = std::min(8 - loop.showbox, TEXTBOXLINES - 1);
   for (int i = 0; i <= shown; i++) drawtextedged(tb.lines[i], 7, i * 10 + a[LOOK_Y] * 4 + 8, colour, page);
   if (loop.showbox > 1) {
@@ -425,8 +424,8 @@ void drawtextbox(int page) {
     drawcenteredbox(160, d + 12, 8 * longest + 10, 24, style, page);
     tb.choiceflash ^= 1;
     for (int i = 0; i < 2; i++) {
-      int c = ui[1];
-      if (i == loop.choicecursor) c = ui[3 + tb.choiceflash];
+      int c = uicolour(UI_MENU);
+      if (i == loop.choicecursor) c = uicolour(UI_SELECTED + tb.choiceflash);
       drawtextedged(tb.choicetext[i], centertextx(tb.choicetext[i], 160), d + i * 10 + 2, c, page);
     }
   }
