@@ -5,16 +5,17 @@
 #include <cstdlib>
 
 #include "battle/battle.h"
-#include "game/chance.h"
-#include "game/game.h"
-#include "game/party.h"
-#include "game/records.h"
 #include "battle/rewards.h"
 #include "battle/targeting.h"
 #include "engine/records.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
-#include "platform/platform.h"
+#include "game/party.h"
+#include "game/records.h"
 #include "game/tags.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
 namespace {
@@ -308,15 +309,15 @@ int inflict(int attacker, int target, const IntArray& attack) {
     DamageMemory memory{fa.lastdealt, fa.lasttaken, ft.lasttaken};
     DamageResult r = computedamage(attack, va, vt, b.play.ntargets, memory);
     if (r.outcome == HIT_MISSED) {
-      ft.harm.text = globaltext(120, "miss", 20);
+      ft.harm.text = globaltext(GT_MISS, "miss", 20);
       return 0;
     }
     if (r.outcome == HIT_STATUSFAILED) {
-      ft.harm.text = globaltext(121, "fail", 20);
+      ft.harm.text = globaltext(GT_STATUSFAIL, "fail", 20);
       return 0;
     }
     if (r.outcome == HIT_ELEMENTFAILED) {
-      ft.harm.text = globaltext(122, "fail", 20);
+      ft.harm.text = globaltext(GT_ELEMENTFAIL, "fail", 20);
       return 0;
     }
     int32_t cap = genword(GEN_DAMAGECAP);
@@ -374,7 +375,7 @@ bool stealitem(int target) {
   BattleState& b = battle.fight;
   if (!isenemyslot(target)) return false;
   if (enemyword(b, target, EnemyRecord::STEAL) < 0) {
-    setcaption(b, globaltext(111, "Has Nothing", 30));
+    setcaption(b, globaltext(GT_HASNOTHING, "Has Nothing", 30));
     return false;
   }
   int item = 0;
@@ -383,7 +384,7 @@ bool stealitem(int target) {
   } else if (percentroll(enemyword(b, target, EnemyRecord::RARESTEALCHANCE))) {
     item = enemyword(b, target, EnemyRecord::RARESTEALITEM);
   } else {
-    setcaption(b, globaltext(114, "Cannot Steal", 40) + " ");
+    setcaption(b, globaltext(GT_CANNOTSTEAL, "Cannot Steal", 40) + " ");
     return false;
   }
   // Item numbers outside the item table name nothing that could be held.
@@ -395,7 +396,7 @@ bool stealitem(int target) {
     name = itemname(rec);
   }
   if (enemyword(b, target, EnemyRecord::STEAL) == 0) enemyword(b, target, EnemyRecord::STEAL) = -1;
-  setcaption(b, globaltext(117, "Stole", 40) + " " + name);
+  setcaption(b, globaltext(GT_STOLE, "Stole", 40) + " " + name);
   return true;
 }
 
@@ -455,7 +456,7 @@ int hitstep(int target) {
     }
     if (attackbit(attack, A::BIT_ESCAPE)) {
       if (norunenemy(b)) {
-        b.message.text = globaltext(147, "CANNOT RUN!", 20);
+        b.message.text = globaltext(GT_CANNOTRUN, "CANNOT RUN!", 20);
         b.message.ticks = MESSAGETICKS;
       } else {
         b.escapecount = 1;

@@ -11,9 +11,6 @@
 #include "battle/battle.h"
 #include "battle/battleanim.h"
 #include "battle/battlescreen.h"
-#include "game/chance.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "battle/rewards.h"
 #include "battle/targeting.h"
 #include "engine/engine.h"
@@ -24,7 +21,11 @@
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/records.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/timers.h"
@@ -74,7 +75,7 @@ void buildheromenu(int p, const IntArray& herorec) {
     } else if (menuspelllist(v) >= 0) {
       label = readcharstring(herorec, HeroRecord::listname(menuspelllist(v)), HeroRecord::LISTNAMEMAX, 0);
     } else if (v == MENU_ITEMS) {
-      label = globaltext(34, "Item", 10);
+      label = globaltext(GT_ITEM, "Item", 10);
       if (!haveitems) bh.menulast = k;
       haveitems = true;
     }
@@ -221,7 +222,7 @@ void animatedbackdrop() {
 void pausescreen() {
   int shown = shownpage();
   boxfillchecker(0, 0, PAGEW, PAGEH, uiboxfill(1), shown);
-  std::string text = globaltext(54, "PAUSE", 20);
+  std::string text = globaltext(GT_PAUSE, "PAUSE", 20);
   drawtextedged(text, centertextx(text, 160), 95, uicolour(UI_TEXT), shown);
   pageshow(shown);
   waitanykey();
@@ -302,7 +303,7 @@ void openspellmenu(int h, int list, int kind) {
       b.spellcost[k] = "Level" + spacednumber(k / 3 + 1) + ":  " + spacednumber(game.party.levelmp[h][k / 3]);
     } else {
       b.spellcost[k] = spacednumber(mpcost(atk[A::MPCOST], b.stat[h].cur[STAT_FOCUS])) + " " +
-                       globaltext(1, "MP", 10) + " " + std::to_string(b.stat[h].cur[STAT_MP]) + "/" +
+                       globaltext(GT_MP, "MP", 10) + " " + std::to_string(b.stat[h].cur[STAT_MP]) + "/" +
                        std::to_string(b.stat[h].max[STAT_MP]);
     }
     b.spellok[k] = canuseattack(a - 1, h, kind, k / 3);
@@ -648,7 +649,7 @@ void runcheck() {
     for (int s = FIRSTENEMY; s < FIGHTERS; s++) {
       if (fighteralive(fight(), s) && fighterhasbit(s, E::BIT_NORUN)) {
         b.runcount = 0;
-        b.message.text = globaltext(147, "CANNOT RUN!", 20);
+        b.message.text = globaltext(GT_CANNOTRUN, "CANNOT RUN!", 20);
         b.message.ticks = 10;
         break;
       }

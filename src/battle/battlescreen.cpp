@@ -6,18 +6,19 @@
 
 #include "battle/battle.h"
 #include "battle/battleanim.h"
-#include "game/chance.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "battle/rewards.h"
 #include "engine/engine.h"
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/genwords.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/records.h"
 #include "platform/platform.h"
 #include "script/script.h"
-#include "game/genwords.h"
 #include "world/world.h"
 
 namespace {
@@ -205,7 +206,7 @@ void drawspellmenu(int page) {
   }
   int fg, bg;
   entrycolours(true, pt == 24, fg, bg);
-  plaintext(globaltext(51, "(CANCEL)", 10), 9, 90, fg, bg, page);
+  plaintext(globaltext(GT_CANCELSPELL, "(CANCEL)", 10), 9, 90, fg, bg, page);
   if (pt < 24) {
     plaintext(b.spelldesc[pt], 9, 77, uicolour(UI_DESCRIPTION), 0, page);
     const std::string& cost = b.spellcost[pt];

@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/music.h"
 #include "battle/attacks.h"
 #include "battle/battle.h"
-#include "game/chance.h"
-#include "game/game.h"
-#include "game/levels.h"
-#include "game/party.h"
-#include "game/records.h"
 #include "battle/targeting.h"
-#include "audio/music.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "game/chance.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/levels.h"
+#include "game/party.h"
+#include "game/records.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -188,13 +189,13 @@ void settlerewards(BattleState& b) {
           continue;
         }
         if (b.rewards.gold > 0) {
-          b.rewardlines[0] = globaltext(125, "Found", 10) + spacednumber(b.rewards.gold) + " " +
-                             globaltext(32, "Gold", 10) + "!";
+          b.rewardlines[0] = globaltext(GT_FOUNDGOLD, "Found", 10) + spacednumber(b.rewards.gold) + " " +
+                             globaltext(GT_GOLD, "Gold", 10) + "!";
           b.rewardy[0] = 16;
         }
         if (b.rewards.exp > 0) {
-          b.rewardlines[1] = globaltext(126, "Gained", 10) + spacednumber(b.rewards.exp) + " " +
-                             globaltext(33, "Exp", 10) + "!";
+          b.rewardlines[1] = globaltext(GT_GAINED, "Gained", 10) + spacednumber(b.rewards.exp) + " " +
+                             globaltext(GT_EXP, "Exp", 10) + "!";
           b.rewardy[1] = 28;
         }
         return;
@@ -206,8 +207,8 @@ void settlerewards(BattleState& b) {
           if (g < 1) continue;
           any = true;
           const std::string& name = game.party.names[s];
-          b.rewardlines[s] = g == 1 ? globaltext(149, "Level up for", 20) + " " + name
-                                    : std::to_string(g) + " " + globaltext(151, "levels for", 20) + " " + name;
+          b.rewardlines[s] = g == 1 ? globaltext(GT_LEVELUPFOR, "Level up for", 20) + " " + name
+                                    : std::to_string(g) + " " + globaltext(GT_LEVELSFOR, "levels for", 20) + " " + name;
           b.rewardy[s] = s * 10 + 12;
         }
         if (!any) {
@@ -229,7 +230,7 @@ void settlerewards(BattleState& b) {
         int known = game.party.spells[slot][bit / SPELLENTRIES][bit % SPELLENTRIES];
         IntArray atk;
         loadbattleattack(atk, known - 1);
-        b.rewardlines[0] = game.party.names[slot] + " " + globaltext(124, "learned", 10) + " " + attackname(atk);
+        b.rewardlines[0] = game.party.names[slot] + " " + globaltext(GT_LEARNED, "learned", 10) + " " + attackname(atk);
         b.rewardy[0] = 22;
         return;
       }
@@ -240,8 +241,8 @@ void settlerewards(BattleState& b) {
         }
         const DropEntry& d = b.rewards.drops[b.rewardat];
         std::string name = itemnameof(d.item);
-        b.rewardlines[0] = d.count == 1 ? globaltext(139, "Found a", 20) + " " + name
-                                        : globaltext(141, "Found", 20) + spacednumber(d.count) + " " + name;
+        b.rewardlines[0] = d.count == 1 ? globaltext(GT_FOUNDA, "Found a", 20) + " " + name
+                                        : globaltext(GT_FOUNDITEMS, "Found", 20) + spacednumber(d.count) + " " + name;
         b.rewardy[0] = 22;
         if (b.dropsgiven <= b.rewardat) {
           getitem(d.item + 1, d.count);

@@ -11,22 +11,23 @@
 #include <string>
 
 #include "battle/battle.h"
-#include "game/chance.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"
 #include "engine/text.h"
 #include "engine/tilemap.h"
 #include "engine/video.h"
+#include "game/chance.h"
 #include "game/game.h"
+#include "game/globaltexts.h"
+#include "game/tags.h"
+#include "screens/mainmenu.h"
 #include "screens/shops.h"
 #include "script/script.h"
 #include "world/heroes.h"
-#include "screens/mainmenu.h"
 #include "world/maps.h"
-#include "world/savegame.h"
 #include "world/npcs.h"
-#include "game/tags.h"
+#include "world/savegame.h"
 #include "world/textbox.h"
 #include "world/vehicles.h"
 #include "world/world.h"
@@ -571,7 +572,7 @@ void cmdloadscreenrun(int) {
 
 void cmdpartyorderrun(int) { teamscreen(false); }
 void cmdpartyteamrun(int) { teamscreen(true); }
-void cmdheropickerrun(int) { result(heropicker(globaltext(135, "Which Hero?", 20), true)); }
+void cmdheropickerrun(int) { result(heropicker(globaltext(GT_WHICHHERO, "Which Hero?", 20), true)); }
 void cmdheronamingrun(int) {
   if (validpartyslot(arg(0)) && slotoccupied(game.party, arg(0))) heronaming(arg(0));
 }

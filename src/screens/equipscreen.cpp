@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
 #include "game/equipment.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/records.h"
 #include "screens/items.h"
-#include "world/timers.h"
 #include "world/textbox.h"
+#include "world/timers.h"
 #include "world/world.h"
 
 namespace {
@@ -92,9 +93,10 @@ void equipscreen(int slot, PartyStats& partystats) {
   std::vector<std::string> table;
   loadglobaltexts(table);
   table.resize(33);
-  std::string slotname[EQUIPSLOTS] = {globaltext(38, "Weapon", 10), table[25], table[26], table[27], table[28]};
-  std::string remove = padded(globaltext(39, "-REMOVE-", 8), 8), leave = padded(globaltext(40, "-EXIT-", 8), 8);
-  std::string nothing = globaltext(110, "Nothing", 10);
+  std::string slotname[EQUIPSLOTS] = {globaltext(GT_WEAPON, "Weapon", 10), table[25], table[26], table[27], table[28]};
+  std::string remove = padded(globaltext(GT_UNEQUIP, "-REMOVE-", 8), 8),
+              leave = padded(globaltext(GT_EQUIPEXIT, "-EXIT-", 8), 8);
+  std::string nothing = globaltext(GT_NOTHING, "Nothing", 10);
 
   EquipScreenState st;
   st.slot = slot;

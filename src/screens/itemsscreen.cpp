@@ -7,19 +7,20 @@
 #include <string>
 
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/records.h"
 #include "screens/items.h"
 #include "screens/outsideeffect.h"
-#include "world/timers.h"
 #include "world/npcs.h"
 #include "world/textbox.h"
+#include "world/timers.h"
 #include "world/world.h"
 
 namespace {
@@ -70,8 +71,7 @@ bool teachspell(int slot, int attackplus1) {
 void showlearnt(int slot, int attackplus1) {
   IntArray attack(static_cast<size_t>(attackbuffersize()), 0);
   loadattack(attack, attackplus1 - 1);
-  std::string text =
-      game.party.names[slot] + " " + globaltext(124, "learned", 10) + " " + attackname(attack);
+  std::string text = game.party.names[slot] + " " + globaltext(GT_LEARNED, "learned", 10) + " " + attackname(attack);
   // Over the screen as it stands; afterwards the drawing page starts again
   // from the background, so no trace of the box is left.
   int page = drawpage();
@@ -124,7 +124,7 @@ int itemsscreen(PartyStats& partystats) {
     t.resize(11, ' ');
     return t;
   };
-  const std::string menu[3] = {label(35, "DONE"), label(36, "AUTOSORT"), label(37, "TRASH")};
+  const std::string menu[3] = {label(GT_DONE, "DONE"), label(GT_AUTOSORT, "AUTOSORT"), label(GT_TRASH, "TRASH")};
   ModalScreen s;
   beginscreen(s, true);
   pagecopy(shownpage(), 3);
@@ -145,8 +145,8 @@ int itemsscreen(PartyStats& partystats) {
   auto refreshinfo = [&] {
     info.clear();
     if (selected >= 0 && cursor == ENTRY_TRASH && (game.inventory.slots[selected].used & 1)) {
-      info = globaltext(41, "Discard", 10) + " " + game.inventory.slots[selected].text;
-      if (f.keep[selected + 3]) info = globaltext(42, "Cannot", 10) + " " + info + "!";
+      info = globaltext(GT_DISCARD, "Discard", 10) + " " + game.inventory.slots[selected].text;
+      if (f.keep[selected + 3]) info = globaltext(GT_CANNOT, "Cannot", 10) + " " + info + "!";
     }
     if (cursor >= 0 && (game.inventory.slots[cursor].used & 1)) {
       IntArray record = loadslotitem(cursor);

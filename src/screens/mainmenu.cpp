@@ -9,8 +9,6 @@
 
 #include "audio/music.h"
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/palette.h"
@@ -18,15 +16,18 @@
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
-#include "platform/platform.h"
+#include "game/game.h"
 #include "game/genwords.h"
-#include "world/heroes.h"
+#include "game/globaltexts.h"
+#include "game/records.h"
+#include "platform/platform.h"
 #include "session/mainloop.h"
-#include "world/timers.h"
+#include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
 #include "world/savegame.h"
 #include "world/textbox.h"
+#include "world/timers.h"
 #include "world/world.h"
 
 namespace {
@@ -95,15 +96,17 @@ int menuentries(int codes[MENUCODES]) {
 
 std::string menuentrytext(int code) {
   switch (code) {
-    case ENTRY_QUIT: return globaltext(67, "Quit", 10);
-    case ENTRY_STATUS: return globaltext(62, "Status", 10);
-    case ENTRY_MAP: return globaltext(68, "Map", 10);
-    case ENTRY_SPELLS: return globaltext(61, "Spells", 10);
-    case ENTRY_ITEMS: return globaltext(60, "Items", 10);
-    case ENTRY_EQUIP: return globaltext(63, "Equip", 10);
-    case ENTRY_SAVE: return globaltext(66, "Save", 10);
-    case ENTRY_VOLUME: return globaltext(69, "Volume", 10);
-    case ENTRY_ORDER: return genbit(GEN_OPTIONS, OPT_TEAMMODE) ? globaltext(65, "Team", 10) : globaltext(64, "Order", 10);
+    case ENTRY_QUIT: return globaltext(GT_MENUQUIT, "Quit", 10);
+    case ENTRY_STATUS: return globaltext(GT_MENUSTATUS, "Status", 10);
+    case ENTRY_MAP: return globaltext(GT_MENUMAP, "Map", 10);
+    case ENTRY_SPELLS: return globaltext(GT_MENUSPELLS, "Spells", 10);
+    case ENTRY_ITEMS: return globaltext(GT_MENUITEMS, "Items", 10);
+    case ENTRY_EQUIP: return globaltext(GT_MENUEQUIP, "Equip", 10);
+    case ENTRY_SAVE: return globaltext(GT_MENUSAVE, "Save", 10);
+    case ENTRY_VOLUME: return globaltext(GT_MENUVOLUME, "Volume", 10);
+    case ENTRY_ORDER:
+      return genbit(GEN_OPTIONS, OPT_TEAMMODE) ? globaltext(GT_MENUTEAM, "Team", 10)
+                                               : globaltext(GT_MENUORDER, "Order", 10);
     default: return "";
   }
 }
@@ -166,9 +169,9 @@ void mainmenu() {
                         : code == ENTRY_SPELLS ? links.spellsscreen
                                                : links.equipscreen;
           if (!screen) break;
-          std::string prompt = code == ENTRY_STATUS   ? globaltext(104, "Whose Status?", 20)
-                               : code == ENTRY_SPELLS ? globaltext(106, "Whose Spells?", 20)
-                                                      : globaltext(108, "Equip Whom?", 20);
+          std::string prompt = code == ENTRY_STATUS   ? globaltext(GT_WHOSESTATUS, "Whose Status?", 20)
+                               : code == ENTRY_SPELLS ? globaltext(GT_WHOSESPELLS, "Whose Spells?", 20)
+                                                      : globaltext(GT_EQUIPWHO, "Equip Whom?", 20);
           int slot = heropicker(prompt, false);
           if (slot >= 0 && slotoccupied(game.party, slot)) screen(slot, ps);
           break;
@@ -262,8 +265,8 @@ void minimap() {
 }
 
 void quitconfirm() {
-  std::string prompt = globaltext(55, "Quit Playing?", 20);
-  std::string yes = globaltext(57, "Yes", 10), no = globaltext(58, "No", 10);
+  std::string prompt = globaltext(GT_QUITPLAYING, "Quit Playing?", 20);
+  std::string yes = globaltext(GT_QUITYES, "Yes", 10), no = globaltext(GT_QUITNO, "No", 10);
   OpenScreen outer = world.openscreen;
   ModalScreen s;
   beginscreen(s, true);
@@ -326,7 +329,7 @@ bool teamswapallowed(const TeamRow& picked, const TeamRow& target) {
 
 void teamscreen(bool teammode) {
   Party& party = game.party;
-  std::string removetext = globaltext(48, "-REMOVE-", 10);
+  std::string removetext = globaltext(GT_REMOVEHERO, "-REMOVE-", 10);
   OpenScreen outer = world.openscreen;
   ModalScreen s;
   beginscreen(s, true);
@@ -508,7 +511,7 @@ void heronaming(int slot) {
   if (h >= 0) loadhero(rec, h);
   int maxlen = rec[HeroRecord::NAMELIMIT] > 0 ? rec[HeroRecord::NAMELIMIT] : 16;
   std::string& name = party.names[slot];
-  std::string prompt = globaltext(137, "Name the Hero", 20);
+  std::string prompt = globaltext(GT_NAMEHERO, "Name the Hero", 20);
   std::string field(static_cast<size_t>(std::max<int>(maxlen, static_cast<int>(name.size()))), ' ');
   std::string old = name;
   int joyflag = genword(GEN_JOYSTICKLOADED);

@@ -3,8 +3,6 @@
 
 #include "audio/music.h"
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/palette.h"
@@ -12,10 +10,13 @@
 #include "engine/sprites.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "game/game.h"
 #include "game/genwords.h"
-#include "world/timers.h"
+#include "game/globaltexts.h"
+#include "game/records.h"
 #include "world/maps.h"
 #include "world/savegame.h"
+#include "world/timers.h"
 #include "world/world.h"
 
 namespace {
@@ -113,8 +114,8 @@ void drawsavescreen(const ModalScreen& s, const SaveView& v, int cursor, int pag
 // "Replace Old Data?" over slot s, the screen drawn beneath: true for "Yes";
 // "No" and the menu key answer no.
 bool replaceolddata(ModalScreen& s, const SaveView& v, int slot) {
-  std::string prompt = globaltext(102, "Replace Old Data?", 20);
-  std::string yes = globaltext(44, "Yes", 10), no = globaltext(45, "No", 10);
+  std::string prompt = globaltext(GT_REPLACEOLD, "Replace Old Data?", 20);
+  std::string yes = globaltext(GT_YES, "Yes", 10), no = globaltext(GT_NO, "No", 10);
   int plen = static_cast<int>(prompt.size());
   int wide = static_cast<int>(std::max(yes.size(), no.size()));
   OpenScreen outer = world.openscreen;
@@ -180,8 +181,8 @@ int saveloadscreen(int mode) {
   const bool saving = mode == 0;
   SaveView v;
   v.saving = saving;
-  v.left = saving ? globaltext(59, "CANCEL", 10) : globaltext(52, "New Game", 10);
-  v.right = globaltext(53, "Exit", 10);
+  v.left = saving ? globaltext(GT_CANCELSAVE, "CANCEL", 10) : globaltext(GT_NEWGAME, "New Game", 10);
+  v.right = globaltext(GT_EXITGAME, "Exit", 10);
   int cursor = saving ? world.loop.lastslot - 1 : 0;
   cursor = std::clamp(cursor, -1, SAVESCREENSLOTS - 1);
 

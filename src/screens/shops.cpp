@@ -6,9 +6,10 @@
 #include "battle/battle.h"
 #include "game/chance.h"
 #include "game/game.h"
+#include "game/globaltexts.h"
+#include "game/inventory.h"
 #include "game/levels.h"
 #include "game/records.h"
-#include "game/inventory.h"
 #include "game/tags.h"
 #include "world/textbox.h"
 #include "world/world.h"
@@ -129,9 +130,9 @@ std::string buypriceline(int mode, const ShopEntries& entries, int entry, const 
     if (item <= 0) continue;
     int count = entries.at(entry, StockEntry::tradeincount(k)) + 1;
     if (line.empty())
-      line = (mode == 0 ? globaltext(85, "Trade for", 20) : globaltext(87, "Joins for", 20)) + " ";
+      line = (mode == 0 ? globaltext(GT_BUYTRADE, "Trade for", 20) : globaltext(GT_JOINSFOR, "Joins for", 20)) + " ";
     else
-      joinwith(line, count == 1 ? globaltext(81, "and a", 10) : globaltext(153, "and", 10));
+      joinwith(line, count == 1 ? globaltext(GT_ANDA, "and a", 10) : globaltext(GT_AND, "and", 10));
     if (count > 1) line += std::to_string(count) + " ";
     line += itemnameof(item - 1);
   }
@@ -181,14 +182,15 @@ bool buyentry(int shop, int mode, const ShopEntries& entries, int entry, bool un
     return false;
   };
   if (unaffordable)
-    return refuse(mode == 0 ? globaltext(89, "Cannot Afford", 20) : globaltext(91, "Cannot Hire", 20));
+    return refuse(mode == 0 ? globaltext(GT_CANNOTAFFORD, "Cannot Afford", 20)
+                            : globaltext(GT_CANNOTHIRE, "Cannot Hire", 20));
   bool isitem = itementry(entries, entry);
   int thing = entries.at(entry, StockEntry::THING);
   int heroslot = -1;
   if (!isitem) {
     for (int s = 0; s < PARTYSLOTS - 3 && heroslot < 0; s++)
       if (!slotoccupied(game.party, s)) heroslot = s;
-    if (heroslot < 0) return refuse(globaltext(91, "Cannot Hire", 20));
+    if (heroslot < 0) return refuse(globaltext(GT_CANNOTHIRE, "Cannot Hire", 20));
   }
   // The trade-ins go and the item comes on a copy first: an item that would
   // find no room takes neither the money nor the trade-ins.
@@ -211,10 +213,10 @@ bool buyentry(int shop, int mode, const ShopEntries& entries, int entry, bool un
   settagvalue(entries.at(entry, StockEntry::BUYTAG));
   addmoney(-static_cast<long long>(entries.at(entry, StockEntry::PRICE)));
   if (isitem) {
-    message = {globaltext(93, "Purchased", 20) + " " + name, 4, 10};
+    message = {globaltext(GT_PURCHASED, "Purchased", 20) + " " + name, 4, 10};
   } else {
     addhero(thing + 1, heroslot, partystats);
-    message = {name + " " + globaltext(95, "Joined!", 20), 4, 10};
+    message = {name + " " + globaltext(GT_JOINED, "Joined!", 20), 4, 10};
   }
   refreshherotags();
   refreshitemtags();
@@ -249,22 +251,23 @@ std::string sellinfoline(const ShopEntries& entries, int last, const SellValues&
                          const std::string& moneyname) {
   int item = inventoryslotitem(slot);
   if (item < 0) return "";
-  if (values.unsellable[slot]) return globaltext(75, "CANNOT SELL", 20);
+  if (values.unsellable[slot]) return globaltext(GT_CANNOTSELL, "CANNOT SELL", 20);
   std::string line;
-  if (values.value[slot] > 0) line = globaltext(77, "Worth", 20) + spacednumber(values.value[slot]) + " " + moneyname;
+  if (values.value[slot] > 0)
+    line = globaltext(GT_WORTH, "Worth", 20) + spacednumber(values.value[slot]) + " " + moneyname;
   for (int j = 0; j <= last; j++) {
     if (!itementry(entries, j) || entries.at(j, StockEntry::THING) != item) continue;
     int gives = entries.at(j, StockEntry::SELLGIVES);
     if (gives <= 0) continue;
     int extra = entries.at(j, StockEntry::SELLGIVESCOUNT);
     if (line.empty())
-      line = globaltext(79, "Trade for", 20) + " ";
+      line = globaltext(GT_SELLTRADE, "Trade for", 20) + " ";
     else
-      joinwith(line, extra < 1 ? globaltext(81, "and a", 10) : globaltext(153, "and", 10));
+      joinwith(line, extra < 1 ? globaltext(GT_ANDA, "and a", 10) : globaltext(GT_AND, "and", 10));
     if (extra > 0) line += std::to_string(static_cast<long long>(extra) + 1) + " ";
     line += itemnameof(gives - 1);
   }
-  if (line.empty()) line = globaltext(82, "Worth Nothing", 20);
+  if (line.empty()) line = globaltext(GT_WORTHNOTHING, "Worth Nothing", 20);
   return line;
 }
 
@@ -272,7 +275,7 @@ bool sellslot(int shop, const ShopEntries& entries, int last, const SellValues& 
               ShopMessage& message) {
   int item = inventoryslotitem(slot);
   if (item < 0 || values.unsellable[slot]) return false;
-  message = {globaltext(84, "Sold", 10) + " " + game.inventory.slots[slot].text.substr(0, 8), 4, 10};
+  message = {globaltext(GT_SOLD, "Sold", 10) + " " + game.inventory.slots[slot].text.substr(0, 8), 4, 10};
   addmoney(values.value[slot]);
   for (int j = 0; j <= last; j++) {
     if (!itementry(entries, j) || entries.at(j, StockEntry::THING) != item) continue;

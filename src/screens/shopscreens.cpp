@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/levels.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/palette.h"
@@ -17,19 +14,24 @@
 #include "engine/tilemap.h"
 #include "engine/video.h"
 #include "game/equipment.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/levels.h"
+#include "game/records.h"
 #include "screens/items.h"
+#include "screens/mainmenu.h"
 #include "screens/shops.h"
 #include "script/script.h"
 #include "world/heroes.h"
 #include "world/timers.h"
-#include "screens/mainmenu.h"
 #include "world/world.h"
 
 namespace {
 
 // Global-text slots and defaults of the services' labels, by menu code.
-constexpr int LABELSLOT[SHOPSERVICES] = {70, 71, 73, 72, 63, 66, 68, 65};
+constexpr int LABELSLOT[SHOPSERVICES] = {GT_SHOPBUY,   GT_SHOPSELL, GT_SHOPHIRE, GT_SHOPINN,
+                                         GT_MENUEQUIP, GT_MENUSAVE, GT_MENUMAP,  GT_MENUTEAM};
 constexpr const char* LABEL[SHOPSERVICES] = {"Buy", "Sell", "Hire", "Inn", "Equip", "Save", "Map", "Team"};
 
 
@@ -125,8 +127,8 @@ void buildbuyinfo(int shop, int mode, const ShopEntries& entries, int entry, con
     splitdescription(description, info.lines[0], info.lines[1]);
     info.colour[0] = info.colour[1] = uicolour(UI_DISABLED);
     int slot = record[ItemRecord::EQUIPSLOT];
-    std::string equip = globaltext(99, "Equip:", 10) + " ";
-    if (slot == 1) info.lines[2] = equip + globaltext(38, "Weapon", 10);
+    std::string equip = globaltext(GT_EQUIPLABEL, "Equip:", 10) + " ";
+    if (slot == 1) info.lines[2] = equip + globaltext(GT_WEAPON, "Weapon", 10);
     if (slot >= 2 && slot <= 5) info.lines[2] = equip + table[static_cast<size_t>(23 + slot)];
   } else {
     IntArray hero(HeroRecord::WORDS, 0);
@@ -142,14 +144,14 @@ void buildbuyinfo(int shop, int mode, const ShopEntries& entries, int entry, con
                    weapon[ItemRecord::bonus(STAT_HP)];
     info.lines[2] = std::to_string(hp) + " " + table[0];
     if (!activeslotfree()) {
-      info.lines[0] = globaltext(100, "No Room in Party", 20);
+      info.lines[0] = globaltext(GT_NOROOM, "No Room in Party", 20);
       info.colour[0] = uicolour(UI_DISABLED);
     }
   }
   info.colour[2] = uicolour(UI_MENU);
   int32_t counter = stockcounter(shop, entry);
   if (counter > 1) {
-    info.lines[3] = spacednumber(counter - 1) + " " + globaltext(97, "in stock", 20) + " ";
+    info.lines[3] = spacednumber(counter - 1) + " " + globaltext(GT_INSTOCK, "in stock", 20) + " ";
     info.colour[3] = uicolour(UI_MENU);
   }
 }
@@ -343,8 +345,8 @@ bool innscreen(int& choice, int price, int& fadecountdown, PartyStats& partystat
   loadglobaltexts(table);
   table.resize(33);
   const std::string& moneyname = table[32];
-  const std::string pay = globaltext(49, "Pay", 10), cancel = globaltext(50, "Cancel", 10);
-  const std::string costs = globaltext(143, "THE INN COSTS", 20), have = globaltext(145, "You have", 20);
+  const std::string pay = globaltext(GT_PAY, "Pay", 10), cancel = globaltext(GT_CANCEL, "Cancel", 10);
+  const std::string costs = globaltext(GT_INNCOSTS, "THE INN COSTS", 20), have = globaltext(GT_YOUHAVE, "You have", 20);
   choice = choice != 0 ? 1 : 0;
   ItemsScreenView outer = openview("inn", choice);
   ModalScreen s;
@@ -418,7 +420,7 @@ void shopmenu(int shop, int& fadecountdown, PartyStats& partystats) {
   if (n == 0) return;
   bool atonce = n == 1;
   codes[n] = -1;
-  labels[n] = globaltext(74, "Exit", 10);
+  labels[n] = globaltext(GT_SHOPEXIT, "Exit", 10);
   MenuCursor cursor{0, 0, 0, n, 0, false};
   ItemsScreenView outer = openview("shop", 0);
   shopbackground();
@@ -450,7 +452,7 @@ void shopmenu(int shop, int& fadecountdown, PartyStats& partystats) {
           break;
         case SERVICE_EQUIP:
           if (items.links.heropicker) {
-            int slot = items.links.heropicker(globaltext(108, "Equip Who?", 20));
+            int slot = items.links.heropicker(globaltext(GT_EQUIPWHO, "Equip Who?", 20));
             if (slot >= 0) equipscreen(slot, partystats);
           }
           break;

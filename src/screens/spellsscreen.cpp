@@ -10,13 +10,14 @@
 
 #include "battle/attacks.h"
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
+#include "game/records.h"
 #include "screens/items.h"
 #include "screens/outsideeffect.h"
 #include "screens/screens.h"
@@ -46,7 +47,7 @@ void setupspellshero(int slot, SpellsHero& hero) {
     hero.list[hero.lists] = {padded(name, 10), list, kind};
     hero.lists++;
   }
-  hero.list[hero.lists] = {padded(globaltext(46, "Exit", 10), 10), -1, -1};
+  hero.list[hero.lists] = {padded(globaltext(GT_EXIT, "Exit", 10), 10), -1, -1};
   hero.selected = std::clamp(hero.selected, 0, hero.lists);
 }
 
@@ -81,7 +82,7 @@ void fillspellentries(int slot, const PartyStats& partystats, SpellsHero& hero) 
       e.costtext = spacednumber(e.cost) + " " + hero.mpname + " " + magnitude(cur[STAT_MP]) + "/" +
                    magnitude(max[STAT_MP]);
     else
-      e.costtext = globaltext(43, "Level", 10) + spacednumber(level + 1) + ":  " +
+      e.costtext = globaltext(GT_LEVEL, "Level", 10) + spacednumber(level + 1) + ":  " +
                    spacednumber(game.party.levelmp[slot][level]);
   }
 }
@@ -122,7 +123,8 @@ void spellsscreen(int& slot, PartyStats& partystats) {
   ModalScreen s;
   beginscreen(s, true);
   pagecopy(drawpage(), 3);
-  const std::string cancel = globaltext(51, "(CANCEL)", 10), nospells = globaltext(133, "has no spells", 20);
+  const std::string cancel = globaltext(GT_CANCELSPELL, "(CANCEL)", 10),
+                    nospells = globaltext(GT_HASNOSPELLS, "has no spells", 20);
   SpellsHero hero;
   hero.mpname = table[1];
   setupspellshero(slot, hero);

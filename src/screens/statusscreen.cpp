@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/screenkit.h"
 #include "engine/text.h"
 #include "engine/video.h"
 #include "game/equipment.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
+#include "game/records.h"
 #include "screens/items.h"
 #include "screens/screens.h"
 #include "world/world.h"
@@ -44,13 +45,13 @@ void setupstatushero(int slot, const std::vector<std::string>& table, StatusHero
     if (kind == 1) hero.haslevelmp = true;
   }
   herobattlebits(slot, hero.bits);
-  const std::string mode[3] = {globaltext(127, "Weak to", 10), globaltext(128, "Strong to", 10),
-                               globaltext(129, "Absorbs", 10)};
+  const std::string mode[3] = {globaltext(GT_WEAKTO, "Weak to", 10), globaltext(GT_STRONGTO, "Strong to", 10),
+                               globaltext(GT_ABSORBS, "Absorbs", 10)};
   for (int m = 0; m < 3; m++)
     for (int e = 0; e < 8; e++)
       if (testbit(hero.bits, 0, m * 8 + e) && hero.lines < STATUSLINES)
         hero.line[hero.lines++] = mode[m] + " " + table[static_cast<size_t>(17 + e)];
-  if (hero.lines == 0) hero.line[hero.lines++] = globaltext(130, "No Elemental Effects", 30);
+  if (hero.lines == 0) hero.line[hero.lines++] = globaltext(GT_NOELEMENTS, "No Elemental Effects", 30);
 }
 
 void statusscreen(int& slot, PartyStats& partystats) {
@@ -58,8 +59,8 @@ void statusscreen(int& slot, PartyStats& partystats) {
   std::vector<std::string> table;
   loadglobaltexts(table);
   table.resize(33);
-  const std::string experience = globaltext(33, "Experience", 10), level = globaltext(43, "Level", 10),
-                    fornext = globaltext(47, "for next", 10);
+  const std::string experience = globaltext(GT_EXP, "Experience", 10), level = globaltext(GT_LEVEL, "Level", 10),
+                    fornext = globaltext(GT_FORNEXT, "for next", 10);
   ModalScreen s;
   beginscreen(s, true);
   pagecopy(drawpage(), 3);

@@ -2,20 +2,22 @@
 #include "world/savegame.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "game/game.h"
-#include "game/records.h"
+#include <sys/stat.h>
+
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
+#include "game/game.h"
+#include "game/globaltexts.h"
 #include "game/inventory.h"
+#include "game/records.h"
 #include "platform/platform.h"
 #include "script/script.h"
 #include "world/maps.h"
@@ -309,7 +311,7 @@ void saveslotlines(const IntArray& words, std::string lines[4]) {
       int c = word(SAVE_NAMES + k * SAVENAMEWORDS + i);
       if (c >= 1 && c <= 254) lines[0] += static_cast<char>(c);
     }
-    lines[1] = globaltext(43, "Level", 10) + spacednumber(word(SAVE_STATS + k * 2 * STATSA + STAT_LEVEL));
+    lines[1] = globaltext(GT_LEVEL, "Level", 10) + spacednumber(word(SAVE_STATS + k * 2 * STATSA + STAT_LEVEL));
     break;
   }
   lines[2] = playtimetext(word(SAVE_GEN + GEN_PLAYDAYS), word(SAVE_GEN + GEN_PLAYHOURS),
@@ -328,9 +330,9 @@ std::string playtimetext(int days, int hours, int minutes) {
     int value, one, many;
     const char *oneword, *manyword;
   };
-  const Unit units[3] = {{days, 154, 155, "day", "days"},
-                         {hours, 156, 157, "hour", "hours"},
-                         {minutes, 158, 159, "minute", "minutes"}};
+  const Unit units[3] = {{days, GT_DAY, GT_DAYS, "day", "days"},
+                         {hours, GT_HOUR, GT_HOURS, "hour", "hours"},
+                         {minutes, GT_MINUTE, GT_MINUTES, "minute", "minutes"}};
   std::string text;
   for (const Unit& u : units) {
     if (u.value < 1) continue;
