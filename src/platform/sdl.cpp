@@ -481,7 +481,10 @@ struct SdlDisplay : DisplayBackend {
   void sleepreal(int ms) override { SDL_Delay(static_cast<Uint32>(ms)); }
 
   bool padkeysdown(bool down[PADKEYS]) override {
-    for (int k = 0; k < PADKEYS; k++) down[k] = padheld[k].load() || padlatch[k].exchange(false);
+    for (int k = 0; k < PADKEYS; k++) {
+      bool pressed = padlatch[k].exchange(false);  // taken every time, held or not
+      down[k] = pressed || padheld[k].load();
+    }
     return controllers.load() > 0;
   }
 
