@@ -4,28 +4,36 @@
 // and the commands on variables, scripts and the status line.
 #include <algorithm>
 
+#include "commands/commandkit.h"
+#include "commands/mediacommands.h"
+#include "commands/partycommands.h"
+#include "commands/slotcommands.h"
+#include "commands/stringcommands.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
-#include "commands/mediacommands.h"
-#include "commands/partycommands.h"
 #include "game/game.h"
 #include "script/script.h"
-#include "commands/slotcommands.h"
-#include "commands/stringcommands.h"
 #include "world/world.h"
 
 namespace {
 
 // Carried out by the main loop's command step: they touch its pending
 // requests, the status line or the current map.
-constexpr int MAINLOOPCOMMANDS[] = {11,  15,  16,  23,  24,  32,  33,  34,  35,  37,  55,  56,  61,  63,  73,
-                                    77,  78,  79,  80,  86,  97,  98,  99,  100, 144, 151, 153, 155, 166, 167,
-                                    169, 170, 174, 210, 234, 245, 246, 247, 248, 253, 254, 255, 258, 259, 267};
-
-int argcount() { return scripts.currentscript >= 0 ? scripts.slots[scripts.currentscript].argc : 0; }
-int32_t arg(int i) { return scripts.scriptargs[i]; }
+constexpr int MAINLOOPCOMMANDS[] = {
+    CMD_TEXTBOXREQUEST,  CMD_DOORREQUEST,    CMD_BATTLEREQUEST,    CMD_EQUIPCLEAR,
+    CMD_EQUIPFORCE,      CMD_BACKDROPSHOW,   CMD_BACKDROPHIDE,     CMD_VEHICLELEAVE,
+    CMD_NPCUSEREQUEST,   CMD_SHOPRUN,        CMD_WEAPONDEFAULT,    CMD_WEAPONDEFAULTSET,
+    CMD_MAPREQUEST,      CMD_ENCOUNTERSON,   CMD_GAMEQUIT,         CMD_STATUSNUMBER,
+    CMD_NPCDEFFIELDSET,  CMD_STATUSCLEAR,    CMD_MAPNUMBER,        CMD_TEXTBOXADVANCE,
+    CMD_TILEGET,         CMD_TILEPUT,        CMD_PASSGET,          CMD_PASSPUT,
+    CMD_TILESETSWAP,     CMD_MINIMAPRUN,     CMD_ITEMSCREENRUN,    CMD_SAVESCREENRUN,
+    CMD_SLOTSAVE,        CMD_SLOTLASTUSED,   CMD_ENCOUNTERSON_169, CMD_SAVESCREENOPTIONAL,
+    CMD_SLOTLOADREQUEST, CMD_STATUSTEXT,     CMD_LOADSCREENRUN,    CMD_MAPSTATESTORE,
+    CMD_MAPSTATERESTORE, CMD_MAPSTATERELOAD, CMD_MAPSTATEDROP,     CMD_TILEANIMSET,
+    CMD_TILEANIMGET,     CMD_TILEANIMBASE,   CMD_HEROWALLBLOCKED,  CMD_NPCWALLBLOCKED,
+    CMD_MAINMENURUN};
 
 bool heromoving(int h) { return world.caravan.xleft[h] != 0 || world.caravan.yleft[h] != 0; }
 bool npcmoving(int i) { return world.map.npcs[i].xleft != 0 || world.map.npcs[i].yleft != 0; }
@@ -65,11 +73,14 @@ struct SuspendSwitch {
   int id, bit;
   bool on;
 };
-constexpr SuspendSwitch SWITCHES[] = {{5, 0, true},   {7, 0, false},   {6, 1, true},   {8, 1, false},
-                                      {47, 2, true},  {48, 2, false},  {49, 3, true},  {51, 3, false},
-                                      {50, 4, true},  {95, 4, false},  {57, 5, true},  {118, 5, true},
-                                      {62, 6, true},  {168, 6, true},  {84, 7, true},  {85, 7, false},
-                                      {27, 8, true},  {65, 8, false},  {256, 9, true}, {257, 9, false}};
+constexpr SuspendSwitch SWITCHES[] = {
+    {CMD_NPCSFREEZE, 0, true},      {CMD_NPCSUNFREEZE, 0, false},     {CMD_PLAYERFREEZE, 1, true},
+    {CMD_PLAYERUNFREEZE, 1, false}, {CMD_OBSTRUCTIONOFF, 2, true},    {CMD_OBSTRUCTIONON, 2, false},
+    {CMD_HEROWALLSOFF, 3, true},    {CMD_HEROWALLSON, 3, false},      {CMD_NPCWALLSOFF, 4, true},
+    {CMD_NPCWALLSON, 4, false},     {CMD_CARAVANOFF, 5, true},        {CMD_CARAVANOFF_118, 5, true},
+    {CMD_ENCOUNTERSOFF, 6, true},   {CMD_ENCOUNTERSOFF_168, 6, true}, {CMD_BOXADVANCEOFF, 7, true},
+    {CMD_BOXADVANCEON, 7, false},   {CMD_OVERLAYOFF, 8, true},        {CMD_OVERLAYON, 8, false},
+    {CMD_MAPMUSICOFF, 9, true},     {CMD_MAPMUSICON, 9, false}};
 
 void cmdsuspend(int id) {
   for (const SuspendSwitch& s : SWITCHES)

@@ -11,12 +11,13 @@
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
+#include "commands/commandkit.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/palette.h"
 #include "engine/records.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "platform/platform.h"
 #include "script/commandids.h"
 #include "script/script.h"
@@ -24,11 +25,7 @@
 
 namespace {
 
-int32_t arg(int i) { return scripts.scriptargs[i]; }
-void result(int32_t v) { scripts.scriptresult = v; }
-int truthof(bool b) { return b ? 1 : 0; }
 bool colourindex(int32_t c) { return c >= 0 && c <= 255; }
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t roundto32(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/levels.h"
-#include "game/records.h"
 #include "battle/rewards.h"
+#include "commands/commandkit.h"
 #include "engine/records.h"
 #include "game/equipment.h"
+#include "game/game.h"
 #include "game/inventory.h"
+#include "game/levels.h"
+#include "game/records.h"
 #include "script/commandids.h"
 #include "script/script.h"
 #include "world/heroes.h"
@@ -20,11 +21,6 @@
 #include "world/world.h"
 
 namespace {
-
-int32_t arg(int i) { return scripts.scriptargs[i]; }
-void result(int32_t v) { scripts.scriptresult = v; }
-int truthof(bool b) { return b ? 1 : 0; }
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 Party& party() { return game.party; }
 int32_t (&statrow(int slot, int type))[STATENTRIES] { return party().partystats.stat[slot][type]; }

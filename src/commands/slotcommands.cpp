@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "commands/commandkit.h"
 #include "script/commandids.h"
 #include "script/script.h"
 #include "world/savegame.h"
 #include "world/world.h"
 
 namespace {
-
-int32_t arg(int i) { return scripts.scriptargs[i]; }
-void result(int32_t v) { scripts.scriptresult = v; }
 
 // Script slots are 1..32; the save file counts from 0.
 bool scriptslot(int32_t slot) { return slot >= 1 && slot <= QUICKSAVESLOT; }

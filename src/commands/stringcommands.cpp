@@ -8,11 +8,12 @@
 
 #include "audio/music.h"
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
+#include "commands/commandkit.h"
 #include "engine/engine.h"
 #include "engine/records.h"
 #include "engine/text.h"
+#include "game/game.h"
+#include "game/records.h"
 #include "script/commandids.h"
 #include "script/script.h"
 #include "world/maps.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-int32_t arg(int i) { return scripts.scriptargs[i]; }
-void result(int32_t v) { scripts.scriptresult = v; }
 int32_t lengthof(const std::string& s) { return static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX)); }
 // Texts are held to SCRIPTSTRINGMAX characters, so that a script that keeps
 // joining a string to itself cannot use up the memory.

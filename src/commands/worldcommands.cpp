@@ -11,6 +11,7 @@
 #include <string>
 
 #include "battle/battle.h"
+#include "commands/commandkit.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"
@@ -34,11 +35,6 @@
 
 namespace {
 
-int argcount() { return scripts.currentscript >= 0 ? scripts.slots[scripts.currentscript].argc : 0; }
-int32_t arg(int i) { return scripts.scriptargs[i]; }
-void result(int32_t v) { scripts.scriptresult = v; }
-
-int truthof(bool b) { return b ? 1 : 0; }
 // Pixels of a tile count, within the world's limit.
 int32_t pixels(int32_t tiles) { return worldtiles(tiles); }
 int32_t negated(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
@@ -116,20 +112,20 @@ void cmdheroes(int id) {
   Caravan& c = world.caravan;
   int e = 5 * h;
   switch (id) {
-    case 53: c.traildir[e] = std::abs(arg(1) % 4); break;
-    case 102: result(c.traildir[e]); break;
-    case 25: c.herowalk[h] = clampint(arg(1), 0, 1) * 2; break;
-    case 191: result(c.herowalk[h] / 2); break;
-    case 81: c.herospeed[h] = clampint(arg(1), 0, 20); break;
-    case 43: result(floordiv(c.trailx[e], 20)); break;
-    case 44: result(floordiv(c.traily[e], 20)); break;
-    case 138: result(c.trailx[e]); break;
-    case 139: result(c.traily[e]); break;
-    case 135:
+    case CMD_HEROFACINGSET: c.traildir[e] = std::abs(arg(1) % 4); break;
+    case CMD_HEROFACING: result(c.traildir[e]); break;
+    case CMD_HEROFRAMESET: c.herowalk[h] = clampint(arg(1), 0, 1) * 2; break;
+    case CMD_HEROFRAMEGET: result(c.herowalk[h] / 2); break;
+    case CMD_HEROSPEEDSET: c.herospeed[h] = clampint(arg(1), 0, 20); break;
+    case CMD_HEROTILEX: result(floordiv(c.trailx[e], 20)); break;
+    case CMD_HEROTILEY: result(floordiv(c.traily[e], 20)); break;
+    case CMD_HEROPIXX: result(c.trailx[e]); break;
+    case CMD_HEROPIXY: result(c.traily[e]); break;
+    case CMD_HEROPIXSET:
       c.trailx[e] = worldpixels(arg(1));
       c.traily[e] = worldpixels(arg(2));
       break;
-    case 87:
+    case CMD_HEROTILESET:
       // The hero's own entry and the four trail entries behind it; the last
       // hero's entry is the end of the trail.
       for (int k = e; k < e + 5 && k < TRAILLEN; k++) {
@@ -137,8 +133,8 @@ void cmdheroes(int id) {
         c.traily[k] = pixels(arg(2));
       }
       break;
-    case 116: result(truthof(c.xleft[h] != 0 || c.yleft[h] != 0)); break;
-    case 258:
+    case CMD_HEROMOVING: result(truthof(c.xleft[h] != 0 || c.yleft[h] != 0)); break;
+    case CMD_HEROWALLBLOCKED:
       if (validdir(arg(1))) result(truthof(wallblocks(floordiv(c.trailx[e], 20), floordiv(c.traily[e], 20), arg(1))));
       break;
   }
@@ -185,18 +181,18 @@ void cmdrankhero(int) {
 void cmdcamera(int id) {
   IntArray& g = game.gen;
   switch (id) {
-    case 38:
+    case CMD_CAMERAHERO:
       g[45] = 0;
       g[46] = clampint(arg(0), 0, 3) * 5;
       break;
-    case 39: {
+    case CMD_CAMERANPC: {
       int i = npcof(arg(0));
       if (i < 0) return;
       g[45] = 1;
       g[46] = i;
       break;
     }
-    case 40: {
+    case CMD_CAMERAPAN: {
       int speed = arg(2), distance = arg(1);
       g[45] = 2;
       g[46] = clampint(arg(0), 0, 3);
@@ -205,20 +201,20 @@ void cmdcamera(int id) {
       g[48] = clampint(speed, 0, WORLDLIMIT);
       break;
     }
-    case 41:
+    case CMD_CAMERAFOCUS:
       g[45] = 3;
       g[46] = static_cast<int32_t>(static_cast<uint32_t>(pixels(arg(0))) - 150u);
       g[47] = static_cast<int32_t>(static_cast<uint32_t>(pixels(arg(1))) - 90u);
       g[48] = arg(2) == INT32_MIN ? WORLDLIMIT : std::min(std::abs(arg(2)), WORLDLIMIT);
       g[49] = g[48];
       break;
-    case 137:
+    case CMD_CAMERAPIXSET:
       g[45] = -1;
       world.caravan.camx = worldpixels(arg(0));
       world.caravan.camy = worldpixels(arg(1));
       break;
-    case 142: result(world.caravan.camx); break;
-    case 143: result(world.caravan.camy); break;
+    case CMD_CAMERAPIXX: result(world.caravan.camx); break;
+    case CMD_CAMERAPIXY: result(world.caravan.camy); break;
   }
 }
 
@@ -297,38 +293,38 @@ void cmdnpcs(int id) {
   if (p == nullptr) return;
   NPCInst& n = *p;
   switch (id) {
-    case 45: result(floordiv(n.x, 20)); break;
-    case 46: result(floordiv(n.y, 20)); break;
-    case 140: result(n.x); break;
-    case 141: result(n.y); break;
-    case 88:
+    case CMD_NPCTILEX: result(floordiv(n.x, 20)); break;
+    case CMD_NPCTILEY: result(floordiv(n.y, 20)); break;
+    case CMD_NPCPIXX: result(n.x); break;
+    case CMD_NPCPIXY: result(n.y); break;
+    case CMD_NPCTILESET:
       n.x = pixels(arg(1));
       n.y = pixels(arg(2));
       break;
-    case 136:
+    case CMD_NPCPIXSET:
       n.x = worldpixels(arg(1));
       n.y = worldpixels(arg(2));
       break;
-    case 52:
+    case CMD_NPCSTEP:
       if (!validdir(arg(1))) return;
       n.dir = arg(1);
       setstep(arg(1), arg(2), n.xleft, n.yleft);
       break;
-    case 54: n.dir = std::abs(arg(1) % 4); break;
-    case 101: result(n.dir); break;
-    case 26: n.frame = clampint(arg(1), 0, 1) * 2; break;
-    case 192: result(n.frame / 2); break;
-    case 117: result(truthof(n.xleft == 0 && n.yleft == 0)); break;
-    case 177: result(truthof(n.xleft != 0 || n.yleft != 0)); break;
-    case 193:
+    case CMD_NPCFACINGSET: n.dir = std::abs(arg(1) % 4); break;
+    case CMD_NPCFACING: result(n.dir); break;
+    case CMD_NPCFRAMESET: n.frame = clampint(arg(1), 0, 1) * 2; break;
+    case CMD_NPCFRAMEGET: result(n.frame / 2); break;
+    case CMD_NPCIDLE: result(truthof(n.xleft == 0 && n.yleft == 0)); break;
+    case CMD_NPCMOVING: result(truthof(n.xleft != 0 || n.yleft != 0)); break;
+    case CMD_NPCEXTRAGET:
       if (arg(1) % 2 == 0) result(n.extra1);
       if (arg(1) % 2 == 1) result(n.extra2);
       break;
-    case 194:
+    case CMD_NPCEXTRASET:
       if (arg(1) % 2 == 0) n.extra1 = arg(2);
       if (arg(1) % 2 == 1) n.extra2 = arg(2);
       break;
-    case 259:
+    case CMD_NPCWALLBLOCKED:
       if (validdir(arg(1))) result(truthof(wallblocks(floordiv(n.x, 20), floordiv(n.y, 20), arg(1))));
       break;
   }
@@ -599,13 +595,18 @@ void registerworldcommands() {
   registercommand(CMD_ENCOUNTERSON_169, cmdencounterson);
 
   registercommand(CMD_HEROSTEP, cmdherostep);
-  for (int id : {53, 102, 25, 191, 81, 43, 44, 138, 139, 135, 87, 116, 258}) registercommand(id, cmdheroes);
+  for (int id : {CMD_HEROFACINGSET, CMD_HEROFACING, CMD_HEROFRAMESET, CMD_HEROFRAMEGET, CMD_HEROSPEEDSET, CMD_HEROTILEX,
+                 CMD_HEROTILEY, CMD_HEROPIXX, CMD_HEROPIXY, CMD_HEROPIXSET, CMD_HEROTILESET, CMD_HEROMOVING,
+                 CMD_HEROWALLBLOCKED})
+    registercommand(id, cmdheroes);
   registercommand(CMD_HEROHEIGHTSET, cmdheroheightset);
   registercommand(CMD_PARTYFIRSTHERO, cmdpartyfirsthero);
   registercommand(CMD_HERORANK, cmdherorank);
   registercommand(CMD_RANKHERO, cmdrankhero);
 
-  for (int id : {38, 39, 40, 41, 137, 142, 143}) registercommand(id, cmdcamera);
+  for (int id : {CMD_CAMERAHERO, CMD_CAMERANPC, CMD_CAMERAPAN, CMD_CAMERAFOCUS, CMD_CAMERAPIXSET, CMD_CAMERAPIXX,
+                 CMD_CAMERAPIXY})
+    registercommand(id, cmdcamera);
 
   registercommand(CMD_NPCREF, cmdnpcref);
   registercommand(CMD_NPCREFTILE, cmdnpcreftile);
@@ -615,7 +616,9 @@ void registerworldcommands() {
   registercommand(CMD_NPCDEFCHANGE, cmdnpcdefchange);
   registercommand(CMD_NPCSPAWN, cmdnpcspawn);
   registercommand(CMD_NPCREMOVE, cmdnpcremove);
-  for (int id : {45, 46, 140, 141, 88, 136, 52, 54, 101, 26, 192, 117, 177, 193, 194, 259})
+  for (int id : {CMD_NPCTILEX, CMD_NPCTILEY, CMD_NPCPIXX, CMD_NPCPIXY, CMD_NPCTILESET, CMD_NPCPIXSET, CMD_NPCSTEP,
+                 CMD_NPCFACINGSET, CMD_NPCFACING, CMD_NPCFRAMESET, CMD_NPCFRAMEGET, CMD_NPCIDLE, CMD_NPCMOVING,
+                 CMD_NPCEXTRAGET, CMD_NPCEXTRASET, CMD_NPCWALLBLOCKED})
     registercommand(id, cmdnpcs);
   registercommand(CMD_NPCDEFFIELD, cmdnpcdeffield);
   registercommand(CMD_NPCDEFFIELDSET, cmdnpcdeffieldset);

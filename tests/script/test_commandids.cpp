@@ -1,5 +1,6 @@
 // The checked-in command-id header names exactly the commands of the
-// command-name table, each with its number.
+// command-name table, each with its number; every command of the table has
+// a handler.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "script/commandids.h"
 #include "script/commandnames.h"
+#include "script/script.h"
 #include "testutil.h"
 
 TEST(CommandIds, HeaderMatchesTheNameTable) {
@@ -38,4 +40,25 @@ TEST(CommandIds, HeaderMatchesTheNameTable) {
   }
   EXPECT_EQ(CMD_WAITFORKEY, 9);
   EXPECT_EQ(CMD_EXPSET, 272);
+}
+
+// Commands of the name table that are left without a handler on purpose,
+// each with its reason. None is: a new command in the table gets its
+// handler, or an entry here saying why not.
+const std::set<int> LEFTOUT = {};
+
+class CommandTable : public EngineTest {};
+
+TEST_F(CommandTable, EveryNamedCommandHasAHandlerAndEveryHandlerAName) {
+  for (int id = 0; id < COMMANDCOUNT; id++) {
+    const char* name = commandname(id);
+    bool handled = scripts.commands[id] != nullptr;
+    if (name == nullptr) {
+      EXPECT_FALSE(handled) << "number " << id << " has a handler but no name in the command table";
+    } else if (LEFTOUT.count(id)) {
+      EXPECT_FALSE(handled) << name << " (" << id << ") is handled: take it out of LEFTOUT";
+    } else {
+      EXPECT_TRUE(handled) << name << " (" << id << ") has no handler; register one or list it in LEFTOUT";
+    }
+  }
 }
