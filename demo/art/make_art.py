@@ -21,7 +21,12 @@ DEMO = os.path.dirname(HERE)
 # ---------------------------------------------------------------- palette --
 def palette():
     """The demo's master palette: 16 standard colours, a 6x6x6 cube from 16
-    and 24 greys from 232 (the same layout as the builder's default)."""
+    and 24 greys from 232 (the layout of the builder's default), with the
+    entries the interface draws with (the default interface colours) set
+    for text that reads at least 3:1 against its box and outline. The cube
+    colours the pictures use at those entries move to grey slots 232..239,
+    so every picture keeps its colours; the night script darkens entries
+    16..239 (the world) and leaves the interface's text colours alone."""
     p = [(0, 0, 0)]
     for i in range(1, 16):
         add = 87 if i & 8 else 0
@@ -31,7 +36,32 @@ def palette():
     for i in range(24):
         v = 8 + i * 10
         p.append((v, v, v))
+    moved = 232
+    for index, colour in sorted(INTERFACE.items()):
+        if index >= 16 and index < 232 and p[index] in USEDBYPICTURES and p[index] != colour:
+            p[moved] = p[index]
+            moved += 1
+        p[index] = colour
+    assert moved <= 240
     return p
+
+
+# The interface's entries: text (7 normal, 8 greyed, 6 picked, 14 and 15
+# the cursor's flash, 15 headings), the edged text's outline (240), and
+# the fills and edges of the box styles the demo's screens use (style s:
+# fill 16s + 2, edge 16s + 12, in the cube; style 15: 242 and 252).
+INTERFACE = {
+    7: (232, 232, 232), 8: (150, 150, 158), 6: (230, 200, 40), 14: (255, 240, 80),
+    2: (0, 104, 0),                           # the cursor bar behind a list entry
+    240: (0, 0, 0),
+    18: (0, 0, 102), 28: (60, 120, 200),      # style 1: the menus
+    34: (0, 48, 40), 44: (60, 170, 150),      # style 2
+    50: (40, 0, 56), 60: (170, 120, 220),     # style 3
+    66: (16, 40, 56), 76: (90, 150, 190),     # style 4: the shops' money and hero boxes
+    242: (20, 20, 44), 252: (200, 200, 220),  # style 15: the quit prompt, the save slots
+}
+# Cube colours the pictures below are drawn with at those entries.
+USEDBYPICTURES = [(0, 0, 102), (0, 102, 0), (0, 153, 0), (51, 51, 102)]
 
 
 def C(r, g, b):
@@ -114,10 +144,10 @@ def bigtext(cv, text, x, y, scale, c, shadow=None):
 
 # ---------------------------------------------------------------- tileset --
 GRASS, GRASS2, GRASS3 = C(1, 3, 0), C(0, 2, 0), C(1, 4, 1)
-STONE, STONE2 = C(3, 3, 3), C(2, 2, 2)
+STONE, STONE2 = C(2, 2, 2), C(1, 1, 1)  # dark enough for the map name over it
 WOOD, WOOD2 = C(3, 2, 1), C(2, 1, 0)
 WATER, WATER2 = C(0, 1, 4), C(1, 3, 5)
-SAND, PATH = C(5, 4, 2), C(4, 3, 2)
+SAND, PATH = C(5, 4, 2), C(3, 2, 2)  # the path dark enough for the map name over it
 
 
 def tile_grass(t, x0, y0, base=GRASS):
@@ -274,7 +304,7 @@ def spear(p, d, s):
 
 
 def walkabouts():
-    sh = Canvas(160, 20 * 9)
+    sh = Canvas(160, 20 * 10)
     walkrow(sh, 0, lambda d, s: person(d, s, C(4, 4, 4), C(3, 3, 4), C(1, 1, 2)))         # knight
     walkrow(sh, 1, lambda d, s: person(d, s, C(2, 0, 3), C(3, 0, 4), C(2, 0, 3)))         # mage
     walkrow(sh, 2, lambda d, s: person(d, s, C(3, 2, 0), C(1, 4, 1), C(2, 1, 0)))         # villager
@@ -304,6 +334,8 @@ def walkabouts():
         p.put(8 + s, 5, WHITE)
         return p
     walkrow(sh, 8, crystal)
+    # Row 9 stays empty: "nobody", the counters the shopkeepers are talked
+    # to across.
     sh.save("walkabouts.png")
 
 

@@ -329,8 +329,12 @@ void sellscreen(int shop, const IntArray& shoprecord, PartyStats& partystats) {
     drawcenteredboxchecker(160, 180, 312, 20, 4, page);
     drawtextedged(info, centertextx(info, 160), 175, uicolour(UI_TEXT), page);
     std::string money = spacednumber(world.loop.money) + " " + moneyname;
+    // It sits on the box's top edge: a band of the box's fill behind it
+    // keeps the edge and the map above the box off the figures.
+    const int moneyx = 310 - 8 * static_cast<int>(money.size());
+    boxfill(moneyx - 1, 0, 8 * static_cast<int>(money.size()) + 2, 10, uiboxfill(1), page);
     settextcolors(uicolour(UI_BOXFILL), 0);
-    drawtext(money, 310 - 8 * static_cast<int>(money.size()), 1, page);
+    drawtext(money, moneyx, 1, page);
     drawmessage(s, message, page);
     showframe(s);
   }
