@@ -241,10 +241,60 @@ enum DirectOp : uint8_t {
   DOP_EXIT, DOP_EXITRETURN,
   // mod, divide and multiply of two arguments.
   DOP_MOD, DOP_DIVIDE, DOP_MULTIPLY,
+  // Math of two leaves, the first a local of the script, the second a
+  // number or such a local (FASTFUNCS by function, then the two kinds):
+  // read without the checks of directarg.
+  DOP_FASTBIN,
+  DOP_FASTBINLAST = DOP_FASTBIN + 2 * 8 - 1,
+  // setvar, inc and dec of a local of the script (the FASTASSIGNS), the
+  // value a number or a local of the script; then setvar of the sum or
+  // difference of such a local and a number or local.
+  DOP_FASTASSIGN,
+  DOP_FASTASSIGNLAST = DOP_FASTASSIGN + 2 * 3 - 1,
+  DOP_FASTSETSUM,
+  DOP_FASTSETSUMLAST = DOP_FASTSETSUM + 2 * 2 - 1,
   // Nodes whose subtree holds a command: evaluated by cmdnode, which counts
   // the steps the walk takes for them.
   DOP_C_COMMAND, DOP_C_MATH, DOP_C_BLOCK, DOP_C_IF, DOP_C_WHILE, DOP_C_FOR, DOP_C_RETURN,
 };
+
+constexpr int32_t FASTFUNCS[8] = {MATH_ADD,  MATH_SUBTRACT,     MATH_LESS,  MATH_GREATER,
+                                   MATH_LESSEQUAL, MATH_GREATEREQUAL, MATH_EQUAL, MATH_NOTEQUAL};
+constexpr int32_t FASTASSIGNS[3] = {MATH_SETVAR, MATH_INC, MATH_DEC};
+
+int fastindex(const int32_t* table, int count, int32_t id) {
+  for (int k = 0; k < count; k++)
+    if (table[k] == id) return k;
+  return -1;
+}
+
+// A local of the script itself: inside the heap wherever the script runs.
+bool ownlocal(const ScriptCode& c, int32_t p) {
+  return c.code[p] == NODE_LOCAL && c.code[p + 1] >= 0 && c.code[p + 1] < c.varcount;
+}
+// The second leaf of a fast node: 0 a number, 1 a local of the script, -1
+// neither.
+int fastkind(const ScriptCode& c, int32_t p) {
+  if (c.code[p] == NODE_NUMBER) return 0;
+  return ownlocal(c, p) ? 1 : -1;
+}
+
+// The fast form of the direct math node at p (two arguments, analysed), or
+// op itself.
+DirectOp fastop(const ScriptCode& c, const int32_t* n, DirectOp op) {
+  int32_t id = n[1], a0 = n[3], a1 = n[4];
+  int f = fastindex(FASTFUNCS, 8, id);
+  if (f >= 0 && ownlocal(c, a0) && fastkind(c, a1) >= 0) return static_cast<DirectOp>(DOP_FASTBIN + 2 * f + fastkind(c, a1));
+  int g = fastindex(FASTASSIGNS, 3, id);
+  if (g < 0 || c.code[a0] != NODE_NUMBER || c.code[a0 + 1] >= 0) return op;
+  if (-(int64_t(c.code[a0 + 1]) + 1) >= c.varcount) return op;
+  if (fastkind(c, a1) >= 0) return static_cast<DirectOp>(DOP_FASTASSIGN + 2 * g + fastkind(c, a1));
+  const int32_t* v = c.code.data() + a1;
+  if (g == 0 && v[0] == NODE_MATH && v[2] == 2 && (v[1] == MATH_ADD || v[1] == MATH_SUBTRACT) && ownlocal(c, v[3]) &&
+      fastkind(c, v[4]) >= 0)
+    return static_cast<DirectOp>(DOP_FASTSETSUM + 2 * (v[1] == MATH_SUBTRACT) + fastkind(c, v[4]));
+  return op;
+}
 
 DirectOp cmdopof(int32_t kind, int32_t value) {
   if (kind == NODE_COMMAND) return DOP_C_COMMAND;
@@ -351,6 +401,7 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
     DirectOp op = directopof(kind, value, argc);
     if ((op == DOP_SETVAR || op == DOP_INC || op == DOP_DEC) && c.code[n[3]] == NODE_NUMBER && c.code[n[3] + 1] < 0)
       op = static_cast<DirectOp>(DOP_SETLOCAL + (op - DOP_SETVAR));
+    if (kind == NODE_MATH && argc == 2) op = fastop(c, n, op);
     c.directop[p] = op;
   }
   return mark = direct ? static_cast<uint16_t>((height + 2) | calls) : STEPWISE;
@@ -367,6 +418,8 @@ struct Direct {
   uint8_t halt;        // HALT_*: why the evaluation stops early
   int32_t exitresult = 0;  // scriptresult as the walk leaves it after an exit
   int64_t pollmark = 0;    // steps >> BUSYSHIFT when the platform was last polled
+  // scripts.steplimit, INT64_MAX for none.
+  int64_t steplimit = scripts.steplimit > 0 ? scripts.steplimit : INT64_MAX;
 };
 
 int32_t directnode(Direct& d, int32_t p);
@@ -447,9 +500,9 @@ int32_t directnode(Direct& d, int32_t p);
 
 // The step of a direct evaluation: every turn of a loop and every script
 // call counts as one step of the running interpretloop.
-bool steplimitreached(Direct& d) {
+[[gnu::always_inline]] inline bool steplimitreached(Direct& d) {
   countstep();
-  if (scripts.steplimit > 0 && scripts.steps > scripts.steplimit) d.halt = HALT_STEPS;
+  if (scripts.steps > d.steplimit) d.halt = HALT_STEPS;
   return d.halt != HALT_NONE;
 }
 
@@ -608,12 +661,96 @@ template <typename F>
   return f(a, b);
 }
 
+// The fast forms (DOP_FASTBIN, DOP_FASTASSIGN, DOP_FASTSETSUM): the same
+// values and scriptargs as directbinary and directlocalassign.
+[[gnu::always_inline]] inline int32_t fastleaf(const Direct& d, int32_t p, int kind) {
+  int32_t v = d.code[p + 1];
+  return kind ? d.locals[v] : v;
+}
+
+template <int F>
+[[gnu::always_inline]] inline int32_t fastfunc(int32_t x, int32_t y) {
+  switch (FASTFUNCS[F]) {
+    case MATH_ADD: return wrapadd(x, y);
+    case MATH_SUBTRACT: return wrapsub(x, y);
+    case MATH_LESS: return x < y;
+    case MATH_GREATER: return x > y;
+    case MATH_LESSEQUAL: return x <= y;
+    case MATH_GREATEREQUAL: return x >= y;
+    case MATH_EQUAL: return x == y;
+    default: return x != y;
+  }
+}
+
+template <int F, int K>
+[[gnu::always_inline]] inline int32_t fastbin(const Direct& d, const int32_t* n) {
+  int32_t x = d.locals[d.code[n[3] + 1]];
+  int32_t y = fastleaf(d, n[4], K);
+  scripts.scriptargs[0] = x;
+  scripts.scriptargs[1] = y;
+  return fastfunc<F>(x, y);
+}
+
+template <int G, int K>
+[[gnu::always_inline]] inline int32_t fastassign(const Direct& d, const int32_t* n) {
+  int32_t ref = d.code[n[3] + 1];
+  int32_t v = fastleaf(d, n[4], K);
+  scripts.scriptargs[0] = ref;
+  scripts.scriptargs[1] = v;
+  int32_t& x = d.locals[-(ref + 1)];
+  x = G == 0 ? v : (G == 1 ? wrapadd(x, v) : wrapsub(x, v));
+  return 0;
+}
+
+template <int SUB, int K>
+[[gnu::always_inline]] inline int32_t fastsetsum(const Direct& d, const int32_t* n) {
+  int32_t ref = d.code[n[3] + 1];
+  const int32_t* m = d.code + n[4];
+  int32_t x = d.locals[d.code[m[3] + 1]];
+  int32_t y = fastleaf(d, m[4], K);
+  int32_t v = SUB ? wrapsub(x, y) : wrapadd(x, y);
+  scripts.scriptargs[0] = ref;
+  scripts.scriptargs[1] = v;
+  d.locals[-(ref + 1)] = v;
+  return 0;
+}
+
+[[gnu::always_inline]] inline bool isfastop(uint8_t op) { return op >= DOP_FASTBIN && op <= DOP_FASTSETSUMLAST; }
+
+[[gnu::always_inline]] inline int32_t directfast(const Direct& d, const int32_t* n, uint8_t op) {
+  switch (op) {
+#define FASTBINCASES(F)                                       \
+  case DOP_FASTBIN + 2 * (F): return fastbin<F, 0>(d, n); \
+  case DOP_FASTBIN + 2 * (F) + 1: return fastbin<F, 1>(d, n);
+    FASTBINCASES(0)
+    FASTBINCASES(1)
+    FASTBINCASES(2)
+    FASTBINCASES(3)
+    FASTBINCASES(4)
+    FASTBINCASES(5)
+    FASTBINCASES(6)
+    FASTBINCASES(7)
+#undef FASTBINCASES
+    case DOP_FASTASSIGN: return fastassign<0, 0>(d, n);
+    case DOP_FASTASSIGN + 1: return fastassign<0, 1>(d, n);
+    case DOP_FASTASSIGN + 2: return fastassign<1, 0>(d, n);
+    case DOP_FASTASSIGN + 3: return fastassign<1, 1>(d, n);
+    case DOP_FASTASSIGN + 4: return fastassign<2, 0>(d, n);
+    case DOP_FASTASSIGN + 5: return fastassign<2, 1>(d, n);
+    case DOP_FASTSETSUM: return fastsetsum<0, 0>(d, n);
+    case DOP_FASTSETSUM + 1: return fastsetsum<0, 1>(d, n);
+    case DOP_FASTSETSUM + 2: return fastsetsum<1, 0>(d, n);
+    default: return fastsetsum<1, 1>(d, n);
+  }
+}
+
 // The frequent nodes once more, in place at the sites that evaluate the
 // conditions, blocks and assigned values of loops: each site then has a
 // dispatch of its own, which the processor predicts far better than the one
 // shared by every node.
 [[gnu::always_inline]] inline int32_t directhere(Direct& d, int32_t p) {
   const int32_t* n = d.code + p;
+  if (isfastop(d.ops[p])) return directfast(d, n, d.ops[p]);
   switch (static_cast<DirectOp>(d.ops[p])) {
     case DOP_NUMBER:
       return n[1];
@@ -665,10 +802,24 @@ template <typename F>
   for (int k = 0; k < argc && d.halt == HALT_NONE; k++) directhere(d, n[3 + k]);
 }
 
+// True when node p is a block whose statements are all fast forms.
+bool fastbody(const Direct& d, int32_t p) {
+  if (d.ops[p] != DOP_BLOCK) return false;
+  const int32_t* n = d.code + p;
+  for (int k = 0; k < n[2]; k++)
+    if (!isfastop(d.ops[n[3 + k]])) return false;
+  return true;
+}
+
 // A statement of a block: ifs and returns too in place.
 [[gnu::always_inline]] inline void directstatement(Direct& d, int32_t p) {
   const int32_t* n = d.code + p;
-  switch (static_cast<DirectOp>(d.ops[p])) {
+  uint8_t op = d.ops[p];
+  if (isfastop(op)) {
+    directfast(d, n, op);
+    return;
+  }
+  switch (static_cast<DirectOp>(op)) {
     case DOP_IF:
       if (directhere(d, n[3]) != 0)
         directbody(d, n[4]);
@@ -687,6 +838,7 @@ template <typename F>
 int32_t directnode(Direct& d, int32_t p) {
   const int32_t* n = d.code + p;
   const int32_t* a = n + 3;
+  if (isfastop(d.ops[p])) return directfast(d, n, d.ops[p]);
   switch (static_cast<DirectOp>(d.ops[p])) {
     case DOP_NUMBER:
       return n[1];
@@ -748,9 +900,21 @@ int32_t directnode(Direct& d, int32_t p) {
       else
         directbody(d, a[2]);
       return 0;
-    case DOP_WHILE:
+    case DOP_WHILE: {
+      // A condition and a body of fast forms only, which can neither halt
+      // nor be anything else while the loop runs: one dispatch a node.
+      if (isfastop(d.ops[a[0]]) && fastbody(d, a[1])) {
+        const int32_t* cond = d.code + a[0];
+        uint8_t condop = d.ops[a[0]];
+        const int32_t* body = d.code + a[1];
+        int32_t count = body[2];
+        while (!steplimitreached(d) && directfast(d, cond, condop) != 0)
+          for (int k = 0; k < count; k++) directfast(d, d.code + body[3 + k], d.ops[body[3 + k]]);
+        return 0;
+      }
       while (!steplimitreached(d) && directhere(d, a[0]) != 0) directbody(d, a[1]);
       return 0;
+    }
     case DOP_FOR: {
       int32_t ref = directnode(d, a[0]);
       setscriptvar(ref, directnode(d, a[1]));
@@ -797,6 +961,13 @@ int32_t directnode(Direct& d, int32_t p) {
     case DOP_C_FOR:
     case DOP_C_RETURN:
       break;  // evaluated by cmdnode only
+    case DOP_FASTBIN:
+    case DOP_FASTBINLAST:
+    case DOP_FASTASSIGN:
+    case DOP_FASTASSIGNLAST:
+    case DOP_FASTSETSUM:
+    case DOP_FASTSETSUMLAST:
+      break;  // directfast, above
   }
   return 0;
 }

@@ -83,6 +83,15 @@ const char* const PROGRAMS[] = {
     // Returns inside blocks and ifs, the call of another script.
     "global 1 a\nscript twice(x) {\n if (x > 3) { return x * 2 } else { return 0 - x }\n x = 99\n}\n"
     "script main {\n var i\n for (i, 0, 6) { a = a * 3 + twice(i) }\n}\n",
+    // Every function of two locals or a local and a number, assignments of
+    // locals from locals, numbers, sums and differences; loops made of them
+    // only and loops that also touch a global.
+    "global 1 a\nglobal 2 b\nglobal 3 c\nscript main {\n var i, j, k\n i = 3\n j = i\n k = 10\n"
+    " while (i < 40) { i += 2; j = j + i; k = k - 1; j -= k; c = c + 1 }\n"
+    " a = (i + 1) * 1000 + (i - j) + (i < j) + (i > j) * 2 + (i <= k) * 4 + (i >= k) * 8 + (i == 41) * 16"
+    " + (i != j) * 32 + (k - i)\n"
+    " while (k <= 20) { k += 1; j = k - i; i -= 1; j = j + k; i = k; k = k + 0; j -= i; i = i - j }\n"
+    " b = (k + i) * 7 + (k < 3) + (j > i) + (j >= k) + (k == j) + (k != i) + (i <= j) + (j - k)\n}\n",
     // A command inside a loop: the loop is walked, its pure parts are not.
     "global 1 a\nglobal 2 b\nscript main {\n var i\n for (i, 1, 4) { wait(1); a += i; b = a * 2 }\n"
     " while (a < 100) { a = a * 2 + 1; if (a == 23) { break } }\n}\n",
@@ -141,6 +150,24 @@ TEST_F(DirectEval, OddArgumentCountsUseTheArgumentsLeftBehind) {
   EXPECT_EQ(direct.globals[4], 0);         // 0 && ... stops before its second argument
   EXPECT_EQ(direct.globals[5], 0);
   EXPECT_TRUE(direct.errors.empty());
+}
+
+TEST_F(DirectEval, LocalsBeyondTheScriptsOwnAreReadAndWrittenAsWalked) {
+  // A script with one variable naming locals 2 and 3: they lie on the heap
+  // beyond its own, where the walk reads and writes them.
+  Tree t(4);
+  int local3 = t.leaf(NODE_LOCAL, 3);
+  t.statement(0, t.math(MATH_SETVAR, {t.num(-4), t.num(7)}));
+  t.statement(1, t.math(MATH_SETVAR, {t.num(-3), t.math(MATH_ADD, {local3, t.num(2)})}));
+  t.statement(2, t.math(MATH_SETVAR, {t.num(1), t.math(MATH_LESS, {t.leaf(NODE_LOCAL, 2), local3})}));
+  t.statement(3, t.math(MATH_SETVAR, {t.num(2), t.math(MATH_SUBTRACT, {t.leaf(NODE_LOCAL, 0), t.leaf(NODE_LOCAL, 2)})}));
+  Outcome stepwise = runwords(false, t.w, 1);
+  Outcome direct = runwords(true, t.w, 1);
+  expectsame(stepwise, direct, "locals beyond the script's own");
+  EXPECT_EQ(direct.globals[1], 0);   // 9 < 7 is false
+  EXPECT_EQ(direct.globals[2], -9);  // local 0 (0) - local 2 (9)
+  EXPECT_EQ(scripts.heap[2], 9);
+  EXPECT_EQ(scripts.heap[3], 7);
 }
 
 TEST_F(DirectEval, TreesThatLoopBackAreWalkedAndStopped) {
