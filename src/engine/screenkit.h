@@ -51,6 +51,21 @@ void advanceframe(ModalScreen& s);
 void presentframe(ModalScreen& s);
 // presentframe, then waits for the frame timer.
 void showframe(ModalScreen& s);
+// The frames of a screen that is its state, a step and a draw: each frame
+// starts (startframe), step(state) takes the controls and changes the
+// state (false closes the screen before the frame is drawn), draw(state,
+// screen, page) draws the frame from the state alone, and the frame is
+// shown (showframe).
+template <typename State, typename Step, typename Draw>
+void runscreen(ModalScreen& s, State& state, Step step, Draw draw) {
+  while (true) {
+    startframe(s);
+    if (!step(state)) break;
+    draw(static_cast<const State&>(state), static_cast<const ModalScreen&>(s), drawpage());
+    showframe(s);
+  }
+}
+
 // Closes the screen: page 3 back when it was kept; the use and cancel
 // controls cleared so the key that closed the screen acts nowhere else.
 void endscreen(ModalScreen& s);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "../items/itemstest.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/video.h"
 #include "game/game.h"
 #include "screens/screens.h"
 #include "screens/spellsscreen.h"
@@ -117,6 +120,50 @@ TEST_F(CharScreensTest, StatusLinesAndBrowsingTheParty) {
   statusscreen(slot, ps());
   EXPECT_EQ(slot, 2);
   expectgolden(lastshown(), "tests/screens/data/status.bmp");
+}
+
+}  // namespace
+
+namespace {
+
+// The controls of one frame: control c newly pressed, the others up.
+void press(int c) {
+  std::fill(std::begin(eng.input.controlstate), std::end(eng.input.controlstate), 0);
+  if (c >= 0) eng.input.controlstate[c] = 3;
+}
+
+std::vector<uint8_t> pagebytes(int p) {
+  return std::vector<uint8_t>(eng.video.pages[p].px, eng.video.pages[p].px + PAGESIZE);
+}
+
+TEST_F(CharScreensTest, StatusScreenStepsFromTheControlsAndDrawsFromItsState) {
+  StatusScreen st;
+  openstatusscreen(st, 0);
+  struct Case {
+    int control;
+    bool open;
+    int slot, page;
+  } cases[] = {{-1, true, 0, 0},         {CTRL_USE, true, 0, 1},  {CTRL_LEFT, true, 2, 1},
+               {CTRL_RIGHT, true, 0, 1}, {CTRL_DOWN, true, 0, 1}, {CTRL_CANCEL, false, 0, 1}};
+  for (const Case& c : cases) {
+    press(c.control);
+    EXPECT_EQ(statusstep(st), c.open) << c.control;
+    EXPECT_EQ(st.slot, c.slot) << c.control;
+    EXPECT_EQ(st.page, c.page) << c.control;
+    EXPECT_EQ(st.scroll, 0) << "Ann's three lines need no scrolling";
+  }
+  // The same state draws the same picture on any page; another page of the
+  // screen draws another one.
+  pageclear(0);
+  pageclear(1);
+  drawstatusscreen(st, ps(), 0);
+  drawstatusscreen(st, ps(), 1);
+  EXPECT_EQ(pagebytes(0), pagebytes(1));
+  StatusScreen stats = st;
+  stats.page = 0;
+  pageclear(1);
+  drawstatusscreen(stats, ps(), 1);
+  EXPECT_NE(pagebytes(0), pagebytes(1));
 }
 
 }  // namespace
