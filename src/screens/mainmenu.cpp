@@ -32,9 +32,7 @@
 
 namespace {
 
-constexpr int MENUCODES = 9;
 constexpr int RESERVEROWS = 8;  // rows of the reserve list shown at once
-
 
 // Control entries 0..7 forgotten, so the key that closed a screen does not
 // act again in the one below.
@@ -111,105 +109,116 @@ std::string menuentrytext(int code) {
   }
 }
 
+void openmainmenu(MainMenu& m) {
+  m = MainMenu{};
+  m.count = menuentries(m.codes);
+  for (int i = 0; i < m.count; i++) m.texts[i] = menuentrytext(m.codes[i]);
+  m.cursor.last = m.count - 1;
+  m.cursor.wrap = true;
+}
+
+bool mainmenustep(MainMenu& m) {
+  SessionState& session = world.session;
+  world.loop.frameparity ^= 1;
+  updateplaytime();
+  if (timersinterrupt(2)) return false;
+  if (controlstate(CTRL_CANCEL) > 1 || session.quitstate > 0) {
+    if (session.quitstate <= 0) menusound(genword(GEN_CANCELSOUND));
+    return false;
+  }
+  movecursor(m.cursor, genword(GEN_CURSORSOUND));
+  int code = m.codes[m.cursor.pt];
+  if (code == ENTRY_VOLUME) {
+    int v = session.musicvolume;
+    if (controlstate(CTRL_LEFT) > 1) v = std::max(0, v - 1);
+    if (controlstate(CTRL_RIGHT) > 1) v = std::min(15, v + 1);
+    if (v != session.musicvolume) {
+      session.musicvolume = v;
+      setvolume(v);
+    }
+  }
+  bool closemenu = false;
+  if (controlstate(CTRL_USE) > 1) {
+    menusound(genword(GEN_ACCEPTSOUND));
+    pagecopy(shownpage(), drawpage());  // the screens below draw over the menu
+    const MenuLinks& links = world.menulinks;
+    PartyStats& ps = game.party.partystats;
+    switch (code) {
+      case ENTRY_ITEMS:
+        if (links.itemsscreen) {
+          int r = links.itemsscreen(ps);
+          if (r > 0) showtextbox(r);
+          closemenu = r != 0;
+        }
+        break;
+      case ENTRY_STATUS:
+      case ENTRY_SPELLS:
+      case ENTRY_EQUIP: {
+        auto screen = code == ENTRY_STATUS   ? links.statusscreen
+                      : code == ENTRY_SPELLS ? links.spellsscreen
+                                             : links.equipscreen;
+        if (!screen) break;
+        std::string prompt = code == ENTRY_STATUS   ? globaltext(GT_WHOSESTATUS, "Whose Status?", 20)
+                             : code == ENTRY_SPELLS ? globaltext(GT_WHOSESPELLS, "Whose Spells?", 20)
+                                                    : globaltext(GT_EQUIPWHO, "Equip Whom?", 20);
+        int slot = heropicker(prompt, false);
+        if (slot >= 0 && slotoccupied(game.party, slot)) screen(slot, ps);
+        break;
+      }
+      case ENTRY_SAVE: {
+        int slot = saveloadscreen(0);
+        if (slot >= 0) {
+          savegame(slot);
+          loadwalkabouts();
+        }
+        break;
+      }
+      case ENTRY_MAP: minimap(); break;
+      case ENTRY_ORDER: teamscreen(genbit(GEN_OPTIONS, OPT_TEAMMODE)); break;
+      case ENTRY_QUIT: quitconfirm(); break;
+      default: break;
+    }
+    refreshherotags();
+    refreshitemtags();
+    pollkeys();  // the key that closed the screen above is not new here
+    readcontrols();
+  }
+  return !closemenu;
+}
+
+void drawmainmenu(const MainMenu& m, const ModalScreen& s, int page) {
+  const int boxh = (m.count - 1) * 10 + 20;
+  const int volume = world.session.musicvolume;
+  drawworld(page);
+  drawcenteredboxchecker(160, 100, 120, boxh, 1, page);
+  for (int i = 0; i < m.count; i++) {
+    int y = static_cast<int>(std::lround(i * 10 - boxh * 0.5 + 106));
+    if (m.codes[i] == ENTRY_VOLUME && volume > 0) drawcenteredbox(160, y + 4, volume * 6, 10, 1, page);
+    int colour = i == m.cursor.pt ? blinkcolour(s) : uicolour(UI_MENU);
+    drawtextedged(m.texts[i], centertextx(m.texts[i], 160), y, colour, page);
+  }
+}
+
 void mainmenu() {
-  int codes[MENUCODES];
-  int count = menuentries(codes);
-  std::string texts[MENUCODES];
-  for (int i = 0; i < count; i++) texts[i] = menuentrytext(codes[i]);
+  MainMenu m;
+  openmainmenu(m);
   menusound(genword(GEN_ACCEPTSOUND));
   OpenScreen outer = world.openscreen;
   ModalScreen s;
   s.background = -1;  // the world is drawn anew each frame
   beginscreen(s, false);
-  MenuCursor c;
-  c.last = count - 1;
-  c.wrap = true;
-  SessionState& session = world.session;
-  const int n = count - 1;
-  const int boxh = n * 10 + 20;
   while (true) {
-    markscreen("mainmenu", c.pt);
+    // Marked before the frame starts: the frame's dump shows the cursor the
+    // frame began with.
+    markscreen("mainmenu", m.cursor.pt);
     startframe(s);
-    world.loop.frameparity ^= 1;
-    updateplaytime();
-    if (timersinterrupt(2)) break;
-    if (controlstate(CTRL_CANCEL) > 1 || session.quitstate > 0) {
-      if (session.quitstate <= 0) menusound(genword(GEN_CANCELSOUND));
-      break;
-    }
-    movecursor(c, genword(GEN_CURSORSOUND));
-    int code = codes[c.pt];
-    if (code == ENTRY_VOLUME) {
-      int v = session.musicvolume;
-      if (controlstate(CTRL_LEFT) > 1) v = std::max(0, v - 1);
-      if (controlstate(CTRL_RIGHT) > 1) v = std::min(15, v + 1);
-      if (v != session.musicvolume) {
-        session.musicvolume = v;
-        setvolume(v);
-      }
-    }
-    bool closemenu = false;
-    if (controlstate(CTRL_USE) > 1) {
-      menusound(genword(GEN_ACCEPTSOUND));
-      pagecopy(shownpage(), drawpage());  // the screens below draw over the menu
-      const MenuLinks& links = world.menulinks;
-      PartyStats& ps = game.party.partystats;
-      switch (code) {
-        case ENTRY_ITEMS:
-          if (links.itemsscreen) {
-            int r = links.itemsscreen(ps);
-            if (r > 0) showtextbox(r);
-            closemenu = r != 0;
-          }
-          break;
-        case ENTRY_STATUS:
-        case ENTRY_SPELLS:
-        case ENTRY_EQUIP: {
-          auto screen = code == ENTRY_STATUS   ? links.statusscreen
-                        : code == ENTRY_SPELLS ? links.spellsscreen
-                                               : links.equipscreen;
-          if (!screen) break;
-          std::string prompt = code == ENTRY_STATUS   ? globaltext(GT_WHOSESTATUS, "Whose Status?", 20)
-                               : code == ENTRY_SPELLS ? globaltext(GT_WHOSESPELLS, "Whose Spells?", 20)
-                                                      : globaltext(GT_EQUIPWHO, "Equip Whom?", 20);
-          int slot = heropicker(prompt, false);
-          if (slot >= 0 && slotoccupied(game.party, slot)) screen(slot, ps);
-          break;
-        }
-        case ENTRY_SAVE: {
-          int slot = saveloadscreen(0);
-          if (slot >= 0) {
-            savegame(slot);
-            loadwalkabouts();
-          }
-          break;
-        }
-        case ENTRY_MAP: minimap(); break;
-        case ENTRY_ORDER: teamscreen(genbit(GEN_OPTIONS, OPT_TEAMMODE)); break;
-        case ENTRY_QUIT: quitconfirm(); break;
-        default: break;
-      }
-      refreshherotags();
-      refreshitemtags();
-      pollkeys();  // the key that closed the screen above is not new here
-      readcontrols();
-    }
-    if (closemenu) break;
-    int page = drawpage();
-    drawworld(page);
-    drawcenteredboxchecker(160, 100, 120, boxh, 1, page);
-    for (int i = 0; i < count; i++) {
-      int y = static_cast<int>(std::lround(i * 10 - boxh * 0.5 + 106));
-      if (codes[i] == ENTRY_VOLUME && session.musicvolume > 0)
-        drawcenteredbox(160, y + 4, session.musicvolume * 6, 10, 1, page);
-      int colour = i == c.pt ? blinkcolour(s) : uicolour(UI_MENU);
-      drawtextedged(texts[i], centertextx(texts[i], 160), y, colour, page);
-    }
+    if (!mainmenustep(m)) break;
+    drawmainmenu(m, s, drawpage());
     showframe(s);
   }
   pollkeys();
   clearcontrols();
-  if (partydead()) session.gameover = 1;
+  if (partydead()) world.session.gameover = 1;
   world.openscreen = outer;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/screenkit.h"
+
 // Menu entry codes.
 enum MenuEntry {
   ENTRY_QUIT = 0,
@@ -24,6 +26,26 @@ int menuentries(int codes[9]);
 // The text of an entry (its global text, or its default).
 std::string menuentrytext(int code);
 
+constexpr int MENUCODES = 9;
+
+// The main menu's state: its entries (codes and texts) and the cursor.
+struct MainMenu {
+  int codes[MENUCODES] = {};
+  std::string texts[MENUCODES];
+  int count = 0;
+  MenuCursor cursor;
+};
+
+// Sets the menu up: the entries of this map, the cursor on the first.
+void openmainmenu(MainMenu& m);
+// One frame of the menu: play time and timers (a timer that interrupts
+// closes the menu), the cursor, the volume entry's left and right, and use,
+// which opens the entry's screen (the items screen may close the menu).
+// False when the menu closes.
+bool mainmenustep(MainMenu& m);
+// Draws one frame of the menu over the world from the state.
+void drawmainmenu(const MainMenu& m, const ModalScreen& s, int page);
+// Runs the main menu.
 void mainmenu();
 void minimap();
 void quitconfirm();

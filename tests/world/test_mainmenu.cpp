@@ -4,6 +4,7 @@
 
 #include "battle/battle.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "game/game.h"
 #include "screens/mainmenu.h"
 #include "worldtest.h"
@@ -34,6 +35,34 @@ TEST_F(MainMenuTest, EntriesFollowTheMapsMinimapAndSaveWords) {
   game.gen[101] = 1 << 5;
   EXPECT_EQ(menuentrytext(ENTRY_ORDER), "Team");
   EXPECT_EQ(menuentrytext(ENTRY_VOLUME), "Volume");
+}
+
+// The controls of one frame: control c newly pressed, the others up.
+void press(int c) {
+  std::fill(std::begin(eng.input.controlstate), std::end(eng.input.controlstate), 0);
+  if (c >= 0) eng.input.controlstate[c] = 3;
+}
+
+TEST_F(MainMenuTest, StepsFromTheControlsWithoutKeys) {
+  world.map.gmap[2] = 1;
+  world.map.gmap[3] = 1;
+  world.session.musicvolume = 5;
+  MainMenu m;
+  openmainmenu(m);
+  ASSERT_EQ(m.count, 9);
+  EXPECT_EQ(m.texts[0], "Items");
+  struct Case {
+    int control;
+    bool open;
+    int cursor, volume;
+  } cases[] = {{CTRL_DOWN, true, 1, 5},  {CTRL_UP, true, 0, 5},   {CTRL_UP, true, 8, 5},
+               {CTRL_RIGHT, true, 8, 6}, {CTRL_LEFT, true, 8, 5}, {CTRL_CANCEL, false, 8, 5}};
+  for (const Case& c : cases) {
+    press(c.control);
+    EXPECT_EQ(mainmenustep(m), c.open) << c.control;
+    EXPECT_EQ(m.cursor.pt, c.cursor) << c.control;
+    EXPECT_EQ(world.session.musicvolume, c.volume) << c.control;
+  }
 }
 
 TEST_F(MainMenuTest, SwapSlotsExchangesEverythingOfBothSlots) {
