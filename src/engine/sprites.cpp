@@ -3,6 +3,7 @@
 #include "engine/sprites.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/debuglog.h"
 #include "engine/engine.h"
@@ -159,42 +160,42 @@ void spritedrawflipped(const IntArray& array, int i, const IntArray& palettes, i
              true);
 }
 
-void spritedrawcached(SpriteImage& image, const IntArray& array, int i, const IntArray& palettes, int paloffset,
-                      int x, int y, int page, bool transparent, bool flipped) {
-  uint8_t* px = pagepixels(page);
+bool makespriteimage(SpriteImage& image, const IntArray& array, int i, const IntArray& palettes, int paloffset,
+                     bool transparent, bool flipped) {
   const int64_t bytes =
       i >= 0 && size_t(i) + 2 <= array.size() ? spritebytes(array.size(), i, array[size_t(i)], array[size_t(i) + 1]) : -1;
-  if (!px || bytes < 0) {  // what the plain drawing does with it (and says)
-    drawsprite(array.data(), array.size(), i, palettes.data(), palettes.size(), paloffset, x, y, page, transparent,
-               flipped);
-    return;
-  }
-  eng.video.currentpage = page;
+  if (bytes < 0) return false;
   const int w = array[size_t(i)], h = array[size_t(i) + 1];
   const int32_t* frame = array.data() + i;
   const size_t words = 2 + size_t((bytes + 1) / 2);
   uint8_t colours[16];
   spritecolours(palettes.data(), palettes.size(), paloffset, colours);
   if (transparent) colours[0] = 0;
-  if (image.words.size() != words || !std::equal(image.words.begin(), image.words.end(), frame) ||
-      !std::equal(colours, colours + 16, image.colours) || image.transparent != transparent ||
-      image.flipped != flipped) {
-    image.words.assign(frame, frame + words);
-    std::copy(colours, colours + 16, image.colours);
-    image.transparent = transparent;
-    image.flipped = flipped;
-    image.ink.assign(size_t(w) * size_t(h), 0);
-    image.keep.assign(size_t(w) * size_t(h), 0);
-    const int32_t* data = frame + 2;
-    for (int c = 0; c < w; c++)
-      for (int r = 0; r < h; r++) {
-        const uint64_t j = uint64_t(c) * uint64_t(h) + uint64_t(r);
-        const int v = (data[j / 4] >> (12 - 4 * (j & 3))) & 15;
-        const size_t at = size_t(r) * size_t(w) + size_t(flipped ? w - 1 - c : c);
-        image.ink[at] = colours[v];
-        image.keep[at] = transparent && v == 0 ? 0xFF : 0;
-      }
-  }
+  image.words.assign(frame, frame + words);
+  std::copy(colours, colours + 16, image.colours);
+  image.transparent = transparent;
+  image.flipped = flipped;
+  image.w = w;
+  image.h = h;
+  image.ink.assign(size_t(w) * size_t(h), 0);
+  image.keep.assign(size_t(w) * size_t(h), 0);
+  const int32_t* data = frame + 2;
+  for (int c = 0; c < w; c++)
+    for (int r = 0; r < h; r++) {
+      const uint64_t j = uint64_t(c) * uint64_t(h) + uint64_t(r);
+      const int v = (data[j / 4] >> (12 - 4 * (j & 3))) & 15;
+      const size_t at = size_t(r) * size_t(w) + size_t(flipped ? w - 1 - c : c);
+      image.ink[at] = colours[v];
+      image.keep[at] = transparent && v == 0 ? 0xFF : 0;
+    }
+  return true;
+}
+
+void drawspriteimage(const SpriteImage& image, int x, int y, int page) {
+  uint8_t* px = pagepixels(page);
+  if (!px || image.w <= 0 || image.h <= 0) return;
+  eng.video.currentpage = page;
+  const int w = image.w, h = image.h;
   const VideoState& vs = eng.video;
   const int64_t top = std::max<int64_t>(y, vs.clipt), bottom = std::min<int64_t>(int64_t(y) + h - 1, vs.clipb);
   const int64_t kfirst = std::max<int64_t>(0, vs.clipl - int64_t(x));
@@ -206,8 +207,41 @@ void spritedrawcached(SpriteImage& image, const IntArray& array, int i, const In
     const uint8_t* ink = image.ink.data() + from;
     const uint8_t* keep = image.keep.data() + from;
     uint8_t* out = px + row * PAGEW + x + kfirst;
-    for (int64_t k = 0; k < n; k++) out[k] = uint8_t((out[k] & keep[k]) | ink[k]);
+    int64_t k = 0;
+    // Eight pixels at a time: a walkabout's row of 20 is two steps and four
+    // single pixels.
+    for (; k + 8 <= n; k += 8) {
+      uint64_t o, a, b;
+      std::memcpy(&o, out + k, 8);
+      std::memcpy(&a, keep + k, 8);
+      std::memcpy(&b, ink + k, 8);
+      o = (o & a) | b;
+      std::memcpy(out + k, &o, 8);
+    }
+    for (; k < n; k++) out[k] = uint8_t((out[k] & keep[k]) | ink[k]);
   }
+}
+
+void spritedrawcached(SpriteImage& image, const IntArray& array, int i, const IntArray& palettes, int paloffset,
+                      int x, int y, int page, bool transparent, bool flipped) {
+  uint8_t* px = pagepixels(page);
+  const int64_t bytes =
+      i >= 0 && size_t(i) + 2 <= array.size() ? spritebytes(array.size(), i, array[size_t(i)], array[size_t(i) + 1]) : -1;
+  if (!px || bytes < 0) {  // what the plain drawing does with it (and says)
+    drawsprite(array.data(), array.size(), i, palettes.data(), palettes.size(), paloffset, x, y, page, transparent,
+               flipped);
+    return;
+  }
+  const int32_t* frame = array.data() + i;
+  const size_t words = 2 + size_t((bytes + 1) / 2);
+  uint8_t colours[16];
+  spritecolours(palettes.data(), palettes.size(), paloffset, colours);
+  if (transparent) colours[0] = 0;
+  if (image.words.size() != words || !std::equal(image.words.begin(), image.words.end(), frame) ||
+      !std::equal(colours, colours + 16, image.colours) || image.transparent != transparent ||
+      image.flipped != flipped)
+    makespriteimage(image, array, i, palettes, paloffset, transparent, flipped);
+  drawspriteimage(image, x, y, page);
 }
 
 void resetsprites() {

@@ -61,8 +61,17 @@ struct SpriteImage {
   std::vector<int32_t> words;
   uint8_t colours[16] = {};
   bool transparent = false, flipped = false;
+  int w = 0, h = 0;
   std::vector<uint8_t> ink, keep;  // w * h each, row by row
 };
+// Makes image from frame i of array through the palettes, as
+// spritedrawcached draws it; false (image untouched) when the frame does not
+// fit its array.
+bool makespriteimage(SpriteImage& image, const IntArray& array, int i, const IntArray& palettes, int paloffset,
+                     bool transparent, bool flipped);
+// Draws an image made by makespriteimage with its top-left corner at (x, y),
+// clipped: the pixels spritedraw (or spritedrawflipped) draws of its frame.
+void drawspriteimage(const SpriteImage& image, int x, int y, int page);
 // Draws as spritedraw (or spritedrawflipped when flipped) does, the same
 // pixels, through image: it is remade only when the frame's words, its
 // colours or the mirroring differ from what it was made from.

@@ -83,6 +83,42 @@ struct VirtualJoystick {
   bool controller = false;
 };
 
+// The 64-bit Mersenne Twister: the numbers std::mt19937_64 gives for the
+// same seed, made without a branch on each word's low bit (random, so a
+// branch there mispredicts half the time).
+struct Twister64 {
+  static constexpr int N = 312, M = 156;
+  uint64_t state[N];
+  int next = N;
+  explicit Twister64(uint64_t seed) { this->seed(seed); }
+  void seed(uint64_t seed) {
+    state[0] = seed;
+    for (int i = 1; i < N; i++) state[i] = 6364136223846793005ull * (state[i - 1] ^ (state[i - 1] >> 62)) + uint64_t(i);
+    next = N;
+  }
+  void refill() {
+    constexpr uint64_t MATRIX = 0xB5026F5AA96619E9ull, UPPER = 0xFFFFFFFF80000000ull, LOWER = 0x7FFFFFFFull;
+    auto twist = [&](int i, int j, int k) {
+      const uint64_t y = (state[i] & UPPER) | (state[j] & LOWER);
+      state[i] = state[k] ^ (y >> 1) ^ (MATRIX & (0 - (y & 1)));
+    };
+    int i = 0;
+    for (; i < N - M; i++) twist(i, i + 1, i + M);
+    for (; i < N - 1; i++) twist(i, i + 1, i + M - N);
+    twist(N - 1, 0, M - 1);
+    next = 0;
+  }
+  uint64_t operator()() {
+    if (next >= N) refill();
+    uint64_t x = state[next++];
+    x ^= (x >> 29) & 0x5555555555555555ull;
+    x ^= (x << 17) & 0x71D67FFFEDA60000ull;
+    x ^= (x << 37) & 0xFFF7EEE000000000ull;
+    x ^= x >> 43;
+    return x;
+  }
+};
+
 // The layer's process-wide state; one instance, `platstate`.
 struct PlatformState {
   Backend backend = BACKEND_HEADLESS;
@@ -111,7 +147,7 @@ struct PlatformState {
   std::vector<InputEvent> recorded;
 
   // Random generator
-  std::mt19937_64 rng{12345};
+  Twister64 rng{12345};
 
   // Scripted input, applied in time order as the clock passes each event.
   std::mutex inputmutex;

@@ -166,19 +166,24 @@ void updateheroes() {
     if (!genbit(GEN_SUSPEND, SUSPEND_OBSTRUCTION) && ridephase() == 0) {
       int hx, hy;
       destinationtile(c.trailx[e], c.traily[e], c.xleft[h], c.yleft[h], hx, hy);
+      bool wrap = wrapmode();
+      int width = mapw() * 20, height = maph() * 20;
       for (int i = 0; i < NPCCOUNT; i++) {
         NPCInst& n = world.map.npcs[i];
         if (n.id <= 0) continue;
+        int nx, ny;
+        destinationtile(n.x, n.y, n.xleft, n.yleft, nx, ny, wrap, width, height);
+        if (nx != hx || ny != hy) continue;
         int d = n.id - 1;
         if (readnpcdef(d, 8) == 2) continue;
-        int nx, ny;
-        destinationtile(n.x, n.y, n.xleft, n.yleft, nx, ny);
-        if (nx != hx || ny != hy) continue;
         c.xleft[h] = c.yleft[h] = 0;
         if (n.xleft == 0 && n.yleft == 0) pushnpc(i, c.traildir[e]);
         if (h == 0 && readnpcdef(d, 8) == 1 && nearleader(n.x, n.y)) {
           l.talknpc = i;
           activatenpc(1);
+          wrap = wrapmode();
+          width = mapw() * 20;
+          height = maph() * 20;
         }
       }
     }

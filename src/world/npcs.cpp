@@ -42,10 +42,68 @@ const int* defrow(int d) {
   return d >= 0 && d < NPCDEFCOUNT ? world.map.npcdefs[d] : NONE;
 }
 
+// The passability map as the wall check reads it (passabilityat's rules:
+// tiles off the map, or past the end of its words, are 0).
+struct Walls {
+  const int32_t* words;
+  size_t size;
+  int w, h;
+};
+
+Walls currentwalls() {
+  const IntArray& m = world.map.passmap;
+  return Walls{m.data(), m.size(), mapwidth(m), mapheight(m)};
+}
+
+int passat(const Walls& m, int tx, int ty) {
+  if (tx < 0 || ty < 0 || tx >= m.w || ty >= m.h) return 0;
+  const int64_t i = int64_t(ty) * m.w + tx;
+  const size_t e = 2 + static_cast<size_t>(i / 2);
+  if (e >= m.size) return 0;
+  return (m.words[e] >> (8 * (i & 1))) & 0xFF;
+}
+
+// The tile next to (tx, ty) in direction dir, as stepcoords moves a pixel.
+int passnext(const Walls& m, const Grid& g, int tx, int ty, int dir) {
+  int x = tx * 20, y = ty * 20;
+  switch (dir) {
+    case 0: y -= 20; break;
+    case 1: x += 20; break;
+    case 2: y += 20; break;
+    default: x -= 20; break;
+  }
+  if (g.wrap) {
+    x = positivemod(x, g.width);
+    y = positivemod(y, g.height);
+  }
+  return passat(m, floordiv(x, 20), floordiv(y, 20));
+}
+
+// The walls' answer to a step of xleft, yleft from tile (tx, ty): what
+// blockstep (not riding) returns, read straight from the passability map.
+bool wallblocks(const Walls& m, const Grid& g, int tx, int ty, int xleft, int yleft) {
+  const int here = passat(m, tx, ty);
+  bool blocked = false;
+  if (multipleof20(yleft)) {
+    if (yleft > 0)
+      blocked = (here & 1) || (passnext(m, g, tx, ty, 0) & 4);
+    else
+      blocked = (here & 4) || (passnext(m, g, tx, ty, 2) & 1);
+  }
+  if (multipleof20(xleft)) {
+    if (xleft > 0)
+      blocked = ((here & 8) || (passnext(m, g, tx, ty, 3) & 2)) || blocked;
+    else
+      blocked = ((here & 2) || (passnext(m, g, tx, ty, 1) & 8)) || blocked;
+  }
+  return blocked;
+}
+
 // What every NPC's update reads of the rest of the world, read once for the
 // pass and again after an activation (nothing else in the pass changes it).
 struct Pass {
   Grid g;
+  Walls walls;
   int leadertx, leaderty;  // the leader's destination tile
   bool ride;
   int ridden;  // the instance being ridden while riding
@@ -56,6 +114,7 @@ Pass currentpass() {
   const Caravan& c = world.caravan;
   Pass p{};
   p.g = currentgrid();
+  p.walls = currentwalls();
   destinationtile(c.trailx[0], c.traily[0], c.xleft[0], c.yleft[0], p.leadertx, p.leaderty, p.g.wrap, p.g.width,
                   p.g.height);
   p.ride = riding();
@@ -331,8 +390,7 @@ void updatenpcs() {
     bool stop = false;
     if (multipleof20(n.xleft) || multipleof20(n.yleft)) {
       if (!p.suspendwalls) {
-        int xl = n.xleft, yl = n.yleft;
-        if (blockstep(floordiv(n.x, 20), floordiv(n.y, 20), xl, yl, false)) {
+        if (wallblocks(p.walls, g, floordiv(n.x, 20), floordiv(n.y, 20), n.xleft, n.yleft)) {
           n.xleft = n.yleft = 0;
           turn(n, type);
           stop = true;

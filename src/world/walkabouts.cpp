@@ -34,6 +34,7 @@ void clearwalkaboutslot(int slot) {
     std::fill(pics.begin() + at + 2, pics.begin() + at + FRAMEWORDS, 0);
   }
   world.walkabouts.loaded[slot] = false;
+  world.walkabouts.imaged[slot] = false;
 }
 
 void loadwalkaboutslot(int slot, int picture, int palette) {
@@ -45,6 +46,7 @@ void loadwalkaboutslot(int slot, int picture, int palette) {
   for (int f = 0; f < FRAMES; f++) grabsprite(world.walkabouts.pictures, frameat(slot, f), f * 200, 0, 20, 20, 2);
   loadpalette16(world.walkabouts.palettes, slot, palette, WALKABOUTTYPE, picture);
   world.walkabouts.loaded[slot] = true;
+  world.walkabouts.imaged[slot] = false;
 }
 
 void loadherowalkabouts() {
@@ -70,6 +72,17 @@ void loadwalkabouts() {
 void drawwalkabout(int slot, int frame, int palslot, int x, int y, int page) {
   if (slot < 0 || slot >= WALKABOUTSLOTS || !world.walkabouts.loaded[slot]) return;
   frame = std::clamp(frame, 0, FRAMES - 1);
-  spritedraw(world.walkabouts.pictures, frameat(slot, frame), world.walkabouts.palettes, 16 * palslot, x, y, page,
-             true);
+  Walkabouts& w = world.walkabouts;
+  if (palslot != slot) {
+    spritedraw(w.pictures, frameat(slot, frame), w.palettes, 16 * palslot, x, y, page, true);
+    return;
+  }
+  // A crowd draws the same few frames again and again: through the slot's
+  // own palette they are page bytes made once.
+  if (!w.imaged[slot]) {
+    for (int f = 0; f < FRAMES; f++)
+      makespriteimage(w.images[slot][f], w.pictures, frameat(slot, f), w.palettes, 16 * slot, true, false);
+    w.imaged[slot] = true;
+  }
+  drawspriteimage(w.images[slot][frame], x, y, page);
 }

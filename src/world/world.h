@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/records.h"
+#include "engine/sprites.h"
 #include "game/game.h"
 
 constexpr int GMAPWORDS = 22;  // map general data words used
@@ -134,6 +135,10 @@ struct Walkabouts {
   IntArray pictures = IntArray(WALKABOUTSLOTS * 8 * 102, 0);
   IntArray palettes = IntArray(WALKABOUTSLOTS * 8, 0);
   bool loaded[WALKABOUTSLOTS] = {};
+  // Each slot's eight frames as page bytes through the slot's own palette,
+  // made at the first drawing after the slot was loaded or cleared.
+  SpriteImage images[WALKABOUTSLOTS][8];
+  bool imaged[WALKABOUTSLOTS] = {};
 };
 
 // The point a dismounting party walks to, and whether it lies across the

@@ -2,6 +2,7 @@
 // input, key names, the random generator and the file primitives.
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,19 @@ TEST(KeyNames, SetOneScanCodes) {
       {"f13", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::scancodefromname(c.name), c.code) << c.name;
+}
+
+// Runs, saved games and recorded inputs depend on the numbers a seed gives:
+// they are the 64-bit Mersenne Twister's, across several refills.
+TEST_F(PlatformTest, RandomNumbersAreTheMersenneTwistersForEverySeed) {
+  for (uint64_t seed : {uint64_t(0), uint64_t(1), uint64_t(12345), uint64_t(0x9E3779B97F4A7C15ull), UINT64_MAX}) {
+    plat::seedrandom(seed);
+    std::mt19937_64 reference(seed);
+    for (int i = 0; i < 1000; i++) {
+      const double expected = double(reference() >> 11) * (1.0 / 9007199254740992.0);
+      ASSERT_EQ(plat::randomreal(), expected) << "seed " << seed << ", number " << i;
+    }
+  }
 }
 
 TEST_F(PlatformTest, RandomGeneratorIsSeeded) {

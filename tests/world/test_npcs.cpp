@@ -232,6 +232,37 @@ TEST_F(NpcTest, BlockedStepsTurnByMovementType) {
   EXPECT_EQ(e.dir, 3);
 }
 
+TEST_F(NpcTest, EachWallBitBlocksOnlyTheStepsThroughIt) {
+  // A pacer at tile (4, 4) stepping each way, with one bit set on its own
+  // tile or on the tile it steps to: the wall between the two blocks it,
+  // any other bit does not. On a wrapping map the tile across the edge is
+  // the neighbour.
+  const int bit[4] = {1, 2, 4, 8};  // north, east, south, west
+  const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
+  leaderat(160, 140, 0);
+  def(0, {{2, 2}, {3, 4}});
+  for (bool wrap : {false, true}) {
+    openmap(10, 8);
+    world.map.gmap[5] = wrap ? 1 : 0;
+    for (int dir = 0; dir < 4; dir++)
+      for (int onnext = 0; onnext < 2; onnext++)
+        for (int b = 0; b < 4; b++) {
+          // On the wrapping map the pacer stands on the edge it steps over.
+          const int tx = wrap ? (dx[dir] < 0 ? 0 : dx[dir] > 0 ? 9 : 4) : 4;
+          const int ty = wrap ? (dy[dir] < 0 ? 0 : dy[dir] > 0 ? 7 : 4) : 4;
+          const int nx = (tx + dx[dir] + 10) % 10, ny = (ty + dy[dir] + 8) % 8;
+          openmap(10, 8);
+          setmaptileat(world.map.passmap, onnext ? nx : tx, onnext ? ny : ty, 0, bit[b]);
+          NPCInst& n = place(0, 0, tx * 20, ty * 20, dir);
+          updatenpcs();
+          const bool wall = onnext ? b == (dir + 2) % 4 : b == dir;
+          const bool moved = n.x != tx * 20 || n.y != ty * 20;
+          EXPECT_EQ(moved, !wall) << (wrap ? "wrapping, " : "") << "dir " << dir << (onnext ? ", next tile" : ", own tile")
+                                  << ", bit " << bit[b];
+        }
+  }
+}
+
 TEST_F(NpcTest, RandomTurnerMayPickTheBlockedWayAgain) {
   closecell(1, 1);
   leaderat(160, 120, 0);
