@@ -126,6 +126,7 @@ void musicclose() {
   endfade(true);
   unloadsong();
   plat::midiclose();
+  if (std::string late = plat::midilatenote(); !late.empty()) logdebug(late);
   for (const std::string& f : m.converted)
     if (fileexists(f)) safedelete(f);
   m.converted.clear();
@@ -146,6 +147,8 @@ std::string findsongfile(int n) {
 
 void playsong(int n) {
   MusicState& m = audio.music;
+  // A synthesizer that failed to start while the game started says why.
+  if (std::string late = plat::midilatenote(); !late.empty()) logdebug(late);
   if (n == m.song) {
     resumesong();
     return;

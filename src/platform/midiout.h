@@ -2,14 +2,29 @@
 // (rendered into the same audio output as the sound effects), an ALSA
 // sequencer port, or a null device that only counts (and logs) what is sent.
 // Every call is safe from any thread, and safe when no device is open.
+// FluidSynth is loaded (dlopen) only when a synthesizer is wanted; with a
+// window its soundfont loads on a thread of its own, and the music is heard
+// from the moment it is ready.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace plat {
+
+// A thread that is waited for when it goes: a run may end while the
+// soundfont still loads.
+struct JoiningThread {
+  std::thread thread;
+  ~JoiningThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
 
 enum MidiDevice { MIDIDEV_NONE = 0, MIDIDEV_NULL = 1, MIDIDEV_FLUID = 2, MIDIDEV_ALSA = 3 };
 
@@ -26,6 +41,13 @@ struct MidiOutState {
   int alsaport = -1;
   std::FILE* log = nullptr;  // --midi-log
   uint64_t sent = 0;         // messages sent since midiopen
+  // The soundfont loading off the main thread: while loading, the channel
+  // messages (programs, controllers, bends; not notes) are kept and given
+  // to the synthesizer when it is ready. latenote: why it could not start.
+  JoiningThread loader;
+  bool loading = false;
+  std::vector<std::pair<uint32_t, int>> held;
+  std::string latenote;
 };
 
 extern MidiOutState midioutstate;
@@ -48,5 +70,11 @@ void midiclose();
 // 16-bit, saturating). Nothing when the device is not FluidSynth.
 void midirender(int16_t* out, int frames);
 uint64_t midisentcount();
+// Why a synthesizer that was still loading when midiopen returned could not
+// start ("" when it did, or is still loading); cleared by the call.
+inline std::string midilatenote() {
+  std::lock_guard<std::mutex> guard(midioutstate.lock);
+  return std::exchange(midioutstate.latenote, std::string());
+}
 
 }  // namespace plat

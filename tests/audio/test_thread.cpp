@@ -4,14 +4,19 @@
 // ThreadSanitizer to show the reads do not race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "audio/midiseq.h"
 #include "audio/music.h"
 #include "audio/sound.h"
 #include "audiotest.h"
 #include "engine/debuglog.h"
+#include "platform/midiout.h"
 #include "platform/platform.h"
+#include "platform/soundlib.h"
 #include "world/world.h"
 
 namespace {
@@ -66,6 +71,66 @@ TEST(SequencerThread, ConditionsAndEffectsFromTheThreadDoNotRace) {
   EXPECT_FALSE(audio.seq.playing);
   resetaudio();
   audio.paths.workingfolder.clear();
+  plat::shutdown();
+}
+
+// Waits (without a time limit of its own) until the soundfont has loaded.
+void waitforsynth() {
+  while (true) {
+    {
+      std::lock_guard<std::mutex> guard(plat::midioutstate.lock);
+      if (!plat::midioutstate.loading) return;
+    }
+    plat::sleepms(5);
+  }
+}
+
+TEST(SynthesizerLoading, InAWindowTheSoundfontLoadsOffTheCallerAndTheMessagesMeanwhileAreKept) {
+  ScratchDir dir;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (!plat::init(plat::BACKEND_SDL)) GTEST_SKIP() << "SDL cannot start";
+  bool font = false;
+  for (const char* f : plat::DEFAULTSOUNDFONTS) font = font || plat::isfile(f);
+  if (!font) {
+    plat::shutdown();
+    GTEST_SKIP() << "no General MIDI soundfont";
+  }
+  std::string note;
+  const std::string log = dir.file("midi.txt");
+  EXPECT_EQ(plat::midiopen("", "", true, plat::AUDIORATE, log, note), plat::MIDIDEV_FLUID);
+  EXPECT_EQ(note, "");
+  plat::midishortmsg(0xC0 | 5 << 8, 2);                 // program 5 on channel 0
+  plat::midishortmsg(0x90 | 60 << 8 | 100 << 16, 3);   // a note, not kept
+  waitforsynth();
+  {
+    std::lock_guard<std::mutex> guard(plat::midioutstate.lock);
+    EXPECT_NE(plat::midioutstate.synth, nullptr);
+    EXPECT_TRUE(plat::midioutstate.held.empty());
+  }
+  EXPECT_EQ(plat::midilatenote(), "");
+  // Heard from the first note after it is ready.
+  plat::midishortmsg(0x90 | 64 << 8 | 100 << 16, 3);
+  std::vector<int16_t> out(2 * 4410, 0);
+  plat::midirender(out.data(), 4410);
+  EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t v) { return v != 0; }));
+  EXPECT_EQ(plat::midisentcount(), 3u);
+  plat::midiclose();
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find(" C0 05\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find(" 90 3C 64\n"), std::string::npos) << text.str();
+
+  // A soundfont that does not load leaves the null device and says why.
+  dir.write("bad.sf2", std::vector<uint8_t>(100, 7));
+  EXPECT_EQ(plat::midiopen(dir.file("bad.sf2"), "", true, plat::AUDIORATE, "", note), plat::MIDIDEV_FLUID);
+  plat::midishortmsg(0xC0, 2);
+  waitforsynth();
+  EXPECT_EQ(plat::midioutstate.device, plat::MIDIDEV_NULL);
+  EXPECT_NE(plat::midilatenote().find("bad.sf2 cannot be loaded"), std::string::npos);
+  EXPECT_EQ(plat::midilatenote(), "");
+  plat::midiclose();
   plat::shutdown();
 }
 
