@@ -136,6 +136,13 @@ struct SdlDisplay : DisplayBackend {
   std::vector<uint32_t> converted;  // depth 8 turned into packed colours
   uint32_t palette[256] = {};
   std::string caption;
+  // What the window shows at 8 bits: a page presented again unchanged (an
+  // idle title or menu) is not drawn again unless the window asked for it
+  // (exposed, resized, shown again), which sets redraw. (At 24 and 32 bits
+  // keeping a copy would cost a fifth of the present; every page is drawn.)
+  std::vector<uint8_t> shownsurface;
+  uint32_t shownpalette[256] = {};
+  bool redraw = true;
 
   // Key and mouse state, written by pumpevents() on the main thread and read
   // by the keyboard sampler thread.
@@ -189,6 +196,7 @@ struct SdlDisplay : DisplayBackend {
     depth = d;
     surface.assign(static_cast<size_t>(w) * h * (d == 8 ? 1 : 4), 0);
     converted.assign(static_cast<size_t>(w) * h, 0);
+    redraw = true;
     if (!window) {
       window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -243,6 +251,15 @@ struct SdlDisplay : DisplayBackend {
 
   void unlocksurface() override {
     if (!texture) return;
+    if (depth == 8) {
+      if (!redraw && shownsurface == surface && std::equal(std::begin(palette), std::end(palette), shownpalette)) {
+        pumpevents();
+        return;
+      }
+      shownsurface = surface;
+      std::copy(std::begin(palette), std::end(palette), shownpalette);
+      redraw = false;
+    }
     const void* pixels = surface.data();
     if (depth == 8) {
       for (size_t i = 0; i < converted.size(); i++) converted[i] = palette[surface[i]];
@@ -324,6 +341,10 @@ struct SdlDisplay : DisplayBackend {
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused.store(false);
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused.store(true);
+          if (e.window.event != SDL_WINDOWEVENT_MOVED && e.window.event != SDL_WINDOWEVENT_ENTER &&
+              e.window.event != SDL_WINDOWEVENT_LEAVE && e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+              e.window.event != SDL_WINDOWEVENT_FOCUS_LOST)
+            redraw = true;
           break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
