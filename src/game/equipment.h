@@ -36,6 +36,3 @@ struct EquipCandidates {
   int size[5] = {};
 };
 void buildequipcandidates(int slot, EquipCandidates& list);
-
-// The equipment screen, starting with party slot `slot`.
-void equipscreen(int slot, PartyStats& partystats);

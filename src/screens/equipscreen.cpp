@@ -1,5 +1,7 @@
 // The equipment screen: a hero's statistics, the five equipment slots, and
 // the list of what the chosen slot accepts with a preview of the change.
+#include "screens/equipscreen.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -28,7 +30,6 @@ constexpr int EQUIPLISTROWS = 18;
 // Global-text table entries of the labels of stats 0..11.
 constexpr int STATLABEL[STATCOUNT] = {0, 1, 2, 3, 5, 6, 29, 30, 8, 7, 31, 4};
 
-
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
@@ -47,16 +48,6 @@ std::string storeditemname(int storeditem) {
   loaditem(record, storeditem - 1);
   return itemname(record);
 }
-
-struct EquipScreenState {
-  int slot = 0;
-  int menu = 0;
-  bool listmode = false;
-  int list = 0;   // list cursor: 0..size of the slot's group (the last is the extra entry)
-  int first = 0;  // first list row shown
-  int32_t preview[STATCOUNT] = {};
-  EquipCandidates candidates;
-};
 
 int defaultweaponof(const PartyStats& partystats, int slot) {
   return partystats.stat[slot][ROW_CURRENT][STAT_DEFAULTWEAPON];
@@ -86,21 +77,148 @@ void makepreview(EquipScreenState& st, const PartyStats& partystats) {
 
 void clearpreview(EquipScreenState& st) { std::fill(std::begin(st.preview), std::end(st.preview), 0); }
 
+void rebuildequipment(EquipScreenState& st) {
+  buildequipcandidates(st.slot, st.candidates);
+  refreshitemtags();
+}
+
 }  // namespace
+
+void openequipscreen(EquipScreenState& st, int slot) {
+  st = EquipScreenState{};
+  loadglobaltexts(st.table);
+  st.table.resize(33);
+  const std::vector<std::string>& table = st.table;
+  const std::string slotname[EQUIPSLOTS] = {globaltext(GT_WEAPON, "Weapon", 10), table[25], table[26], table[27],
+                                            table[28]};
+  std::copy(std::begin(slotname), std::end(slotname), st.slotname);
+  st.remove = padded(globaltext(GT_UNEQUIP, "-REMOVE-", 8), 8);
+  st.leave = padded(globaltext(GT_EQUIPEXIT, "-EXIT-", 8), 8);
+  st.nothing = globaltext(GT_NOTHING, "Nothing", 10);
+  st.slot = slot;
+  buildequipcandidates(st.slot, st.candidates);
+}
+
+bool equipstep(EquipScreenState& st, PartyStats& partystats) {
+  updateplaytime();
+  if (!st.listmode) {
+    if (controlstate(CTRL_CANCEL) > 1) return false;
+    for (int step : {-1, 1}) {
+      if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
+      for (int k = 0; k < ACTIVESLOTS; k++) {
+        st.slot = (st.slot + step + ACTIVESLOTS) % ACTIVESLOTS;
+        if (slotoccupied(game.party, st.slot)) break;
+      }
+      buildequipcandidates(st.slot, st.candidates);
+    }
+    if (controlstate(CTRL_UP) > 1) st.menu = (st.menu + 6) % 7;
+    if (controlstate(CTRL_DOWN) > 1) st.menu = (st.menu + 1) % 7;
+    if (controlstate(CTRL_USE) > 1) {
+      if (st.menu == EQUIPMENU_EXIT) return false;
+      if (st.menu == EQUIPMENU_REMOVE) {
+        for (int e = 0; e < EQUIPSLOTS; e++)
+          unequipitem(st.slot, e, defaultweaponof(partystats, st.slot), partystats, true);
+        rebuildequipment(st);
+      } else if (st.candidates.size[st.menu] > 0 || game.party.equipment[st.slot][st.menu] != 0) {
+        st.listmode = true;
+        st.list = 0;
+        st.first = 0;
+        makepreview(st, partystats);
+      } else {
+        refreshitemtags();
+      }
+    }
+  } else {
+    int e = st.menu;
+    int size = st.candidates.size[e];
+    if (controlstate(CTRL_CANCEL) > 1) {
+      st.listmode = false;
+      clearpreview(st);
+    } else {
+      int before = st.list;
+      if (controlstate(CTRL_UP) > 1) st.list = std::max(st.list - 1, 0);
+      if (controlstate(CTRL_DOWN) > 1) st.list = std::min(st.list + 1, size);
+      if (st.list < st.first) st.first = st.list;
+      if (st.list >= st.first + EQUIPLISTROWS) st.first = st.list - EQUIPLISTROWS + 1;
+      if (st.list != before) makepreview(st, partystats);
+      if (controlstate(CTRL_USE) > 1) {
+        int weapon = defaultweaponof(partystats, st.slot);
+        if (st.list >= size) {
+          unequipitem(st.slot, e, weapon, partystats, true);
+        } else {
+          int item = listitem(st, partystats, e, st.list);
+          unequipitem(st.slot, e, weapon, partystats, false);
+          if (item > 0) equipitem(item, st.slot, e, weapon, partystats);
+        }
+        rebuildequipment(st);
+        st.listmode = false;
+        clearpreview(st);
+      }
+    }
+  }
+  items.open.cursor = st.listmode ? 7 + st.list : st.menu;
+  items.open.hero = st.slot;
+  return true;
+}
+
+void drawequipscreen(const EquipScreenState& st, const PartyStats& partystats, const ModalScreen& s, int page) {
+  const std::string& name = game.party.names[st.slot];
+  drawtextedged(name, centertextx(name, 84), 12, uicolour(UI_MENU), page);
+  for (int k = 0; k < STATCOUNT; k++) {
+    int y = 10 * k + 42;
+    drawtextedged(st.table[static_cast<size_t>(STATLABEL[k])], 20, y, uicolour(UI_MENU), page);
+    int32_t d = st.preview[k];
+    long long v = static_cast<long long>(partystats.stat[st.slot][ROW_MAXIMUM][k]) + d;
+    int cap = statcap(k);
+    if (cap > 0) v = std::min<long long>(v, cap);
+    std::string text = std::to_string(v);
+    int colour = d < 0 ? uicolour(UI_DISABLED) : d > 0 ? blinkcolour(s) : uicolour(UI_MENU);
+    drawtextedged(text, 148 - 8 * static_cast<int>(text.size()), y, colour, page);
+  }
+  if (!st.listmode) {
+    for (int i = 0; i < 7; i++) {
+      std::string text = i == EQUIPMENU_REMOVE ? st.remove
+                         : i == EQUIPMENU_EXIT ? st.leave
+                                               : padded(storeditemname(game.party.equipment[st.slot][i]), 8);
+      bool bare = i < EQUIPSLOTS && game.party.equipment[st.slot][i] == 0 && st.candidates.size[i] == 0;
+      int fg = uicolour(UI_MENU), bg = bare ? uiboxfill(1) : uicolour(UI_CURSORBACK);
+      if (i == st.menu) {
+        fg = bare ? uicolour(UI_SELECTED) : blinkcolour(s);
+        bg = bare ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_CURSORBACK);
+      }
+      settextcolors(fg, bg);
+      drawtext(text, 204, 9 * i + 45, page);
+    }
+    settextcolors(uicolour(UI_MENU), 0);
+    if (st.menu < EQUIPSLOTS) {
+      const std::string& label = st.slotname[st.menu];
+      drawcenteredbox(236, 20, 8 * static_cast<int>(label.size()) + 16, 20, 4, page);
+      drawtextedged(label, centertextx(label, 236), 15, uicolour(UI_MENU), page);
+    }
+  } else {
+    int e = st.menu;
+    int size = st.candidates.size[e];
+    drawcenteredbox(236, 100, 96, 152, 4, page);
+    for (int row = 0; row < EQUIPLISTROWS; row++) {
+      int entry = st.first + row;
+      if (entry > size) break;
+      std::string text;
+      if (entry < size)
+        text = game.inventory.slots[st.candidates.invslot[st.candidates.first[e] + entry]].text;
+      else
+        text = e == 0 ? storeditemname(defaultweaponof(partystats, st.slot)) : st.nothing;
+      settextcolors(entry == st.list ? blinkcolour(s) : uicolour(UI_MENU),
+                    entry == st.list ? uicolour(UI_CURSORBACKBLINK) : 0);
+      drawtext(text, 192, 8 * row + 28, page);
+    }
+    settextcolors(uicolour(UI_MENU), 0);
+  }
+}
 
 void equipscreen(int slot, PartyStats& partystats) {
   if (slot < 0 || slot >= ACTIVESLOTS || !slotoccupied(game.party, slot)) return;
-  std::vector<std::string> table;
-  loadglobaltexts(table);
-  table.resize(33);
-  std::string slotname[EQUIPSLOTS] = {globaltext(GT_WEAPON, "Weapon", 10), table[25], table[26], table[27], table[28]};
-  std::string remove = padded(globaltext(GT_UNEQUIP, "-REMOVE-", 8), 8),
-              leave = padded(globaltext(GT_EQUIPEXIT, "-EXIT-", 8), 8);
-  std::string nothing = globaltext(GT_NOTHING, "Nothing", 10);
-
   EquipScreenState st;
-  st.slot = slot;
-  buildequipcandidates(st.slot, st.candidates);
+  openequipscreen(st, slot);
   ItemsScreenView outer = items.open;
   items.open = {"equip", 0, st.slot};
 
@@ -112,125 +230,11 @@ void equipscreen(int slot, PartyStats& partystats) {
   drawcenteredbox(84, 100, 140, 130, 4, 3);
   drawcenteredbox(236, 75, 80, 78, 4, 3);
   pagecopy(3, drawpage());
-  auto rebuild = [&] {
-    buildequipcandidates(st.slot, st.candidates);
-    refreshitemtags();
-  };
-  while (true) {
-    startframe(s);
-    updateplaytime();
-    if (!st.listmode) {
-      if (controlstate(CTRL_CANCEL) > 1) break;
-      for (int step : {-1, 1}) {
-        if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
-        for (int k = 0; k < ACTIVESLOTS; k++) {
-          st.slot = (st.slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-          if (slotoccupied(game.party, st.slot)) break;
-        }
-        buildequipcandidates(st.slot, st.candidates);
-      }
-      if (controlstate(CTRL_UP) > 1) st.menu = (st.menu + 6) % 7;
-      if (controlstate(CTRL_DOWN) > 1) st.menu = (st.menu + 1) % 7;
-      if (controlstate(CTRL_USE) > 1) {
-        if (st.menu == EQUIPMENU_EXIT) break;
-        if (st.menu == EQUIPMENU_REMOVE) {
-          for (int e = 0; e < EQUIPSLOTS; e++)
-            unequipitem(st.slot, e, defaultweaponof(partystats, st.slot), partystats, true);
-          rebuild();
-        } else if (st.candidates.size[st.menu] > 0 || game.party.equipment[st.slot][st.menu] != 0) {
-          st.listmode = true;
-          st.list = 0;
-          st.first = 0;
-          makepreview(st, partystats);
-        } else {
-          refreshitemtags();
-        }
-      }
-    } else {
-      int e = st.menu;
-      int size = st.candidates.size[e];
-      if (controlstate(CTRL_CANCEL) > 1) {
-        st.listmode = false;
-        clearpreview(st);
-      } else {
-        int before = st.list;
-        if (controlstate(CTRL_UP) > 1) st.list = std::max(st.list - 1, 0);
-        if (controlstate(CTRL_DOWN) > 1) st.list = std::min(st.list + 1, size);
-        if (st.list < st.first) st.first = st.list;
-        if (st.list >= st.first + EQUIPLISTROWS) st.first = st.list - EQUIPLISTROWS + 1;
-        if (st.list != before) makepreview(st, partystats);
-        if (controlstate(CTRL_USE) > 1) {
-          int weapon = defaultweaponof(partystats, st.slot);
-          if (st.list >= size) {
-            unequipitem(st.slot, e, weapon, partystats, true);
-          } else {
-            int item = listitem(st, partystats, e, st.list);
-            unequipitem(st.slot, e, weapon, partystats, false);
-            if (item > 0) equipitem(item, st.slot, e, weapon, partystats);
-          }
-          rebuild();
-          st.listmode = false;
-          clearpreview(st);
-        }
-      }
-    }
-    items.open.cursor = st.listmode ? 7 + st.list : st.menu;
-    items.open.hero = st.slot;
-
-    int page = drawpage();
-    const std::string& name = game.party.names[st.slot];
-    drawtextedged(name, centertextx(name, 84), 12, uicolour(UI_MENU), page);
-    for (int k = 0; k < STATCOUNT; k++) {
-      int y = 10 * k + 42;
-      drawtextedged(table[static_cast<size_t>(STATLABEL[k])], 20, y, uicolour(UI_MENU), page);
-      int32_t d = st.preview[k];
-      long long v = static_cast<long long>(partystats.stat[st.slot][ROW_MAXIMUM][k]) + d;
-      int cap = statcap(k);
-      if (cap > 0) v = std::min<long long>(v, cap);
-      std::string text = std::to_string(v);
-      int colour = d < 0 ? uicolour(UI_DISABLED) : d > 0 ? blinkcolour(s) : uicolour(UI_MENU);
-      drawtextedged(text, 148 - 8 * static_cast<int>(text.size()), y, colour, page);
-    }
-    if (!st.listmode) {
-      for (int i = 0; i < 7; i++) {
-        std::string text = i == EQUIPMENU_REMOVE ? remove
-                           : i == EQUIPMENU_EXIT ? leave
-                                                 : padded(storeditemname(game.party.equipment[st.slot][i]), 8);
-        bool bare = i < EQUIPSLOTS && game.party.equipment[st.slot][i] == 0 && st.candidates.size[i] == 0;
-        int fg = uicolour(UI_MENU), bg = bare ? uiboxfill(1) : uicolour(UI_CURSORBACK);
-        if (i == st.menu) {
-          fg = bare ? uicolour(UI_SELECTED) : blinkcolour(s);
-          bg = bare ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_CURSORBACK);
-        }
-        settextcolors(fg, bg);
-        drawtext(text, 204, 9 * i + 45, page);
-      }
-      settextcolors(uicolour(UI_MENU), 0);
-      if (st.menu < EQUIPSLOTS) {
-        const std::string& label = slotname[st.menu];
-        drawcenteredbox(236, 20, 8 * static_cast<int>(label.size()) + 16, 20, 4, page);
-        drawtextedged(label, centertextx(label, 236), 15, uicolour(UI_MENU), page);
-      }
-    } else {
-      int e = st.menu;
-      int size = st.candidates.size[e];
-      drawcenteredbox(236, 100, 96, 152, 4, page);
-      for (int row = 0; row < EQUIPLISTROWS; row++) {
-        int entry = st.first + row;
-        if (entry > size) break;
-        std::string text;
-        if (entry < size)
-          text = game.inventory.slots[st.candidates.invslot[st.candidates.first[e] + entry]].text;
-        else
-          text = e == 0 ? storeditemname(defaultweaponof(partystats, st.slot)) : nothing;
-        settextcolors(entry == st.list ? blinkcolour(s) : uicolour(UI_MENU),
-                      entry == st.list ? uicolour(UI_CURSORBACKBLINK) : 0);
-        drawtext(text, 192, 8 * row + 28, page);
-      }
-      settextcolors(uicolour(UI_MENU), 0);
-    }
-    showframe(s);
-  }
+  runscreen(
+      s, st, [&](EquipScreenState& state) { return equipstep(state, partystats); },
+      [&](const EquipScreenState& state, const ModalScreen& screen, int page) {
+        drawequipscreen(state, partystats, screen, page);
+      });
   endscreen(s);
   items.open = outer;
 }

@@ -19,6 +19,7 @@
 #include "game/inventory.h"
 #include "game/levels.h"
 #include "game/records.h"
+#include "screens/equipscreen.h"
 #include "screens/items.h"
 #include "screens/mainmenu.h"
 #include "screens/shops.h"

@@ -1,18 +1,15 @@
 // Start-up, the choice of the game, the working folder and the session loop.
 #include "session/session.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 #include "audio/audio.h"
 #include "audio/midiseq.h"
 #include "audio/music.h"
 #include "battle/battle.h"
-#include "game/chance.h"
-#include "game/game.h"
-#include "game/levels.h"
 #include "engine/archive.h"
 #include "engine/display.h"
 #include "engine/engine.h"
@@ -25,28 +22,31 @@
 #include "engine/text.h"
 #include "engine/video.h"
 #include "engine/workfolder.h"
-#include "game/inventory.h"
-#include "screens/items.h"
-#include "platform/platform.h"
+#include "game/chance.h"
 #include "game/equipment.h"
+#include "game/game.h"
+#include "game/inventory.h"
+#include "game/levels.h"
+#include "game/tags.h"
+#include "platform/platform.h"
+#include "screens/equipscreen.h"
+#include "screens/items.h"
 #include "screens/itemsscreen.h"
+#include "screens/mainmenu.h"
 #include "screens/screens.h"
 #include "screens/settingsscreen.h"
 #include "screens/spellsscreen.h"
 #include "screens/statusscreen.h"
 #include "script/script.h"
-#include "world/triggers.h"
-#include "world/heroes.h"
 #include "session/gamestate.h"
 #include "session/mainloop.h"
-#include "screens/mainmenu.h"
+#include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
 #include "world/savegame.h"
-#include "game/tags.h"
 #include "world/textbox.h"
+#include "world/triggers.h"
 #include "world/world.h"
-
 
 namespace {
 

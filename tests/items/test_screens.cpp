@@ -3,11 +3,14 @@
 // sort; equipping from the list of what a slot accepts and "-REMOVE-".
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
+#include "engine/input.h"
 #include "game/equipment.h"
 #include "game/game.h"
+#include "itemstest.h"
+#include "screens/equipscreen.h"
 #include "screens/items.h"
 #include "screens/itemsscreen.h"
-#include "itemstest.h"
 
 namespace {
 
@@ -113,6 +116,41 @@ TEST_F(ItemsScreenTest, EquippingFromTheListAndRemovingAll) {
   EXPECT_EQ(countitem(5), 1);
   EXPECT_EQ(countitem(6), 1);
   EXPECT_EQ(max(0, STAT_ATTACK), 10);
+}
+
+// The controls of one frame: control c newly pressed, the others up.
+void press(int c) {
+  std::fill(std::begin(eng.input.controlstate), std::end(eng.input.controlstate), 0);
+  if (c >= 0) eng.input.controlstate[c] = 3;
+}
+
+// The equipment screen's state steps from the controls alone: the list of
+// the weapon slot previews the sword's attack, use equips it.
+TEST_F(ItemsScreenTest, EquipScreenStepsFromTheControlsWithoutKeys) {
+  give(4, 1);  // sword
+  EquipScreenState st;
+  openequipscreen(st, 0);
+  press(CTRL_USE);
+  ASSERT_TRUE(equipstep(st, ps()));
+  ASSERT_TRUE(st.listmode);
+  EXPECT_EQ(st.list, 0);
+  EXPECT_EQ(st.preview[STAT_ATTACK], 7);
+  press(CTRL_DOWN);
+  ASSERT_TRUE(equipstep(st, ps()));
+  EXPECT_EQ(st.list, 1) << "the default weapon's entry";
+  EXPECT_EQ(st.preview[STAT_ATTACK], 0);
+  press(CTRL_UP);
+  ASSERT_TRUE(equipstep(st, ps()));
+  press(CTRL_USE);
+  ASSERT_TRUE(equipstep(st, ps()));
+  EXPECT_FALSE(st.listmode);
+  EXPECT_EQ(game.party.equipment[0][0], 5);
+  EXPECT_EQ(st.preview[STAT_ATTACK], 0);
+  press(CTRL_UP);
+  ASSERT_TRUE(equipstep(st, ps()));
+  EXPECT_EQ(st.menu, 6) << "up from the weapon slot wraps to -EXIT-";
+  press(CTRL_USE);
+  EXPECT_FALSE(equipstep(st, ps()));
 }
 
 // The colour of slot 0's text on the last frame shown, without and with the
