@@ -31,6 +31,17 @@ foreach(f bin/veltamor bin/veltamor-build share/man/man6/veltamor.6 share/applic
   endif()
 endforeach()
 
+# make install builds the target installables first: the program, the
+# tools and the demo, none of the tests, benchmarks or fuzz targets (what a
+# dry run of it would build, with the Makefile generators).
+if(GENERATOR MATCHES "Makefiles")
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target installables -- -n
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "CMakeFiles/veltamor.dir" OR out MATCHES "(tests|bench|fuzz)/CMakeFiles/")
+    message(FATAL_ERROR "the target installables builds more than is installed (${rc}): ${out}")
+  endif()
+endif()
+
 # The manual page says how the program ends, what it reads from the
 # environment and which files it keeps.
 file(READ ${PREFIX}/share/man/man6/veltamor.6 text)
