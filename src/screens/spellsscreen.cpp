@@ -26,7 +26,6 @@
 
 namespace {
 
-
 std::string padded(std::string text, size_t width) {
   text.resize(std::max(text.size(), width), ' ');
   return text;
@@ -115,20 +114,174 @@ bool castspell(int slot, int spellcursor, int target, int spread, PartyStats& pa
   return true;
 }
 
-void spellsscreen(int& slot, PartyStats& partystats) {
-  if (slot < 0 || slot >= ACTIVESLOTS) slot = 0;
+void openspellsscreen(SpellsScreen& st, int slot, const PartyStats& partystats) {
+  st = SpellsScreen{};
+  st.slot = slot < 0 || slot >= ACTIVESLOTS ? 0 : slot;
   std::vector<std::string> table;
   loadglobaltexts(table);
   table.resize(33);
+  st.cancel = globaltext(GT_CANCELSPELL, "(CANCEL)", 10);
+  st.nospells = globaltext(GT_HASNOSPELLS, "has no spells", 20);
+  st.hero.mpname = table[1];
+  setupspellshero(st.slot, st.hero);
+  fillspellentries(st.slot, partystats, st.hero);
+}
+
+bool spellsstep(SpellsScreen& st, PartyStats& partystats) {
+  const int accept = genword(GEN_ACCEPTSOUND), cancelsound = genword(GEN_CANCELSOUND),
+            cursorsound = genword(GEN_CURSORSOUND);
+  st.counter = (st.counter + 1) % 4;
+  const SpellEntry& e = st.hero.spell[std::min(st.cursor, SPELLENTRIES - 1)];
+  if (st.picker) {
+    if (controlstate(CTRL_CANCEL) > 1) {
+      st.picker = false;
+    } else {
+      if (e.usable != 2 && st.spread == 0) {
+        if (controlstate(CTRL_UP) > 1) nextitemtarget(-1, st.target, e.rule);
+        if (controlstate(CTRL_DOWN) > 1) nextitemtarget(1, st.target, e.rule);
+      }
+      if (e.setting == 2 && e.usable != 2 && (controlstate(CTRL_LEFT) > 1 || controlstate(CTRL_RIGHT) > 1))
+        st.spread = st.spread > 0 ? 0 : countitemtargets(e.rule);
+      if (controlstate(CTRL_USE) > 1 && !castspell(st.slot, st.cursor, st.target, st.spread, partystats, st.hero))
+        st.picker = false;
+    }
+  } else if (st.mode == 1) {
+    if (controlstate(CTRL_CANCEL) > 1) {
+      menusound(cancelsound);
+      st.mode = 0;
+    } else if (controlstate(CTRL_USE) > 1) {
+      if (st.cursor == SPELLENTRIES) st.mode = 0;
+      if (st.cursor == SPELLENTRIES || e.usable == 0) {
+        menusound(cancelsound);
+      } else {
+        st.picker = true;
+        st.target = st.slot;
+        st.spread = 0;
+        menusound(accept);
+        if (e.setting == 1 && e.usable != 2) st.spread = countitemtargets(e.rule);
+      }
+    } else {
+      if (controlstate(CTRL_UP) > 1) {
+        st.cursor -= 3;
+        if (st.cursor < 0) st.cursor = SPELLENTRIES;
+        menusound(cursorsound);
+      }
+      if (controlstate(CTRL_DOWN) > 1) {
+        st.cursor = st.cursor == SPELLENTRIES ? 0 : std::min(st.cursor + 3, SPELLENTRIES);
+        menusound(cursorsound);
+      }
+      if (st.cursor < SPELLENTRIES && controlstate(CTRL_LEFT) > 1) {
+        st.cursor = st.cursor % 3 == 0 ? st.cursor + 2 : st.cursor - 1;
+        menusound(cursorsound);
+      }
+      if (st.cursor < SPELLENTRIES && controlstate(CTRL_RIGHT) > 1) {
+        st.cursor = st.cursor % 3 == 2 ? st.cursor - 2 : st.cursor + 1;
+        menusound(cursorsound);
+      }
+    }
+  } else {
+    if (controlstate(CTRL_CANCEL) > 1) {
+      menusound(cancelsound);
+      return false;
+    }
+    for (int step : {-1, 1}) {
+      if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
+      for (int k = 0; k < ACTIVESLOTS; k++) {
+        st.slot = (st.slot + step + ACTIVESLOTS) % ACTIVESLOTS;
+        if (slotoccupied(game.party, st.slot)) break;
+      }
+      menusound(cursorsound);
+      setupspellshero(st.slot, st.hero);
+      fillspellentries(st.slot, partystats, st.hero);
+    }
+    int before = st.hero.selected;
+    if (controlstate(CTRL_UP) > 1) st.hero.selected = std::max(st.hero.selected - 1, 0);
+    if (controlstate(CTRL_DOWN) > 1) st.hero.selected = std::min(st.hero.selected + 1, st.hero.lists);
+    if (controlstate(CTRL_UP) > 1 || controlstate(CTRL_DOWN) > 1) {
+      menusound(cursorsound);
+      if (st.hero.selected != before) fillspellentries(st.slot, partystats, st.hero);
+    }
+    if (controlstate(CTRL_USE) > 1) {
+      if (st.hero.selected == st.hero.lists) {
+        menusound(cancelsound);
+        return false;
+      }
+      menusound(accept);
+      st.mode = 1;
+    }
+  }
+  screens.open = {"spells", st.picker ? 2 : st.mode,
+                  st.picker      ? 100 + st.target
+                  : st.mode == 1 ? st.cursor
+                                 : st.hero.selected,
+                  st.slot};
+
+  return true;
+}
+
+void drawspellsscreen(const SpellsScreen& st, const PartyStats& partystats, const ModalScreen& s, int page) {
+  const SpellEntry& now = st.hero.spell[std::min(st.cursor, SPELLENTRIES - 1)];
+  for (int k = 0; k <= st.hero.lists; k++) {
+    if (k == st.hero.selected && k < st.hero.lists) {
+      for (int j = 0; j < SPELLENTRIES; j++) {
+        const SpellEntry& sp = st.hero.spell[j];
+        int fg = sp.usable ? uicolour(UI_MENU) : uicolour(UI_DISABLED), bg = 0;
+        if (st.mode == 1 && j == st.cursor) {
+          bg = uicolour(UI_CURSORBACK);
+          fg = sp.usable ? blinkcolour(s) : uicolour(UI_MENU);
+        }
+        settextcolors(fg, bg);
+        drawtext(sp.name, (j % 3) * 104 + 12, (j / 3) * 8 + 90, page);
+      }
+      bool oncancel = st.mode == 1 && st.cursor == SPELLENTRIES;
+      settextcolors(oncancel ? blinkcolour(s) : uicolour(UI_MENU), oncancel ? uicolour(UI_CURSORBACK) : 0);
+      drawtext(st.cancel, 16, 171, page);
+      if (st.mode == 1 && st.cursor < SPELLENTRIES) {
+        if (!now.description.empty()) boxfill(6, 155, 308, 1, uiboxedge(2), page);
+        drawtextedged(now.costtext, 303 - 8 * static_cast<int>(now.costtext.size()), 171, uicolour(UI_DESCRIPTION),
+                      page);
+        drawtextedged(now.description, 9, 158, uicolour(UI_DESCRIPTION), page);
+      }
+    }
+    int fg = uicolour(UI_MENU), bg = 0;
+    if (k == st.hero.selected) {
+      bg = uicolour(UI_CURSORBACKBLINK);
+      fg = st.mode == 1 ? uicolour(UI_MENU) : blinkcolour(s);
+    }
+    settextcolors(fg, bg);
+    drawtext(st.hero.list[k].name, 21, 10 * k + 25, page);
+  }
+  settextcolors(uicolour(UI_MENU), 0);
+  const std::string& name = game.party.names[st.slot];
+  if (st.hero.lists == 0) {
+    std::string line = name + " " + st.nospells;
+    drawtextedged(line, centertextx(line, 160), 120, uicolour(UI_TEXT), page);
+  }
+  drawtextedged(name, centertextx(name, 206), 31, uicolour(UI_TEXT), page);
+  if (st.picker) {
+    drawcenteredbox(196, 47, 160, 88, 2, page);
+    if (st.spread > 0)
+      boxfill(120, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
+    else
+      boxfill(120, 20 * st.target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
+    int n = 0;
+    for (int k = 0; k < ACTIVESLOTS; k++) {
+      if (!slotoccupied(game.party, k)) continue;
+      drawwalkabout(n, k == st.target ? 4 + st.counter / 2 : 4, n, 125, 20 * k + 8, page);
+      std::string hp = magnitude(partystats.stat[k][ROW_CURRENT][STAT_HP]) + "/" +
+                       magnitude(partystats.stat[k][ROW_MAXIMUM][STAT_HP]);
+      drawtextedged(hp, 155, 20 * k + 16, k == st.target ? blinkcolour(s) : uicolour(UI_MENU), page);
+      n++;
+    }
+  }
+}
+
+void spellsscreen(int& slot, PartyStats& partystats) {
+  SpellsScreen st;
   ModalScreen s;
   beginscreen(s, true);
   pagecopy(drawpage(), 3);
-  const std::string cancel = globaltext(GT_CANCELSPELL, "(CANCEL)", 10),
-                    nospells = globaltext(GT_HASNOSPELLS, "has no spells", 20);
-  SpellsHero hero;
-  hero.mpname = table[1];
-  setupspellshero(slot, hero);
-  fillspellentries(slot, partystats, hero);
+  openspellsscreen(st, slot, partystats);
   pagecopy(shownpage(), 3);
   drawcenteredboxchecker(160, 100, 312, 184, 1, 3);
   drawcenteredbox(206, 36, 200, 20, 2, 3);
@@ -136,155 +289,13 @@ void spellsscreen(int& slot, PartyStats& partystats) {
   drawcenteredbox(160, 133, 308, 94, 2, 3);
   boxfill(6, 168, 308, 1, uiboxedge(2), 3);
   pagecopy(3, drawpage());
-  int mode = 0, cursor = 0, counter = 0;
-  bool picker = false;
-  int target = 0, spread = 0;
-  const int accept = genword(GEN_ACCEPTSOUND), cancelsound = genword(GEN_CANCELSOUND),
-            cursorsound = genword(GEN_CURSORSOUND);
   ScreensView outer = screens.open;
-  auto leave = [&] {
-    endscreen(s);
-    screens.open = outer;
-  };
-  while (true) {
-    startframe(s);
-    counter = (counter + 1) % 4;
-    const SpellEntry& e = hero.spell[std::min(cursor, SPELLENTRIES - 1)];
-    if (picker) {
-      if (controlstate(CTRL_CANCEL) > 1) {
-        picker = false;
-      } else {
-        if (e.usable != 2 && spread == 0) {
-          if (controlstate(CTRL_UP) > 1) nextitemtarget(-1, target, e.rule);
-          if (controlstate(CTRL_DOWN) > 1) nextitemtarget(1, target, e.rule);
-        }
-        if (e.setting == 2 && e.usable != 2 && (controlstate(CTRL_LEFT) > 1 || controlstate(CTRL_RIGHT) > 1))
-          spread = spread > 0 ? 0 : countitemtargets(e.rule);
-        if (controlstate(CTRL_USE) > 1 && !castspell(slot, cursor, target, spread, partystats, hero)) picker = false;
-      }
-    } else if (mode == 1) {
-      if (controlstate(CTRL_CANCEL) > 1) {
-        menusound(cancelsound);
-        mode = 0;
-      } else if (controlstate(CTRL_USE) > 1) {
-        if (cursor == SPELLENTRIES) mode = 0;
-        if (cursor == SPELLENTRIES || e.usable == 0) {
-          menusound(cancelsound);
-        } else {
-          picker = true;
-          target = slot;
-          spread = 0;
-          menusound(accept);
-          if (e.setting == 1 && e.usable != 2) spread = countitemtargets(e.rule);
-        }
-      } else {
-        if (controlstate(CTRL_UP) > 1) {
-          cursor -= 3;
-          if (cursor < 0) cursor = SPELLENTRIES;
-          menusound(cursorsound);
-        }
-        if (controlstate(CTRL_DOWN) > 1) {
-          cursor = cursor == SPELLENTRIES ? 0 : std::min(cursor + 3, SPELLENTRIES);
-          menusound(cursorsound);
-        }
-        if (cursor < SPELLENTRIES && controlstate(CTRL_LEFT) > 1) {
-          cursor = cursor % 3 == 0 ? cursor + 2 : cursor - 1;
-          menusound(cursorsound);
-        }
-        if (cursor < SPELLENTRIES && controlstate(CTRL_RIGHT) > 1) {
-          cursor = cursor % 3 == 2 ? cursor - 2 : cursor + 1;
-          menusound(cursorsound);
-        }
-      }
-    } else {
-      if (controlstate(CTRL_CANCEL) > 1) {
-        menusound(cancelsound);
-        break;
-      }
-      for (int step : {-1, 1}) {
-        if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
-        for (int k = 0; k < ACTIVESLOTS; k++) {
-          slot = (slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-          if (slotoccupied(game.party, slot)) break;
-        }
-        menusound(cursorsound);
-        setupspellshero(slot, hero);
-        fillspellentries(slot, partystats, hero);
-      }
-      int before = hero.selected;
-      if (controlstate(CTRL_UP) > 1) hero.selected = std::max(hero.selected - 1, 0);
-      if (controlstate(CTRL_DOWN) > 1) hero.selected = std::min(hero.selected + 1, hero.lists);
-      if (controlstate(CTRL_UP) > 1 || controlstate(CTRL_DOWN) > 1) {
-        menusound(cursorsound);
-        if (hero.selected != before) fillspellentries(slot, partystats, hero);
-      }
-      if (controlstate(CTRL_USE) > 1) {
-        if (hero.selected == hero.lists) {
-          menusound(cancelsound);
-          break;
-        }
-        menusound(accept);
-        mode = 1;
-      }
-    }
-    screens.open = {"spells", picker ? 2 : mode, picker ? 100 + target : mode == 1 ? cursor : hero.selected, slot};
-
-    int page = drawpage();
-    const SpellEntry& now = hero.spell[std::min(cursor, SPELLENTRIES - 1)];
-    for (int k = 0; k <= hero.lists; k++) {
-      if (k == hero.selected && k < hero.lists) {
-        for (int j = 0; j < SPELLENTRIES; j++) {
-          const SpellEntry& sp = hero.spell[j];
-          int fg = sp.usable ? uicolour(UI_MENU) : uicolour(UI_DISABLED), bg = 0;
-          if (mode == 1 && j == cursor) {
-            bg = uicolour(UI_CURSORBACK);
-            fg = sp.usable ? blinkcolour(s) : uicolour(UI_MENU);
-          }
-          settextcolors(fg, bg);
-          drawtext(sp.name, (j % 3) * 104 + 12, (j / 3) * 8 + 90, page);
-        }
-        bool oncancel = mode == 1 && cursor == SPELLENTRIES;
-        settextcolors(oncancel ? blinkcolour(s) : uicolour(UI_MENU), oncancel ? uicolour(UI_CURSORBACK) : 0);
-        drawtext(cancel, 16, 171, page);
-        if (mode == 1 && cursor < SPELLENTRIES) {
-          if (!now.description.empty()) boxfill(6, 155, 308, 1, uiboxedge(2), page);
-          drawtextedged(now.costtext, 303 - 8 * static_cast<int>(now.costtext.size()), 171, uicolour(UI_DESCRIPTION),
-                        page);
-          drawtextedged(now.description, 9, 158, uicolour(UI_DESCRIPTION), page);
-        }
-      }
-      int fg = uicolour(UI_MENU), bg = 0;
-      if (k == hero.selected) {
-        bg = uicolour(UI_CURSORBACKBLINK);
-        fg = mode == 1 ? uicolour(UI_MENU) : blinkcolour(s);
-      }
-      settextcolors(fg, bg);
-      drawtext(hero.list[k].name, 21, 10 * k + 25, page);
-    }
-    settextcolors(uicolour(UI_MENU), 0);
-    const std::string& name = game.party.names[slot];
-    if (hero.lists == 0) {
-      std::string line = name + " " + nospells;
-      drawtextedged(line, centertextx(line, 160), 120, uicolour(UI_TEXT), page);
-    }
-    drawtextedged(name, centertextx(name, 206), 31, uicolour(UI_TEXT), page);
-    if (picker) {
-      drawcenteredbox(196, 47, 160, 88, 2, page);
-      if (spread > 0)
-        boxfill(120, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
-      else
-        boxfill(120, 20 * target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
-      int n = 0;
-      for (int k = 0; k < ACTIVESLOTS; k++) {
-        if (!slotoccupied(game.party, k)) continue;
-        drawwalkabout(n, k == target ? 4 + counter / 2 : 4, n, 125, 20 * k + 8, page);
-        std::string hp = magnitude(partystats.stat[k][ROW_CURRENT][STAT_HP]) + "/" +
-                         magnitude(partystats.stat[k][ROW_MAXIMUM][STAT_HP]);
-        drawtextedged(hp, 155, 20 * k + 16, k == target ? blinkcolour(s) : uicolour(UI_MENU), page);
-        n++;
-      }
-    }
-    showframe(s);
-  }
-  leave();
+  runscreen(
+      s, st, [&](SpellsScreen& state) { return spellsstep(state, partystats); },
+      [&](const SpellsScreen& state, const ModalScreen& screen, int page) {
+        drawspellsscreen(state, partystats, screen, page);
+      });
+  slot = st.slot;
+  endscreen(s);
+  screens.open = outer;
 }

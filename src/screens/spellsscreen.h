@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/screenkit.h"
 #include "game/party.h"
 #include "screens/outsideeffect.h"
 
@@ -46,5 +47,32 @@ void fillspellentries(int slot, const PartyStats& partystats, SpellsHero& hero);
 // reach; the entries are filled again. False (nothing done) when the cost
 // cannot be paid.
 bool castspell(int slot, int spellcursor, int target, int spread, PartyStats& partystats, SpellsHero& hero);
+// The spells screen's state: the party slot shown and its lists and spells,
+// the mode (0 the lists, 1 the spells of the selected list), the spell
+// cursor (SPELLENTRIES: "(CANCEL)"), the walking counter of the target
+// picker, whether the picker is open with its target and spread, and the
+// texts it shows.
+struct SpellsScreen {
+  int slot = 0;
+  SpellsHero hero;
+  int mode = 0;
+  int cursor = 0;
+  int counter = 0;
+  bool picker = false;
+  int target = 0;
+  int spread = 0;
+  std::string cancel, nospells;
+};
+
+// Sets the state up on party slot `slot` (0 outside the active party).
+void openspellsscreen(SpellsScreen& st, int slot, const PartyStats& partystats);
+// One frame of the controls: in the lists, left and right change hero, up
+// and down choose a list, use opens it and cancel or "Exit" closes the
+// screen (false); in a list, the cursor moves over the spells and use
+// opens the target picker on a usable one; in the picker, up and down pick
+// the target, left and right spread the spell when it may be, use casts.
+bool spellsstep(SpellsScreen& st, PartyStats& partystats);
+// Draws one frame of the screen from the state on page `page`.
+void drawspellsscreen(const SpellsScreen& st, const PartyStats& partystats, const ModalScreen& s, int page);
 // Runs the spells screen on party slot `slot`, which follows the hero shown.
 void spellsscreen(int& slot, PartyStats& partystats);

@@ -167,3 +167,41 @@ TEST_F(CharScreensTest, StatusScreenStepsFromTheControlsAndDrawsFromItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharScreensTest, SpellsScreenStepsFromTheControlsAndDrawsFromItsState) {
+  SpellsScreen st;
+  openspellsscreen(st, 0, ps());
+  ASSERT_EQ(st.hero.lists, 2);
+  struct Case {
+    int control;
+    bool open;
+    int selected, mode, cursor;
+  } cases[] = {{CTRL_DOWN, true, 1, 0, 0},  {CTRL_UP, true, 0, 0, 0},   {CTRL_USE, true, 0, 1, 0},
+               {CTRL_RIGHT, true, 0, 1, 1}, {CTRL_DOWN, true, 0, 1, 4}, {CTRL_CANCEL, true, 0, 0, 4},
+               {CTRL_DOWN, true, 1, 0, 4},  {CTRL_DOWN, true, 2, 0, 4}, {CTRL_USE, false, 2, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    press(c.control);
+    EXPECT_EQ(spellsstep(st, ps()), c.open);
+    EXPECT_EQ(st.hero.selected, c.selected);
+    EXPECT_EQ(st.mode, c.mode);
+    EXPECT_EQ(st.cursor, c.cursor);
+  }
+  // The list of spells with the cursor on Heal, drawn twice: the same page.
+  openspellsscreen(st, 0, ps());
+  st.mode = 1;
+  ModalScreen screen;
+  pageclear(0);
+  pageclear(1);
+  drawspellsscreen(st, ps(), screen, 0);
+  drawspellsscreen(st, ps(), screen, 1);
+  EXPECT_EQ(pagebytes(0), pagebytes(1));
+  st.mode = 0;
+  pageclear(1);
+  drawspellsscreen(st, ps(), screen, 1);
+  EXPECT_NE(pagebytes(0), pagebytes(1)) << "the description shows only in the list";
+}
+
+}  // namespace
