@@ -396,6 +396,15 @@ Rect fitpicture(int windoww, int windowh, int outw, int outh, bool integer) {
   return r;
 }
 
+#ifdef __EMSCRIPTEN__
+// 1 when the page has storage to write (never under node).
+EM_JS(int, webhavestorage, (), { return typeof Module != 'undefined' && Module.veltamorSync ? 1 : 0; });
+EM_ASYNC_JS(int, websyncstorage, (), { return (await Module.veltamorSync()) ? 1 : 0; });
+bool syncstorage() { return !webhavestorage() || websyncstorage() != 0; }
+#else
+bool syncstorage() { return true; }
+#endif
+
 void setintegerscale(bool on) { platstate.integerscale = on; }
 bool integerscale() { return platstate.integerscale; }
 void setsmoothscale(bool on) { platstate.smoothscale = on; }

@@ -249,6 +249,11 @@ std::string configfolder();
 std::string picturesfolder();
 // Records the program path from argv[0] for programfolder()/programname().
 void setprogrampath(const std::string& argv0);
+// Makes the files written so far last where that takes a step of its own:
+// in the web page, the browser's storage (IndexedDB) holding the saves is
+// written, and the call returns once it has been; false when that failed.
+// Elsewhere the files already last and it returns true at once.
+bool syncstorage();
 // The user's home folder ($HOME, else the password database), ending in
 // "/"; "" when there is none.
 std::string homefolder();

@@ -46,6 +46,12 @@ EM_JS(int, webpad, (int n, int* out), {
   return 1;
 });
 
+// The keys of the page's standard-layout pads as a mask in PadKey order;
+// -1 when there is none.
+EM_JS(int, webpadkeys, (), { return Module.veltamorPage.padkeys(); });
+EM_JS(int, webisgamecontroller, (int n), { return Module.veltamorPage.isgamecontroller(n); });
+EM_JS(int, webhasfocus, (), { return Module.veltamorPage.hasfocus(); });
+
 struct WebDisplay : DisplayBackend {
   int width = 0, height = 0, depth = 8;
   std::vector<uint8_t> surface;
@@ -124,6 +130,15 @@ struct WebDisplay : DisplayBackend {
     buttons = p[2];
     return true;
   }
+  bool padkeysdown(bool down[PADKEYS]) override {
+    // The page is asked at each read: a press and release between two reads
+    // is not seen (pads are polled, not evented, in a browser).
+    int mask = webpadkeys();
+    for (int k = 0; k < PADKEYS; k++) down[k] = mask >= 0 && (mask >> k) & 1;
+    return mask >= 0;
+  }
+  bool isgamecontroller(int n) override { return webisgamecontroller(n) != 0; }
+  bool hasfocus() override { return webhasfocus() != 0; }
   void sleepreal(int ms) override { emscripten_sleep(static_cast<unsigned>(ms)); }
 };
 

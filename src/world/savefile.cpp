@@ -438,5 +438,7 @@ bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes) {
     ::close(fd);
   }
   ::close(lockfd);
+  // In a browser the save lasts only once its storage has been written.
+  if (!plat::syncstorage()) return savefailed("the browser's storage did not keep " + target);
   return true;
 }
