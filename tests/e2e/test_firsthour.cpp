@@ -46,6 +46,14 @@ TEST_F(FirstHour, AKeyDuringTheTitlesFadeLeavesTheLoadScreenSeen) {
     EXPECT_EQ(nlohmann::json::parse(readtext(dir.file("state.json")))["menu"]["screen"], "load") << at;
     EXPECT_GT(lit(shot), 320 * 200 / 2) << at;
   }
+  // The same with a key pressed while the menu's Quit fades the game out:
+  // the title it brings back sees the key in its first frame.
+  Shot shot;
+  playshot("1500 enter\n3000 enter\n5000 esc\n5200 up\n5400 up\n5700 enter\n" + hold("left", 6000, 1000) +
+               tap("space", 7080),
+           10000, 9900, shot);
+  EXPECT_EQ(nlohmann::json::parse(readtext(dir.file("state.json")))["menu"]["screen"], "load");
+  EXPECT_GT(lit(shot), 320 * 200 / 2);
 }
 
 // The fatal screen's way out is a failure: a run whose time ends while it
