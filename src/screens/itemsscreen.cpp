@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int ENTRY_DONE = -3;
-constexpr int ENTRY_AUTOSORT = -2;
-constexpr int ENTRY_TRASH = -1;
-constexpr int NOSELECTION = -4;
 constexpr int SHOWN = 63;  // entries shown at once
 
 
@@ -118,216 +114,226 @@ void autosortinventory(ItemsScreenFlags& f) {
     }
 }
 
-int itemsscreen(PartyStats& partystats) {
+namespace {
+
+// The info line: what trashing the selected slot would do, and the
+// description of the item under the cursor.
+void refreshinfo(ItemsScreen& st) {
+  st.info.clear();
+  if (st.selected >= 0 && st.cursor == ENTRY_TRASH && (game.inventory.slots[st.selected].used & 1)) {
+    st.info = globaltext(GT_DISCARD, "Discard", 10) + " " + game.inventory.slots[st.selected].text;
+    if (st.flags.keep[st.selected + 3]) st.info = globaltext(GT_CANNOT, "Cannot", 10) + " " + st.info + "!";
+  }
+  if (st.cursor >= 0 && (game.inventory.slots[st.cursor].used & 1)) {
+    IntArray record = loadslotitem(st.cursor);
+    st.info += readcharstring(record, ItemRecord::DESCRIPTION, ItemRecord::DESCRIPTIONMAX, 0);
+  }
+}
+
+bool usable(const ItemsScreen& st, int entry) { return st.flags.usable[entry + 3]; }
+
+}  // namespace
+
+void openitemsscreen(ItemsScreen& st) {
   auto label = [](int slot, const char* text) {
     std::string t = globaltext(slot, text, 10);
     t.resize(11, ' ');
     return t;
   };
-  const std::string menu[3] = {label(GT_DONE, "DONE"), label(GT_AUTOSORT, "AUTOSORT"), label(GT_TRASH, "TRASH")};
+  st = ItemsScreen{};
+  st.menu[0] = label(GT_DONE, "DONE");
+  st.menu[1] = label(GT_AUTOSORT, "AUTOSORT");
+  st.menu[2] = label(GT_TRASH, "TRASH");
+  builditemsflags(st.flags);
+}
+
+bool itemsstep(ItemsScreen& st, PartyStats& partystats) {
+  st.counter = (st.counter + 1) % 4;
+  updateplaytime();
+  if (st.targetmode) {
+    if (controlstate(CTRL_CANCEL) > 1) {
+      st.targetmode = false;
+      refreshinfo(st);
+    } else {
+      st.info = game.inventory.slots[st.cursor].text;
+      if (!st.spread) {
+        if (controlstate(CTRL_UP) > 1) nextitemtarget(-1, st.target, st.rule);
+        if (controlstate(CTRL_DOWN) > 1) nextitemtarget(1, st.target, st.rule);
+      }
+      if (st.setting == 2 && (controlstate(CTRL_LEFT) > 1 || controlstate(CTRL_RIGHT) > 1)) {
+        st.spread = !st.spread;
+        st.spreadcount = st.spread ? countitemtargets(st.rule) : 0;
+      }
+      if (controlstate(CTRL_USE) > 1) {
+        IntArray record = loadslotitem(st.cursor);
+        bool worked = false;
+        int teaches = record[ItemRecord::TEACHES];
+        if (teaches > 0 && teachspell(st.target, teaches)) {
+          worked = true;
+          showlearnt(st.target, teaches);
+        }
+        int use = record[ItemRecord::OUTSIDEUSE];
+        if (use > 0) {
+          if (st.spread) {
+            for (int t = 0; t < ACTIVESLOTS; t++)
+              if (itemcantarget(t, st.rule)) {
+                applyoutsideeffect(-1, t, use - 1, st.spreadcount, partystats);
+                worked = true;
+              }
+          } else if (itemcantarget(st.target, st.rule)) {
+            applyoutsideeffect(-1, st.target, use - 1, 0, partystats);
+            worked = true;
+          }
+        }
+        if (record[ItemRecord::USEKIND] == 1 && worked && useupone(st.cursor)) {
+          st.flags.usable[st.cursor + 3] = false;
+          st.targetmode = false;
+          refreshinfo(st);
+        }
+        refreshitemtags();
+      }
+    }
+  } else {
+    int before = st.cursor;
+    if (controlstate(CTRL_CANCEL) > 1) {
+      if (st.selected != NOSELECTION)
+        st.selected = NOSELECTION;
+      else
+        st.done = true;
+    } else if (controlstate(CTRL_USE) > 1) {
+      if (st.cursor == ENTRY_DONE) {
+        st.done = true;
+      } else if (st.cursor == ENTRY_AUTOSORT) {
+        autosortinventory(st.flags);
+      } else if (st.cursor == ENTRY_TRASH) {
+        if (st.selected >= 0 && !st.flags.keep[st.selected + 3]) {
+          InventorySlot& slot = game.inventory.slots[st.selected];
+          slot.used = 0;
+          slot.item = 0;
+          slot.count = 0;
+          rebuildslottext(st.selected);
+          st.flags.usable[st.selected + 3] = false;
+          st.selected = NOSELECTION;
+          refreshinfo(st);
+          refreshitemtags();
+        }
+      } else if (st.selected >= 0 && st.selected != st.cursor) {
+        swapwithflags(st.flags, st.selected, st.cursor);
+        st.selected = NOSELECTION;
+      } else if (st.selected == st.cursor) {
+        st.selected = NOSELECTION;
+        if ((game.inventory.slots[st.cursor].used & 1) && usable(st, st.cursor)) {
+          IntArray record = loadslotitem(st.cursor);
+          int use = record[ItemRecord::OUTSIDEUSE];
+          if (use < 0) {
+            if (record[ItemRecord::USEKIND] == 1 && useupone(st.cursor)) st.flags.usable[st.cursor + 3] = false;
+            refreshitemtags();
+            st.result = -use;
+            st.done = true;
+          } else if (use > 0) {
+            IntArray attack(static_cast<size_t>(attackbuffersize()), 0);
+            loadattack(attack, use - 1);
+            int targetclass = attack[AttackRecord::TARGETCLASS];
+            st.setting = attack[AttackRecord::TARGETSETTING];
+            st.rule = targetruleof(targetclass);
+            if (targetclass != 0) {
+              st.targetmode = true;
+              st.spread = false;
+              st.spreadcount = 0;
+              st.target = 0;
+            }
+          } else if (record[ItemRecord::TEACHES] > 0) {
+            st.rule = targetruleof(1);
+            st.setting = 0;
+            st.targetmode = true;
+            st.spread = false;
+            st.spreadcount = 0;
+            st.target = 0;
+            for (int k = 0; k < ACTIVESLOTS; k++)
+              if (slotoccupied(game.party, k) && partystats.stat[k][ROW_CURRENT][STAT_HP] != 0) {
+                st.target = k;
+                break;
+              }
+          }
+        }
+      } else {
+        st.selected = st.cursor;
+      }
+    } else {
+      if (controlstate(CTRL_UP) > 1 && st.cursor >= 0) st.cursor -= 3;
+      if (controlstate(CTRL_DOWN) > 1 && st.cursor < INVENTORYSLOTS - 3) st.cursor += 3;
+      if (controlstate(CTRL_LEFT) > 1) st.cursor = (st.cursor + 3) % 3 == 0 ? st.cursor + 2 : st.cursor - 1;
+      if (controlstate(CTRL_RIGHT) > 1) {
+        if ((st.cursor + 3) % 3 == 2)
+          st.cursor -= 2;
+        else if (st.cursor < INVENTORYSLOTS - 1)
+          st.cursor += 1;
+      }
+      if (st.cursor < st.first) st.first -= 3;
+      if (st.cursor >= st.first + SHOWN) st.first += 3;
+    }
+    if (st.cursor != before) refreshinfo(st);
+  }
+  items.open.cursor = st.targetmode ? 1000 + st.target : st.cursor;
+  return !st.done;
+}
+
+void drawitemsscreen(const ItemsScreen& st, const PartyStats& partystats, const ModalScreen& s, int page) {
+  for (int entry = st.first; entry < st.first + SHOWN && entry < INVENTORYSLOTS; entry++) {
+    int x = ((entry + 3) % 3) * 96 + 20, y = (entry - st.first) / 3 * 8 + 12;
+    const std::string& text = entry < 0 ? st.menu[entry + 3] : game.inventory.slots[entry].text;
+    // Kept back outweighs usable: a key item shows as one even when it
+    // can be used.
+    bool keep = entry >= 0 && st.flags.keep[entry + 3];
+    int fg = keep ? uicolour(UI_PICKED) : usable(st, entry) ? uicolour(UI_MENU) : uicolour(UI_DISABLED), bg = 0;
+    if (entry == st.cursor) {
+      bg = uicolour(UI_CURSORBACKBLINK);
+      fg = keep ? uicolour(UI_BOXFILL) : usable(st, entry) ? uicolour(UI_TEXT) : uicolour(UI_MENU);
+    }
+    if (entry == st.selected) {
+      bg = s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_CURSORBACK);
+      if (entry == st.cursor) fg = blinkcolour(s);
+    }
+    settextcolors(fg, bg);
+    drawtext(text, x, y, page);
+  }
+  settextcolors(uicolour(UI_MENU), 0);
+  drawcenteredboxchecker(160, 180, 312, 20, 4, page);
+  drawtextedged(st.info, centertextx(st.info, 160), 175, uicolour(UI_TEXT), page);
+  if (st.targetmode) {
+    drawcenteredbox(160, 47, 160, 88, 2, page);
+    if (st.spread)
+      boxfill(84, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
+    else
+      boxfill(84, 20 * st.target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
+    int n = 0;
+    for (int k = 0; k < ACTIVESLOTS; k++) {
+      if (!slotoccupied(game.party, k)) continue;
+      drawwalkabout(n, k == st.target ? 4 + st.counter / 2 : 4, n, 89, 20 * k + 8, page);
+      std::string hp = std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_CURRENT][STAT_HP]))) +
+                       "/" + std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_MAXIMUM][STAT_HP])));
+      drawtextedged(hp, 119, 20 * k + 16, uicolour(UI_MENU), page);
+      n++;
+    }
+  }
+}
+
+int itemsscreen(PartyStats& partystats) {
+  ItemsScreen st;
   ModalScreen s;
   beginscreen(s, true);
   pagecopy(shownpage(), 3);
-  ItemsScreenFlags f;
-  builditemsflags(f);
-  int cursor = ENTRY_DONE, first = ENTRY_DONE, selected = NOSELECTION;
-  bool targetmode = false, spread = false;
-  int target = 0, spreadcount = 0, setting = 0;
-  TargetRule rule;
-  int counter = 0;
-  int result = 0;
-  std::string info;
+  openitemsscreen(st);
   drawcenteredbox(160, 92, 304, 176, 1, 3);
   pagecopy(3, drawpage());
   ItemsScreenView outer = items.open;
-  items.open = {"items", cursor, -1};
-
-  auto refreshinfo = [&] {
-    info.clear();
-    if (selected >= 0 && cursor == ENTRY_TRASH && (game.inventory.slots[selected].used & 1)) {
-      info = globaltext(GT_DISCARD, "Discard", 10) + " " + game.inventory.slots[selected].text;
-      if (f.keep[selected + 3]) info = globaltext(GT_CANNOT, "Cannot", 10) + " " + info + "!";
-    }
-    if (cursor >= 0 && (game.inventory.slots[cursor].used & 1)) {
-      IntArray record = loadslotitem(cursor);
-      info += readcharstring(record, ItemRecord::DESCRIPTION, ItemRecord::DESCRIPTIONMAX, 0);
-    }
-  };
-  auto usable = [&](int entry) { return f.usable[entry + 3]; };
-  bool done = false;
-
-  while (!done) {
-    startframe(s);
-    counter = (counter + 1) % 4;
-    updateplaytime();
-    if (targetmode) {
-      if (controlstate(CTRL_CANCEL) > 1) {
-        targetmode = false;
-        refreshinfo();
-      } else {
-        info = game.inventory.slots[cursor].text;
-        if (!spread) {
-          if (controlstate(CTRL_UP) > 1) nextitemtarget(-1, target, rule);
-          if (controlstate(CTRL_DOWN) > 1) nextitemtarget(1, target, rule);
-        }
-        if (setting == 2 && (controlstate(CTRL_LEFT) > 1 || controlstate(CTRL_RIGHT) > 1)) {
-          spread = !spread;
-          spreadcount = spread ? countitemtargets(rule) : 0;
-        }
-        if (controlstate(CTRL_USE) > 1) {
-          IntArray record = loadslotitem(cursor);
-          bool worked = false;
-          int teaches = record[ItemRecord::TEACHES];
-          if (teaches > 0 && teachspell(target, teaches)) {
-            worked = true;
-            showlearnt(target, teaches);
-          }
-          int use = record[ItemRecord::OUTSIDEUSE];
-          if (use > 0) {
-            if (spread) {
-              for (int t = 0; t < ACTIVESLOTS; t++)
-                if (itemcantarget(t, rule)) {
-                  applyoutsideeffect(-1, t, use - 1, spreadcount, partystats);
-                  worked = true;
-                }
-            } else if (itemcantarget(target, rule)) {
-              applyoutsideeffect(-1, target, use - 1, 0, partystats);
-              worked = true;
-            }
-          }
-          if (record[ItemRecord::USEKIND] == 1 && worked && useupone(cursor)) {
-            f.usable[cursor + 3] = false;
-            targetmode = false;
-            refreshinfo();
-          }
-          refreshitemtags();
-        }
-      }
-    } else {
-      int before = cursor;
-      if (controlstate(CTRL_CANCEL) > 1) {
-        if (selected != NOSELECTION)
-          selected = NOSELECTION;
-        else
-          done = true;
-      } else if (controlstate(CTRL_USE) > 1) {
-        if (cursor == ENTRY_DONE) {
-          done = true;
-        } else if (cursor == ENTRY_AUTOSORT) {
-          autosortinventory(f);
-        } else if (cursor == ENTRY_TRASH) {
-          if (selected >= 0 && !f.keep[selected + 3]) {
-            InventorySlot& slot = game.inventory.slots[selected];
-            slot.used = 0;
-            slot.item = 0;
-            slot.count = 0;
-            rebuildslottext(selected);
-            f.usable[selected + 3] = false;
-            selected = NOSELECTION;
-            refreshinfo();
-            refreshitemtags();
-          }
-        } else if (selected >= 0 && selected != cursor) {
-          swapwithflags(f, selected, cursor);
-          selected = NOSELECTION;
-        } else if (selected == cursor) {
-          selected = NOSELECTION;
-          if ((game.inventory.slots[cursor].used & 1) && usable(cursor)) {
-            IntArray record = loadslotitem(cursor);
-            int use = record[ItemRecord::OUTSIDEUSE];
-            if (use < 0) {
-              if (record[ItemRecord::USEKIND] == 1 && useupone(cursor)) f.usable[cursor + 3] = false;
-              refreshitemtags();
-              result = -use;
-              done = true;
-            } else if (use > 0) {
-              IntArray attack(static_cast<size_t>(attackbuffersize()), 0);
-              loadattack(attack, use - 1);
-              int targetclass = attack[AttackRecord::TARGETCLASS];
-              setting = attack[AttackRecord::TARGETSETTING];
-              rule = targetruleof(targetclass);
-              if (targetclass != 0) {
-                targetmode = true;
-                spread = false;
-                spreadcount = 0;
-                target = 0;
-              }
-            } else if (record[ItemRecord::TEACHES] > 0) {
-              rule = targetruleof(1);
-              setting = 0;
-              targetmode = true;
-              spread = false;
-              spreadcount = 0;
-              target = 0;
-              for (int k = 0; k < ACTIVESLOTS; k++)
-                if (slotoccupied(game.party, k) && partystats.stat[k][ROW_CURRENT][STAT_HP] != 0) {
-                  target = k;
-                  break;
-                }
-            }
-          }
-        } else {
-          selected = cursor;
-        }
-      } else {
-        if (controlstate(CTRL_UP) > 1 && cursor >= 0) cursor -= 3;
-        if (controlstate(CTRL_DOWN) > 1 && cursor < INVENTORYSLOTS - 3) cursor += 3;
-        if (controlstate(CTRL_LEFT) > 1) cursor = (cursor + 3) % 3 == 0 ? cursor + 2 : cursor - 1;
-        if (controlstate(CTRL_RIGHT) > 1) {
-          if ((cursor + 3) % 3 == 2)
-            cursor -= 2;
-          else if (cursor < INVENTORYSLOTS - 1)
-            cursor += 1;
-        }
-        if (cursor < first) first -= 3;
-        if (cursor >= first + SHOWN) first += 3;
-      }
-      if (cursor != before) refreshinfo();
-    }
-    items.open.cursor = targetmode ? 1000 + target : cursor;
-    if (done) break;
-
-    int page = drawpage();
-    for (int entry = first; entry < first + SHOWN && entry < INVENTORYSLOTS; entry++) {
-      int x = ((entry + 3) % 3) * 96 + 20, y = (entry - first) / 3 * 8 + 12;
-      const std::string& text = entry < 0 ? menu[entry + 3] : game.inventory.slots[entry].text;
-      // Kept back outweighs usable: a key item shows as one even when it
-      // can be used.
-      bool keep = entry >= 0 && f.keep[entry + 3];
-      int fg = keep ? uicolour(UI_PICKED) : usable(entry) ? uicolour(UI_MENU) : uicolour(UI_DISABLED), bg = 0;
-      if (entry == cursor) {
-        bg = uicolour(UI_CURSORBACKBLINK);
-        fg = keep ? uicolour(UI_BOXFILL) : usable(entry) ? uicolour(UI_TEXT) : uicolour(UI_MENU);
-      }
-      if (entry == selected) {
-        bg = s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_CURSORBACK);
-        if (entry == cursor) fg = blinkcolour(s);
-      }
-      settextcolors(fg, bg);
-      drawtext(text, x, y, page);
-    }
-    settextcolors(uicolour(UI_MENU), 0);
-    drawcenteredboxchecker(160, 180, 312, 20, 4, page);
-    drawtextedged(info, centertextx(info, 160), 175, uicolour(UI_TEXT), page);
-    if (targetmode) {
-      drawcenteredbox(160, 47, 160, 88, 2, page);
-      if (spread)
-        boxfill(84, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
-      else
-        boxfill(84, 20 * target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
-      int n = 0;
-      for (int k = 0; k < ACTIVESLOTS; k++) {
-        if (!slotoccupied(game.party, k)) continue;
-        drawwalkabout(n, k == target ? 4 + counter / 2 : 4, n, 89, 20 * k + 8, page);
-        std::string hp = std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_CURRENT][STAT_HP]))) +
-                         "/" + std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_MAXIMUM][STAT_HP])));
-        drawtextedged(hp, 119, 20 * k + 16, uicolour(UI_MENU), page);
-        n++;
-      }
-    }
-    showframe(s);
-  }
+  items.open = {"items", st.cursor, -1};
+  runscreen(
+      s, st, [&](ItemsScreen& state) { return itemsstep(state, partystats); },
+      [&](const ItemsScreen& state, const ModalScreen& screen, int page) {
+        drawitemsscreen(state, partystats, screen, page);
+      });
   endscreen(s);
   items.open = outer;
-  return result;
+  return st.result;
 }

@@ -153,6 +153,46 @@ TEST_F(ItemsScreenTest, EquipScreenStepsFromTheControlsWithoutKeys) {
   EXPECT_FALSE(equipstep(st, ps()));
 }
 
+// The items screen's state steps from the controls alone: down onto slot 0,
+// select it, right to slot 1 and use swaps the two; the potion opens the
+// target picker, whose cancel closes it; cancel on the menu leaves. The
+// picker draws over the list.
+TEST_F(ItemsScreenTest, ItemsScreenStepsFromTheControlsAndDrawsFromItsState) {
+  give(0, 1);  // potion into slot 0
+  ItemsScreen st;
+  openitemsscreen(st);
+  struct Case {
+    int control;
+    bool open;
+    int cursor, selected;
+    bool targetmode;
+  } cases[] = {{CTRL_DOWN, true, 0, NOSELECTION, false},
+               {CTRL_USE, true, 0, 0, false},
+               {CTRL_RIGHT, true, 1, 0, false},
+               {CTRL_USE, true, 1, NOSELECTION, false},
+               {CTRL_USE, true, 1, 1, false},
+               {CTRL_USE, true, 1, NOSELECTION, true},
+               {CTRL_CANCEL, true, 1, NOSELECTION, false},
+               {CTRL_CANCEL, false, 1, NOSELECTION, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    press(c.control);
+    EXPECT_EQ(itemsstep(st, ps()), c.open);
+    EXPECT_EQ(st.cursor, c.cursor);
+    EXPECT_EQ(st.selected, c.selected);
+    EXPECT_EQ(st.targetmode, c.targetmode);
+  }
+  EXPECT_EQ(slot(1).item, 0) << "the potion moved to slot 1";
+  ModalScreen screen;
+  pageclear(0);
+  pageclear(1);
+  drawitemsscreen(st, ps(), screen, 0);
+  st.targetmode = true;
+  drawitemsscreen(st, ps(), screen, 1);
+  EXPECT_NE(std::vector<uint8_t>(eng.video.pages[0].px, eng.video.pages[0].px + PAGESIZE),
+            std::vector<uint8_t>(eng.video.pages[1].px, eng.video.pages[1].px + PAGESIZE));
+}
+
 // The colour of slot 0's text on the last frame shown, without and with the
 // cursor on it: plain grey when it has no use, the usable colour, and the
 // kept-back colour, which outweighs usable.
