@@ -458,12 +458,6 @@ void restorestatelayer(int slot, const char* suffix, char letter, IntArray& dest
     loadlayeredmap(file, dest, layers);
 }
 
-// The map reader keeps pointers into the tile and passability arrays, which
-// a reload replaces.
-void layersreloaded(int parts) {
-  if (parts & (MAPPART_TILES | MAPPART_PASS)) mapreaderon();
-}
-
 void cmdmapstaterestore(int) {
   int parts = arg(0), slot = arg(1);
   if (slot >= 0 && slot <= 31) {
@@ -477,13 +471,11 @@ void cmdmapstaterestore(int) {
   } else {
     return;
   }
-  layersreloaded(parts);
   if (parts & MAPPART_NPCDEFS) loadnpcwalkabouts();
 }
 
 void cmdmapstatereload(int) {
   loadmapparts(world.loop.curmap, arg(0));
-  layersreloaded(arg(0));
   if (arg(0) & MAPPART_NPCDEFS) loadnpcwalkabouts();
 }
 

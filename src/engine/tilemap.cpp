@@ -13,14 +13,20 @@ namespace {
 // The remainder of a division rounded towards minus infinity (b > 0).
 int64_t floormod(int64_t a, int64_t b) { return a - b * (a >= 0 ? a / b : -((-a + b - 1) / b)); }
 
-int mapwidth() { return eng.sprites.map.map && eng.sprites.map.mapsize >= 2 ? eng.sprites.map.map[0] : 0; }
-int mapheight() { return eng.sprites.map.map && eng.sprites.map.mapsize >= 2 ? eng.sprites.map.map[1] : 0; }
+int mapwidth() {
+  const IntArray* m = eng.sprites.map.map;
+  return m && m->size() >= 2 ? (*m)[0] : 0;
+}
+int mapheight() {
+  const IntArray* m = eng.sprites.map.map;
+  return m && m->size() >= 2 ? (*m)[1] : 0;
+}
 
 // Byte `index` of the bytes packed two to an element from element 2 (the
 // even byte in bits 0..7); -1 when the array does not reach it.
-int packedbyte(const int32_t* array, size_t size, int64_t index) {
-  if (!array || index < 0 || size_t(index / 2) + 2 >= size) return -1;
-  return (array[2 + index / 2] >> (8 * (index % 2))) & 0xFF;
+int packedbyte(const IntArray* array, int64_t index) {
+  if (!array || index < 0 || size_t(index / 2) + 2 >= array->size()) return -1;
+  return ((*array)[2 + size_t(index / 2)] >> (8 * (index % 2))) & 0xFF;
 }
 
 int64_t tileindex(int64_t x, int64_t y, int64_t layer) {
@@ -66,10 +72,10 @@ int fetchtile(int64_t tx, int64_t ty, int layer, int overheadmode) {
   if (m.edge != MAPEDGEWRAP && (tx < 0 || ty < 0 || tx >= w || ty >= h)) {
     return layer == 0 && (overheadmode == 0 || overheadmode == 1) ? m.edge : -1;
   }
-  const int t = packedbyte(m.map, m.mapsize, tileindex(tx, ty, layer));
+  const int t = packedbyte(m.map, tileindex(tx, ty, layer));
   if (t < 0 || (layer > 0 && t == 0)) return -1;
   if (overheadmode == 1 || overheadmode == 2) {
-    const int pass = packedbyte(m.passability, m.passsize, tx + ty * int64_t(w));
+    const int pass = packedbyte(m.passability, tx + ty * int64_t(w));
     const bool overhead = pass > 0 && (pass & OVERHEADBIT);
     if (overhead != (overheadmode == 2)) return -1;
   }
@@ -78,40 +84,33 @@ int fetchtile(int64_t tx, int64_t ty, int layer, int overheadmode) {
 
 }  // namespace
 
-void mapsetup(int32_t* map, size_t mapsize, const int32_t* passability, size_t passsize, int topmargin,
-              int bottommargin) {
+void mapsetup(IntArray& map, const IntArray& passability, int topmargin, int bottommargin) {
   TileMapState& m = eng.sprites.map;
-  m.map = map;
-  m.mapsize = map ? mapsize : 0;
-  m.passability = passability;
-  m.passsize = passability ? passsize : 0;
+  m.map = &map;
+  m.passability = &passability;
   m.topmargin = topmargin;
   m.bottommargin = bottommargin;
   if (!m.cache) m.cache = new TileCache{};
   m.cachedtile = -1;
 }
 
-void mapsetup(IntArray& map, const IntArray& passability, int topmargin, int bottommargin) {
-  mapsetup(map.data(), map.size(), passability.data(), passability.size(), topmargin, bottommargin);
-}
-
 int readmaptile(int x, int y, int layer) {
   const TileMapState& m = eng.sprites.map;
-  return std::max(packedbyte(m.map, m.mapsize, tileindex(x, y, layer)), 0);
+  return std::max(packedbyte(m.map, tileindex(x, y, layer)), 0);
 }
 
 void writemaptile(int x, int y, int layer, int value) {
   TileMapState& m = eng.sprites.map;
   const int64_t index = tileindex(x, y, layer);
-  if (packedbyte(m.map, m.mapsize, index) < 0) return;
-  int32_t& e = m.map[2 + index / 2];
+  if (packedbyte(m.map, index) < 0) return;
+  int32_t& e = (*m.map)[2 + size_t(index / 2)];
   const int shift = 8 * int(index % 2);
   e = (e & ~(0xFF << shift)) | ((value & 0xFF) << shift);
 }
 
 int readpassability(int x, int y) {
   const TileMapState& m = eng.sprites.map;
-  return std::max(packedbyte(m.passability, m.passsize, x + int64_t(y) * mapwidth()), 0);
+  return std::max(packedbyte(m.passability, x + int64_t(y) * mapwidth()), 0);
 }
 
 void setmapedge(int value) { eng.sprites.map.edge = value; }

@@ -25,11 +25,12 @@ struct TileCache {
   uint8_t image[TILESIZE * TILESIZE];
 };
 
+// The map and passability arrays are held as the arrays themselves, never as
+// their elements: a map reload replaces an array's storage (and may change
+// its size), and every read goes through the array as it is then.
 struct TileMapState {
-  int32_t* map = nullptr;  // W, H, then the tile bytes of every layer
-  size_t mapsize = 0;
-  const int32_t* passability = nullptr;  // same shape, one layer
-  size_t passsize = 0;
+  IntArray* map = nullptr;                // W, H, then the tile bytes of every layer
+  const IntArray* passability = nullptr;  // same shape, one layer
   int topmargin = 0, bottommargin = 0;
   int edge = MAPEDGEWRAP;
   int offset1 = 0, offset2 = 0;
@@ -37,12 +38,13 @@ struct TileMapState {
   int cachedtile = -1;         // tileset tile now in the cache, -1 none
 };
 
-// Remembers the map and passability arrays (they must stay where they are
-// until the next mapsetup) and the margins: the view is rows topmargin ..
-// 199 - bottommargin. Allocates the tile cache the first time.
-void mapsetup(int32_t* map, size_t mapsize, const int32_t* passability, size_t passsize, int topmargin,
-              int bottommargin);
+// Remembers the map and passability arrays (the arrays must live until the
+// next mapsetup or resetsprites; their contents may be replaced at any time)
+// and the margins: the view is rows topmargin .. 199 - bottommargin.
+// Allocates the tile cache the first time.
 void mapsetup(IntArray& map, const IntArray& passability, int topmargin, int bottommargin);
+// A temporary array would be gone before the first drawing.
+void mapsetup(IntArray& map, const IntArray&& passability, int topmargin, int bottommargin) = delete;
 int readmaptile(int x, int y, int layer);
 void writemaptile(int x, int y, int layer, int value);
 int readpassability(int x, int y);

@@ -458,6 +458,7 @@ void entermap() {
     restoremapstate(l.curmap, MAPPART_TILES, "map", 0);
     restoremapstate(l.curmap, MAPPART_PASS, "map", 0);
   }
+  mapreaderon();  // the walls of the first step come from this map
   // 7. NPCs.
   if (!m.afterbattle) {
     l.mapnameframes = gmapword(4);

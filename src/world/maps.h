@@ -43,7 +43,8 @@ void usedoor(int d);
 // (forced = door + 1): uses the door under the leader, or door forced - 1.
 void doorcheck(int forced);
 void entermap();
-// Points the map reader at the tile map and the passability map.
+// Points the map reader at the tile map and the passability map (it reads
+// them as they are then, whatever reloads them in between).
 void mapreaderon();
 // Loads the tileset of gmap(0) onto page 3, or the backdrop a script or
 // textbox shows there.

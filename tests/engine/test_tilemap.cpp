@@ -277,6 +277,37 @@ TEST_F(TileMapTest, WholePagesMatchThePixelRule) {
           }
 }
 
+// A map reload gives the arrays new storage of another size (the world
+// swaps in what it read); the reader, set up once before, reads and draws
+// the new contents, never the storage the reload freed.
+TEST_F(TileMapTest, TheReaderFollowsAReloadOfTheArrays) {
+  numbertiles();
+  IntArray bigger(size_t(2 + (40 * 30 * 3 + 1) / 2), 0), biggerpass(size_t(2 + (40 * 30 + 1) / 2), 0);
+  bigger[0] = biggerpass[0] = 40;
+  bigger[1] = biggerpass[1] = 30;
+  bigger[2 + (39 + 29 * 40) / 2] = 77 << 8;  // tile (39, 29) of layer 0
+  biggerpass[2 + (39 + 29 * 40) / 2] = OVERHEADBIT << 8;
+  map.swap(bigger);
+  pass.swap(biggerpass);
+  bigger = IntArray();  // the old storage is gone
+  biggerpass = IntArray();
+  EXPECT_EQ(readmaptile(39, 29, 0), 77);
+  EXPECT_EQ(readpassability(39, 29), OVERHEADBIT);
+  EXPECT_EQ(readmaptile(1, 0, 0), 0);
+  writemaptile(38, 29, 0, 5);
+  EXPECT_EQ(map[2 + (38 + 29 * 40) / 2] & 0xFF, 5);
+  setmapedge(0);
+  drawmaplayer(39 * 20, 29 * 20, 0, 2, 0, false);  // only overhead tiles
+  EXPECT_EQ(tileat(0, 0), 77);
+  EXPECT_EQ(tileat(20, 0), -1);  // outside the map and not overhead
+  // Emptied, the arrays read as no map at all.
+  map.assign(2, 0);
+  pass.clear();
+  EXPECT_EQ(readmaptile(39, 29, 0), 0);
+  EXPECT_EQ(readpassability(0, 0), 0);
+  drawmaplayer(0, 0, 0, 1, 0, false);
+}
+
 TEST_F(TileMapTest, WithoutAMapNothingIsDrawn) {
   resetsprites();  // no map, no cache
   drawmaplayer(0, 0, 0, 0, 0, false);
