@@ -412,7 +412,7 @@ void payattackcosts(int attacker, const IntArray& attack) {
   }
   int32_t money = attackword(attack, A::MONEYCOST);
   if (money > 0) {
-    world.loop.money = static_cast<int>(std::clamp<int64_t>(int64_t(world.loop.money) - money, 0, GOLDREWARDCAP));
+    world.loop.money = moneyaftercost(world.loop.money, money);
     setharmtext(b, attacker, std::to_string(money) + "$", -1);
   }
   bool itemschanged = false;

@@ -257,10 +257,20 @@ void settlerewards(BattleState& b) {
 
 }  // namespace
 
+int32_t moneyafterreward(int32_t money, int32_t gold) {
+  if (gold <= 0 || money >= GOLDREWARDCAP) return money;
+  return static_cast<int32_t>(std::min<int64_t>(int64_t(money) + gold, GOLDREWARDCAP));
+}
+
+int32_t moneyaftercost(int32_t money, int32_t cost) {
+  if (cost <= 0 || money <= 0) return money;
+  return static_cast<int32_t>(std::max<int64_t>(int64_t(money) - cost, 0));
+}
+
 void awardrewards() {
   BattleState& b = battle.fight;
   if (genword(GEN_VICTORYSONG) > 0) playsong(genword(GEN_VICTORYSONG) - 1);
-  world.loop.money = addcapped(world.loop.money, b.rewards.gold, GOLDREWARDCAP);
+  world.loop.money = moneyafterreward(world.loop.money, b.rewards.gold);
   int living = 0;
   for (int s = 0; s < HEROFIGHTERS; s++)
     if (fighteralive(b, s)) living++;

@@ -10,6 +10,8 @@
 #include "engine/records.h"
 
 constexpr int DROPENTRIES = 17;
+// A battle's gold reward is held at this; so is the money a reward raises
+// (money already above it, from scripts, textboxes or sales, is kept).
 constexpr int32_t GOLDREWARDCAP = 1000000000;
 constexpr int32_t EXPREWARDLIMIT = 1000000;
 
@@ -57,6 +59,13 @@ void applylevelgains(int slot, int forget);
 
 // Whether the just-learnt flag of (list, entry) is set for a party slot.
 bool justlearnt(int slot, int list, int entry);
+
+// The money after a won battle's gold reward: raised by the reward but not
+// past GOLDREWARDCAP; money at or above the cap stays as it is.
+int32_t moneyafterreward(int32_t money, int32_t gold);
+// The money after a cost (an attack's money cost) is taken from what is
+// held: not below 0, and nothing is taken when nothing is held.
+int32_t moneyaftercost(int32_t money, int32_t cost);
 
 // The award of a won battle (once, when no enemy is still dying): the
 // victory song, the gold, the experience shared among the living heroes of

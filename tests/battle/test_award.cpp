@@ -103,6 +103,16 @@ TEST_F(Award, SharesAmongTheLivingAndShowsEveryMessage) {
   EXPECT_EQ(b().postbattle, -2);
 }
 
+// Money above the reward cap (scripts and sales go up to 2,000,000,000) is
+// kept by a won battle; the message still tells the gold found.
+TEST_F(Award, MoneyAboveTheCapIsKept) {
+  world.loop.money = 1500000000;
+  b().rewards.gold = 25;
+  awardrewards();
+  EXPECT_EQ(world.loop.money, 1500000000);
+  EXPECT_EQ(line(0), "Found 25 Gold!");
+}
+
 TEST_F(Award, NothingToSayPassesEveryState) {
   awardrewards();
   EXPECT_EQ(b().postbattle, -1);

@@ -267,6 +267,18 @@ TEST_F(Hits, CostsArePaidOncePerAttack) {
   EXPECT_FALSE(b().itemusable[1]);  // the emptied slot is offered no more
 }
 
+// An attack's money cost is taken from what the party holds, also above
+// the reward cap.
+TEST_F(Hits, AMoneyCostIsTakenFromMoneyAboveTheCap) {
+  world.loop.money = 1500000000;
+  IntArray a = attack(4);
+  a[A::MONEYCOST] = 10;
+  b().atk = a;
+  hitstep(4);
+  EXPECT_EQ(world.loop.money, 1499999990);
+  EXPECT_EQ(b().f[0].harm.text, "10$");
+}
+
 TEST_F(Hits, Stealing) {
   writeitems({{"Herb", 0}, {"Ruby", 0}});
   struct Case {

@@ -32,6 +32,30 @@ TEST(Rewards, DropListStacksAndLosesTheEighteenthItem) {
   EXPECT_EQ(none.drops[0].count, 0);
 }
 
+// The reward cap only stops a reward from raising money past it; money that
+// scripts, textboxes or sales put above it is never lowered by a battle, and
+// a cost is taken from what is held.
+TEST(Rewards, TheGoldCapNeverLowersMoney) {
+  struct Case {
+    int32_t money, amount, afterreward, aftercost;
+  };
+  const Case cases[] = {
+      {1500000000, 25, 1500000000, 1499999975},
+      {2000000000, 1000000000, 2000000000, 1000000000},
+      {GOLDREWARDCAP, 1, GOLDREWARDCAP, GOLDREWARDCAP - 1},
+      {999999990, 25, GOLDREWARDCAP, 999999965},
+      {100, 25, 125, 75},
+      {30, 50, 80, 0},
+      {0, 10, 10, 0},
+      {-40, 25, -15, -40},  // money below 0 (a script's moneyadd): nothing to take
+      {500, 0, 500, 500},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(moneyafterreward(c.money, c.amount), c.afterreward) << c.money << " + " << c.amount;
+    EXPECT_EQ(moneyaftercost(c.money, c.amount), c.aftercost) << c.money << " - " << c.amount;
+  }
+}
+
 TEST(Rewards, CollectingHoldsTotalsToTheirCapsAndRollsForItems) {
   IntArray enemy(EnemyRecord::WORDS, 0);
   enemy[EnemyRecord::GOLD] = 10;
