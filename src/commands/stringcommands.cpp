@@ -177,8 +177,9 @@ void cmdstringfromhero(int) {
 void cmdstringtohero(int) {
   ScriptString* s = stringat(arg(0));
   if (!s || !heroslot(arg(1))) return;
-  // A name longer than the save file's name field would not survive a save.
-  game.party.names[arg(1)] = s->text.substr(0, HERONAMELEN);
+  // The whole text stays the name in play; a save keeps its first 17
+  // characters, as it does of every name.
+  game.party.names[arg(1)] = s->text;
   result(1);
 }
 

@@ -473,7 +473,7 @@ TEST_F(PartyCommands, ScriptStrings) {
       {"stringfromhero", {0, 0}, 1, nullptr, [] { return text(0) == "Ana"; }, "the name"},
       {"stringfromhero", {0, 40}, 0, nullptr, nullptr, "slot 40 has no name here"},
       {"stringtohero", {0, 0}, 1, set(0, "Bartholomew The Great"),
-       [] { return game.party.names[0] == "Bartholomew The "; }, "held to 16 characters"},
+       [] { return game.party.names[0] == "Bartholomew The Great"; }, "the whole text (a save keeps 17)"},
       {"stringfromitem", {0, 2}, 1, nullptr, [] { return text(0) == "Helm"; }, "the item's name"},
       {"stringfromitem", {0, 256}, 0, nullptr, nullptr, "no item 256"},
       {"stringfrommap", {0, 4}, 0, nullptr, nullptr, "above gen(0)"},
