@@ -51,6 +51,10 @@ void installsignals() {
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  // The terminal closed: the run ends as on SIGTERM, with its clean-up. A
+  // run started to outlive its terminal (nohup) keeps ignoring it.
+  struct sigaction hup = {};
+  if (::sigaction(SIGHUP, nullptr, &hup) != 0 || hup.sa_handler != SIG_IGN) ::sigaction(SIGHUP, &sa, nullptr);
 }
 
 // On the main thread: ends the run once for a signal that arrived. The

@@ -16,7 +16,8 @@ enum Backend { BACKEND_SDL = 0, BACKEND_HEADLESS = 1 };
 // Thrown out of sleepms() (and the other clock advances) once the time given
 // to setrunlimit() has been reached (code 0), or on the main thread once
 // SIGINT or SIGTERM has arrived (code 128 + the signal): the program unwinds
-// to its entry, which cleans up and exits with that code.
+// to its entry, which cleans up and exits with that code. SIGHUP (the
+// terminal closed) is taken as SIGTERM is (code 129).
 struct RunEnded {
   int code = 0;
 };
@@ -41,7 +42,7 @@ void advancems(int ms);
 // Once ticksms() reaches limit, sleepms() throws RunEnded. -1 = no limit.
 void setrunlimit(int64_t limitms);
 int64_t runlimit();
-// SIGINT and SIGTERM only note the signal (installed by init()); the main
+// SIGINT, SIGTERM and SIGHUP only note the signal (installed by init()); the main
 // thread ends the run at its next sleep or checkpoint. A second one of them
 // while the first is still pending ends the process at once. 0 = none.
 int pendingsignal();

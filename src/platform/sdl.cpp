@@ -165,7 +165,7 @@ struct SdlDisplay : DisplayBackend {
 
   bool start() override {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // SIGINT and SIGTERM are the program's own (see init()), not a close.
+    // SIGINT, SIGTERM and SIGHUP are the program's own (see init()), not a close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

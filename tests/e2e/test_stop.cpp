@@ -1,10 +1,10 @@
-// End to end: the player can always stop the program. SIGTERM and SIGINT end
-// a headless run that has no time limit, on the walking game, on a fatal
-// screen waiting for a key and inside a script that never waits, with the
-// working folder removed and exit codes 143 and 130; --run-for ends such a
-// script too. Keys the player's program takes for itself (Alt+Enter, F12)
-// do not also act in the game, and a quick load with no quick save leaves
-// the game as it was.
+// End to end: the player can always stop the program. SIGTERM, SIGINT and
+// SIGHUP (the terminal closed) end a headless run that has no time limit, on
+// the walking game, on a fatal screen waiting for a key and inside a script
+// that never waits, with the working folder removed and exit codes 143, 130
+// and 129; --run-for ends such a script too. Keys the player's program takes
+// for itself (Alt+Enter, F12) do not also act in the game, and a quick load
+// with no quick save leaves the game as it was.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +88,7 @@ std::string game(const std::string& extra) {
 
 TEST_F(StopTest, SignalsEndAHeadlessRunWithoutATimeLimit) {
   build({{"game.yaml", game("options: [skiptitle, skipload]\n")}, {"room.yaml", ROOM}});
-  for (auto [sig, code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+  for (auto [sig, code] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}, std::pair{SIGHUP, 129}}) {
     int pid = start({dir.file("game.rpg")});
     ASSERT_TRUE(running(pid, 100)) << readtext(dir.file("out.txt"));
     EXPECT_EQ(stop(pid, sig), code) << readtext(dir.file("out.txt"));

@@ -1,6 +1,7 @@
 #include "testutil.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,9 @@ int spawnbuilt(const std::string& name, const std::vector<std::string>& args, co
       ::close(fd);
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) std::_Exit(126);
+    // The program starts with the stop signals at their defaults, whatever
+    // the test runner ignores (nohup, a background job).
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) ::signal(sig, SIG_DFL);
     for (std::string& e : envcopy) ::putenv(e.data());
     std::vector<char*> argv;
     argv.push_back(path.data());
