@@ -82,11 +82,15 @@ fuzz: deps
 
 # The whole-program hostile-game run (fuzz/soak.py) on the sanitizer build of
 # the player for MINUTES minutes; failing inputs are kept in soak-out/failures.
+# SOAKMODE=play plays, saves, loads and shops from scripts on mutated games
+# built from demo/; SOAKMODE=both alternates.
 MINUTES ?= 10
+SOAKMODE ?= lumps
 soak: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTAMOR_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build build-asan -j $(JOBS) --target veltamor demo
-	python3 fuzz/soak.py --player build-asan/veltamor --game build-asan/demo.rpg --minutes $(MINUTES) --out soak-out
+	cmake --build build-asan -j $(JOBS) --target veltamor veltamor-build demo
+	python3 fuzz/soak.py --player build-asan/veltamor --game build-asan/demo.rpg --minutes $(MINUTES) --out soak-out \
+	  --mode $(SOAKMODE) --builder build-asan/veltamor-build --source demo
 
 clean:
 	rm -rf $(BUILD) $(WEB_BUILD) build-debug build-asan build-tsan build-fuzz

@@ -13,7 +13,16 @@ the keys, the command line and what the run printed.
     fuzz/soak.py --player build-asan/veltamor --game build-asan/demo.rpg \\
                  --minutes 30 --out soak-out
 
-`make soak MINUTES=30` builds the sanitizer player and runs this.
+--mode play plays instead: the demo's sources (--source) are built with
+--builder into games whose new-game script is a random run of saves,
+loads, shops, battles, money, items, names and teleports, each game is
+mutated as above (or, one time in four, left whole), and played with
+random keys that also save and load (F2, F3), go through the title and the
+load screen again after the party dies or quits, and walk. --mode both
+alternates the two.
+
+`make soak MINUTES=30` builds the sanitizer player and runs this;
+`make soak SOAKMODE=play` the playing mode.
 """
 
 import argparse
@@ -29,6 +38,85 @@ import time
 CLASSES = ["clean", "fatal", "sanitizer", "signal", "hang", "other"]
 KEYS = ["up", "down", "left", "right", "enter", "space", "esc", "alt", "ctrl",
         "tab", "f1", "f4", "f5", "f6", "f7", "f10", "f11", "y", "n", "1"]
+# The playing mode's keys: mostly use, cancel and walking, with the quick
+# save and load keys.
+PLAYKEYS = ["enter"] * 8 + ["esc"] * 4 + ["space"] * 2 + ["up", "down", "left", "right"] * 2 + ["f2", "f3"]
+
+
+def scriptcommand(rng):
+    """One random command of a new-game script that plays the game."""
+    slot = rng.choice([1, 2, 3, 4, 32, rng.randint(-2, 40)])
+    kind = rng.choice(["save", "save", "load", "shop", "shop", "shop", "battle", "battle", "money", "item",
+                       "name", "teleport", "state", "party", "wait"])
+    if kind == "save":
+        return "slotsave(%d)" % slot
+    if kind == "load":
+        return "slotloadrequest(%d)" % slot
+    if kind == "shop":
+        return "shoprun(%d)" % rng.choice([0, 1, 2, 0, 1, 2, rng.randint(-3, 120)])
+    if kind == "battle":
+        return "battlerequest(%d)" % rng.choice([0, 1, 2, 3, rng.randint(-3, 300)])
+    if kind == "money":
+        amount = rng.choice([5000, 25, 1000000000, 1500000000, -100, rng.randint(-2147483647, 2147483647)])
+        return "%s(%d)" % (rng.choice(["moneyadd", "moneysub", "moneyset"]), amount)
+    if kind == "item":
+        return "%s(%d, %d)" % (rng.choice(["itemgive", "itemtake"]), rng.randint(-2, 260), rng.randint(-2, 120))
+    if kind == "name":
+        chars = "".join("stringaddchar(0, %d)\n" % rng.choice([65, 255, 0, 128, 192, rng.randint(0, 300)])
+                        for _ in range(rng.randint(0, 24)))
+        return "stringclear(0)\n%sstringtohero(0, %d)" % (chars, rng.randint(-1, 41))
+    if kind == "teleport":
+        return "maprequest(%d, %d, %d)" % (rng.randint(-1, 3), rng.randint(-5, 40), rng.randint(-5, 40))
+    if kind == "state":
+        return "%s(%d, %d)" % (rng.choice(["mapstatestore", "mapstaterestore"]), rng.randint(0, 31),
+                               rng.choice([-1, 0, 1, 5, 31, 40]))
+    if kind == "party":
+        return "%s(%d)" % (rng.choice(["partyadd", "partyremove", "partytoreserve"]), rng.randint(-1, 4))
+    return "wait(%d)" % rng.randint(0, 30)
+
+
+def playscript(rng):
+    lines = [scriptcommand(rng) for _ in range(rng.randint(4, 24))]
+    return "".join(l + "\n" for l in lines)
+
+
+def buildplaygame(builder, source, script, work):
+    """The demo built with script run first by its new-game script; None when
+    the builder refused it (the script is not what is being tested)."""
+    src = os.path.join(work, "src")
+    shutil.copytree(source, src)
+    plot = os.path.join(src, "scripts", "plot.vsc")
+    text = open(plot, encoding="latin-1").read()
+    head = "script newgame {\n"
+    at = text.find(head)
+    if at < 0:
+        return None
+    text = text[:at + len(head)] + script + text[at + len(head):]
+    open(plot, "w", encoding="latin-1").write(text)
+    game = os.path.join(work, "built.rpg")
+    done = subprocess.run([builder, src, "-o", game], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    shutil.rmtree(src, ignore_errors=True)
+    if done.returncode != 0 or not os.path.exists(game):
+        return None
+    return open(game, "rb").read()
+
+
+def playkeys(rng, runfor):
+    """Keys that play: through the title (and again after a game ends),
+    through shops and battles, saving and loading now and then."""
+    lines, t = [], 0
+    while True:
+        t += rng.randint(80, 600)
+        if t >= runfor:
+            break
+        key = rng.choice(PLAYKEYS)
+        if key in ("up", "down", "left", "right") and rng.random() < 0.5:
+            lines.append("%d %s down" % (t, key))
+            lines.append("%d %s up" % (t + rng.randint(100, 1200), key))
+        else:
+            lines.append("%d %s" % (t, key))
+    lines.sort(key=lambda l: int(l.split()[0]))
+    return "\n".join(lines) + "\n"
 
 
 def readarchive(data):
@@ -144,12 +232,20 @@ def main():
     p.add_argument("--minutes", type=float, default=5)
     p.add_argument("--out", default="soak-out")
     p.add_argument("--seed", type=int, default=int(time.time()))
-    p.add_argument("--run-for", type=int, default=20000, help="virtual ms each run plays")
+    p.add_argument("--run-for", type=int, help="virtual ms each run plays (20000; 60000 in the playing mode)")
     p.add_argument("--timeout", type=float, default=120, help="real seconds before a run is a hang")
+    p.add_argument("--mode", choices=["lumps", "play", "both"], default="lumps",
+                   help="lumps: hostile lumps and random keys; play: scripted play of mutated games")
+    p.add_argument("--builder", help="veltamor-build, for --mode play")
+    p.add_argument("--source", help="the demo's source folder, for --mode play")
     a = p.parse_args()
+    if a.mode != "lumps" and not (a.builder and a.source):
+        p.error("--mode %s needs --builder and --source" % a.mode)
+    runfor = a.run_for or (60000 if a.mode == "play" else 20000)
 
     rng = random.Random(a.seed)
     original = open(a.game, "rb").read()
+    pool = []  # built play games: (script, bytes)
     os.makedirs(os.path.join(a.out, "failures"), exist_ok=True)
     counts = dict.fromkeys(CLASSES, 0)
     deadline = time.time() + a.minutes * 60
@@ -161,14 +257,34 @@ def main():
         n += 1
         work = tempfile.mkdtemp(prefix="veltamor-soak-")
         try:
-            mutant, note = mutate(original, rng)
+            play = a.mode == "play" or (a.mode == "both" and n % 2 == 0)
+            if play:
+                # A new game now and then; otherwise one of those built.
+                if len(pool) < 24 or rng.random() < 0.2:
+                    script = playscript(rng)
+                    built = buildplaygame(os.path.abspath(a.builder), os.path.abspath(a.source), script, work)
+                    if built is not None:
+                        pool.append((script, built))
+                        if len(pool) > 48:
+                            pool.pop(rng.randrange(len(pool)))
+                if not pool:
+                    counts["other"] += 1
+                    continue
+                script, built = rng.choice(pool)
+                if rng.random() < 0.25:
+                    mutant, note = built, "whole"
+                else:
+                    mutant, note = mutate(built, rng)
+                note = "play; %s; script:\n%s" % (note, script)
+            else:
+                mutant, note = mutate(original, rng)
             game = os.path.join(work, "game.rpg")
             open(game, "wb").write(mutant)
-            keys = randomkeys(rng, a.run_for)
+            keys = playkeys(rng, runfor) if play else randomkeys(rng, runfor)
             open(os.path.join(work, "keys.txt"), "w").write(keys)
             seed = rng.randrange(1 << 31)
             cmd = [os.path.abspath(a.player), "--headless", "--seed", str(seed), "--input", "keys.txt",
-                   "--run-for", str(a.run_for), "game.rpg"]
+                   "--run-for", str(runfor), "game.rpg"]
             env["TMPDIR"] = work
             timedout = False
             proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -198,7 +314,8 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     summary = "runs %d: " % n + ", ".join("%s %d" % (k, counts[k]) for k in CLASSES)
     print(summary)
-    open(os.path.join(a.out, "summary.txt"), "w").write("seed %d, %.1f minutes\n%s\n" % (a.seed, a.minutes, summary))
+    open(os.path.join(a.out, "summary.txt"), "w").write(
+        "seed %d, %.1f minutes, mode %s\n%s\n" % (a.seed, a.minutes, a.mode, summary))
     return 1 if any(counts[k] for k in ("sanitizer", "signal", "hang", "other")) else 0
 
 
