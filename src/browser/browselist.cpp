@@ -131,23 +131,31 @@ void parsebrowsetitle(const uint8_t* data, size_t size, std::string& title, std:
 
 bool readlumpstart(const std::string& archive, const std::string& name, size_t maxbytes, std::vector<uint8_t>& out) {
   out.clear();
-  std::vector<LumpInfo> lumps;
   std::string error;
-  listarchive(archive, lumps, error);  // what comes before a fault still counts
   std::string want = lowercase(name);
-  for (const LumpInfo& l : lumps) {
-    if (l.name != want) continue;
-    std::FILE* f = std::fopen(archive.c_str(), "rb");
-    if (!f) return false;
-    out.resize(std::min<size_t>(maxbytes, l.size));
-    size_t got = 0;
-    if (std::fseek(f, static_cast<long>(l.offset), SEEK_SET) == 0 && !out.empty())
-      got = std::fread(out.data(), 1, out.size(), f);
-    std::fclose(f);
-    out.resize(got);  // a lump cut short by the end of the file gives what is there
-    return true;
-  }
-  return false;
+  LumpInfo found{"", 0, 0};
+  bool seen = false;
+  // What comes before a fault still counts; the walk keeps nothing and stops
+  // at the first lump of that name.
+  walklumps(
+      archive,
+      [&](const LumpInfo& l) {
+        if (l.name != want) return true;
+        found = l;
+        seen = true;
+        return false;
+      },
+      error);
+  if (!seen) return false;
+  std::FILE* f = std::fopen(archive.c_str(), "rb");
+  if (!f) return false;
+  out.resize(std::min<size_t>(maxbytes, found.size));
+  size_t got = 0;
+  if (std::fseek(f, static_cast<long>(found.offset), SEEK_SET) == 0 && !out.empty())
+    got = std::fread(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  out.resize(got);  // a lump cut short by the end of the file gives what is there
+  return true;
 }
 
 bool readgametitle(const std::string& game, bool isfolder, std::string& title, std::string& caption) {

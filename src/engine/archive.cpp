@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "engine/debuglog.h"
 #include "platform/platform.h"
@@ -113,6 +115,7 @@ static bool walkarchive(std::FILE* f, uint64_t length, F onentry, std::string& e
     pos++;
   };
   int b;
+  uint64_t entries = 0;
   readbyte(b);
   while (pos < length) {
     std::string name;
@@ -132,6 +135,16 @@ static bool walkarchive(std::FILE* f, uint64_t length, F onentry, std::string& e
       return false;
     }
     if (pos >= length) break;
+    // Every lump has a name: an empty one (a run of zero bytes) is not an
+    // entry, and nothing after it is.
+    if (taken == 0) {
+      error = "corrupt lump file: lump without a name";
+      return false;
+    }
+    if (++entries > MAXLUMPS) {
+      error = "corrupt lump file: more than " + std::to_string(MAXLUMPS) + " lumps";
+      return false;
+    }
     uint8_t sz[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; i++) {
       int v;
@@ -188,8 +201,7 @@ void unpackarchive(const std::string& archive, const std::string& mask, const st
   std::fclose(f);
 }
 
-bool listarchive(const std::string& archive, std::vector<LumpInfo>& out, std::string& error) {
-  out.clear();
+bool walklumps(const std::string& archive, const std::function<bool(const LumpInfo&)>& visit, std::string& error) {
   error.clear();
   std::FILE* f = std::fopen(archive.c_str(), "rb");
   if (!f) {
@@ -199,13 +211,21 @@ bool listarchive(const std::string& archive, std::vector<LumpInfo>& out, std::st
   uint64_t length = openlength(f);
   bool ok = walkarchive(
       f, length,
-      [&](const std::string& name, uint32_t size, uint64_t offset, uint64_t) {
-        out.push_back({name, size, offset});
-        return true;
-      },
+      [&](const std::string& name, uint32_t size, uint64_t offset, uint64_t) { return visit({name, size, offset}); },
       error);
   std::fclose(f);
   return ok;
+}
+
+bool listarchive(const std::string& archive, std::vector<LumpInfo>& out, std::string& error) {
+  out.clear();
+  return walklumps(
+      archive,
+      [&](const LumpInfo& l) {
+        out.push_back(l);
+        return true;
+      },
+      error);
 }
 
 bool packarchive(const std::string& archive, const std::vector<LumpEntry>& entries, std::string& error) {
@@ -361,16 +381,95 @@ void safedelete(const std::string& path) {
   if (fileexists(path)) plat::removefile(path);
 }
 
-bool readwholefile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  auto len = in.tellg();
-  if (len < 0) return false;
-  out.resize(static_cast<size_t>(len));
-  in.seekg(0);
-  if (len > 0) in.read(reinterpret_cast<char*>(out.data()), len);
-  return static_cast<bool>(in) || in.eof();
+namespace {
+
+// Opens path for reading when it is a regular file, without blocking on a
+// FIFO; -1 (errno set) otherwise, with its size in size.
+int openregular(const std::string& path, uint64_t& size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return fd;
+}
+
+// Reads from fd until its end or until limit bytes are in out; true unless
+// a read failed. sizehint (the file's size) is read in place; a file that
+// grew goes on in steps.
+bool readupto(int fd, uint64_t limit, uint64_t sizehint, std::vector<uint8_t>& out) {
+  out.assign(static_cast<size_t>(std::min(limit, sizehint)), 0);
+  size_t have = 0;
+  while (true) {
+    if (have == out.size()) {
+      if (have >= limit) break;
+      out.resize(static_cast<size_t>(std::min<uint64_t>(limit, uint64_t(have) + std::max<size_t>(have, 1 << 16))));
+    }
+    ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    have += static_cast<size_t>(got);
+  }
+  out.resize(have);
+  return true;
+}
+
+}  // namespace
+
+bool readwholefile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxbytes) {
+  out.clear();
+  uint64_t size = 0;
+  int fd = openregular(path, size);
+  if (fd < 0) return false;
+  if (size > maxbytes) {
+    ::close(fd);
+    errno = EFBIG;
+    return false;
+  }
+  // One byte more than allowed tells a file that grew past the bound.
+  bool ok = readupto(fd, maxbytes + 1, size, out);
+  int err = errno;
+  ::close(fd);
+  if (ok && out.size() > maxbytes) {
+    ok = false;
+    err = EFBIG;
+  }
+  if (!ok) {
+    out.clear();
+    errno = err;
+  }
+  return ok;
+}
+
+bool readfilestart(const std::string& path, uint64_t maxbytes, std::vector<uint8_t>& out) {
+  out.clear();
+  uint64_t size = 0;
+  int fd = openregular(path, size);
+  if (fd < 0) return false;
+  bool ok = readupto(fd, maxbytes, size, out);
+  int err = errno;
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    errno = err;
+  }
+  return ok;
+}
+
+std::string readfailure(const std::string& path, uint64_t maxbytes) {
+  int err = errno;
+  if (err == EFBIG) {
+    struct stat st;
+    std::string size = ::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_size) + " bytes, " : "";
+    return path + " is too large (" + size + "at most " + std::to_string(maxbytes) + ")";
+  }
+  if (err == EINVAL) return path + " is not a regular file";
+  return path + " unreadable (" + std::strerror(err) + ")";
 }
 
 bool writewholefile(const std::string& path, const std::vector<uint8_t>& data) {

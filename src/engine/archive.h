@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,20 @@ void listfiles(const std::string& mask, int kind, const std::string& listfile);
 std::string tempfolder();
 void safedelete(const std::string& path);
 
-// Reads a whole file; false when it cannot be opened.
-bool readwholefile(const std::string& path, std::vector<uint8_t>& out);
+// Whole-file reads are bounded: by what the file's format can hold where
+// the caller knows it, else by this.
+constexpr uint64_t WHOLEFILEMAX = uint64_t(256) << 20;
+// Reads a whole regular file of at most maxbytes. False, with out empty,
+// when it cannot be opened or read, is not a regular file (errno EINVAL; a
+// FIFO or a device is never opened for a blocking read) or is larger
+// (errno EFBIG; nothing is read then).
+bool readwholefile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxbytes = WHOLEFILEMAX);
+// Reads at most maxbytes from the start of a regular file (all of a shorter
+// one); false as readwholefile, never for the size.
+bool readfilestart(const std::string& path, uint64_t maxbytes, std::vector<uint8_t>& out);
+// "PATH is too large (N bytes, at most M)" or "PATH unreadable (...)": why
+// a bounded read of path failed, from the errno it left.
+std::string readfailure(const std::string& path, uint64_t maxbytes);
 bool writewholefile(const std::string& path, const std::vector<uint8_t>& data);
 
 // Writing archives: one entry in the same layout the reader takes.
@@ -56,3 +69,10 @@ struct LumpInfo {
   uint64_t offset;
 };
 bool listarchive(const std::string& archive, std::vector<LumpInfo>& out, std::string& error);
+// The same walk without keeping the entries: visit is called for each one
+// until it returns false.
+bool walklumps(const std::string& archive, const std::function<bool(const LumpInfo&)>& visit, std::string& error);
+// An archive holds at most this many lumps (every map's six lumps for the
+// 32768 maps a game can number, and its other lumps, fit many times); an
+// archive with more is damaged, and the walk stops there.
+constexpr uint64_t MAXLUMPS = uint64_t(1) << 20;

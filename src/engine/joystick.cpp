@@ -127,8 +127,8 @@ void loadjoysettings() {
   std::string path = joysetpath();
   if (!fileexists(path)) return;
   std::vector<uint8_t> bytes;
-  if (!readwholefile(path, bytes)) {
-    logdebug(path + " unreadable (ignored)");
+  if (!readwholefile(path, bytes, JOYSETFILEMAX)) {
+    logdebug(readfailure(path, JOYSETFILEMAX) + " (ignored)");
     return;
   }
   readjoysettings(std::string(bytes.begin(), bytes.end()));

@@ -1,7 +1,11 @@
 // Joystick calibration screen and the settings file "joyset.ini".
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+// "joyset.ini" holds a few short lines; a larger file is not read.
+constexpr uint64_t JOYSETFILEMAX = 64 << 10;
 
 // The calibration screen: measures the stick's thresholds and the use
 // button, then saves them and marks the joystick calibrated. Esc leaves

@@ -93,8 +93,10 @@ void fadeoutcolor(int red, int green, int blue) {
 void loadmasterpalette(Palette& dest, int n) {
   const std::string binfile = eng.video.workingfolder + "palettes.bin";
   if (fileexists(binfile)) {
+    // The file's header gives where palette n starts; only the bytes up to
+    // its end are read.
     std::vector<uint8_t> bytes;
-    if (!readwholefile(binfile, bytes)) {
+    if (!readfilestart(binfile, 4, bytes)) {
       logdebug(binfile + " unreadable (ignored)");
       bytes.clear();
     }
@@ -102,6 +104,7 @@ void loadmasterpalette(Palette& dest, int n) {
     const int64_t headerlen = byteat(0) | (byteat(1) << 8);
     const int64_t recordlen = byteat(2) | (byteat(3) << 8);
     const int64_t start = headerlen + int64_t(n) * recordlen;
+    if (n >= 0 && !readfilestart(binfile, uint64_t(start) + 768, bytes)) bytes.clear();
     // Bytes the file lacks read as 0: a palette past the end is black.
     if (n < 0 || start + 768 > int64_t(bytes.size()))
       logdebug("master palette " + std::to_string(n) + " is not complete in " + binfile);
@@ -162,6 +165,7 @@ int lookupdefaultpalette(int spritetype, int spritenum) {
     return 0;
   }
   std::vector<uint8_t> bytes;
-  if (!readwholefile(path, bytes) || spritenum < 0 || (size_t(spritenum) + 1) * 2 > bytes.size()) return 0;
+  if (spritenum < 0 || !readfilestart(path, (uint64_t(spritenum) + 1) * 2, bytes) || (size_t(spritenum) + 1) * 2 > bytes.size())
+    return 0;
   return static_cast<int16_t>(bytes[2 * size_t(spritenum)] | (bytes[2 * size_t(spritenum) + 1] << 8));
 }

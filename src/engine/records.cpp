@@ -291,7 +291,9 @@ void recordfatal(const std::string& message) {
 
 void bsaveload(const std::string& filename, IntArray& array, const std::string& message) {
   std::vector<uint8_t> bytes;
-  if (!plat::isfile(filename) || !readwholefile(filename, bytes)) {
+  // The image's words past the array are never used: only what it holds is
+  // read.
+  if (!plat::isfile(filename) || !readfilestart(filename, 7 + 2 * uint64_t(array.size()), bytes)) {
     recordfatal(message);
     return;
   }
@@ -374,7 +376,7 @@ std::string globaltext(int slot, const std::string& deflt, int maxlen) {
 
 void loadglobaltexts(std::vector<std::string>& table) {
   std::vector<uint8_t> bytes;
-  if (!readwholefile(eng.records.globaltextfile, bytes)) return;
+  if (!readfilestart(eng.records.globaltextfile, 33 * 11, bytes)) return;
   if (table.size() < 33) table.resize(33);
   for (int i = 0; i <= 32; i++) {
     size_t at = static_cast<size_t>(i) * 11;
@@ -402,7 +404,7 @@ int storedrecordsize(int kind) {
   if (kind < 0 || kind > 4) return 0;
   int stored = ASSUMEDSIZE[kind];
   std::vector<uint8_t> bytes;
-  if (readwholefile(eng.records.binsizefile, bytes) && bytes.size() >= static_cast<size_t>(2 * kind + 2))
+  if (readfilestart(eng.records.binsizefile, uint64_t(2 * kind + 2), bytes) && bytes.size() >= static_cast<size_t>(2 * kind + 2))
     stored = static_cast<int16_t>(bytes[2 * kind] | (bytes[2 * kind + 1] << 8));
   return stored;
 }

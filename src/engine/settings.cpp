@@ -183,8 +183,8 @@ void loadsettings() {
     return;
   }
   std::vector<uint8_t> bytes;
-  if (!readwholefile(path, bytes)) {
-    logdebug(path + " unreadable (defaults used)");
+  if (!readwholefile(path, bytes, SETTINGSFILEMAX)) {
+    logdebug(readfailure(path, SETTINGSFILEMAX) + " (defaults used)");
     st.damaged = true;
     return;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 
 // How fast-forward is worked: held (Tab while held) or toggled (Tab presses).
 enum FastForwardMode { FASTFORWARD_HOLD = 0, FASTFORWARD_TOGGLE = 1 };
+
+// A settings file holds a few short lines and three paths; a larger file is
+// not read (it is taken as damaged).
+constexpr uint64_t SETTINGSFILEMAX = 64 << 10;
 
 struct Settings {
   int windowed = 1;       // 1 window, 0 full screen

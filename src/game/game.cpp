@@ -23,7 +23,7 @@ void resetgamedata() {
 void loadgeneraldata(const std::string& gamebase, const std::string& missing) {
   std::string file = gamebase + ".gen";
   std::vector<uint8_t> bytes;
-  if (!readwholefile(file, bytes) || !plat::isfile(file)) {
+  if (!readfilestart(file, 7 + 2 * GENWORDS, bytes)) {
     fatalscreen(missing + gamebase);
     return;
   }

@@ -51,7 +51,7 @@ namespace {
 void loadfourwords(const std::string& file, int bytes, int first, int records, IntArray& table) {
   std::fill(table.begin(), table.end(), 0);
   std::vector<uint8_t> data;
-  if (!canread(file) || !readwholefile(file, data)) return;
+  if (!canread(file) || !readfilestart(file, uint64_t(records) * uint64_t(std::max(bytes, 0)), data)) return;
   for (int r = 0; r < records; r++) {
     for (int k = 0; k < 4; k++) {
       size_t at = static_cast<size_t>(r) * bytes + 2 * (first + k);

@@ -230,21 +230,47 @@ static void writerecording(const ProgramOptions& opt) {
   }
 }
 
+static void reportinternalerror(const char* what) {
+  std::fprintf(stderr, "veltamor: internal error: %s; the run ends\n", what);
+  try {
+    logdebug(std::string("internal error: ") + what);
+  } catch (...) {
+  }
+}
+
+// Runs one step of the clean-up; a fault in it is reported and the steps
+// after it still run.
+template <typename F>
+static void cleanupstep(F step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    reportinternalerror(e.what());
+  } catch (...) {
+    reportinternalerror("unknown exception");
+  }
+}
+
+static void writedump(const ProgramOptions& opt) {
+  nlohmann::json state = dumpstate();
+  dumpbrowserstate(state);
+  makeutf8(state);
+  std::string text = state.dump(2) + "\n";
+  std::ofstream out(opt.dumpfile, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) std::fprintf(stderr, "veltamor: cannot write %s\n", opt.dumpfile.c_str());
+}
+
 // Everything a run does at its end, whichever way it ends.
 static void finishrun(const ProgramOptions& opt) {
-  if (!opt.recordfile.empty()) writerecording(opt);
-  for (const Shot& s : automationfinish())
-    std::fprintf(stderr, "veltamor: the shot at %lld ms (%s) was not taken: the run ended at %lld ms\n",
-                 static_cast<long long>(s.ms), s.file.c_str(), static_cast<long long>(plat::ticksms()));
-  if (!opt.dumpfile.empty()) {
-    std::ofstream out(opt.dumpfile, std::ios::binary | std::ios::trunc);
-    nlohmann::json state = dumpstate();
-    dumpbrowserstate(state);
-    if (out)
-      out << state.dump(2) << "\n";
-    else
-      std::fprintf(stderr, "veltamor: cannot write %s\n", opt.dumpfile.c_str());
-  }
+  if (!opt.recordfile.empty()) cleanupstep([&] { writerecording(opt); });
+  cleanupstep([] {
+    for (const Shot& s : automationfinish())
+      std::fprintf(stderr, "veltamor: the shot at %lld ms (%s) was not taken: the run ended at %lld ms\n",
+                   static_cast<long long>(s.ms), s.file.c_str(), static_cast<long long>(plat::ticksms()));
+  });
+  if (!opt.dumpfile.empty()) cleanupstep([&] { writedump(opt); });
   // The window goes first, so that quitting looks instant however long the
   // working folder takes to remove.
   closevideo();
@@ -325,11 +351,19 @@ int veltamormain(int argc, char** argv) {
     code = e.code;
   } catch (const ProgramExit& e) {
     code = e.code;
+  } catch (const std::exception& e) {
+    // A fault nothing below could handle (memory running out): the run
+    // still ends through its clean-up, and says why.
+    code = INTERNALERROR;
+    reportinternalerror(e.what());
+  } catch (...) {
+    code = INTERNALERROR;
+    reportinternalerror("unknown exception");
   }
   // The clean-up itself must not be cut short by the run limit or a signal.
   plat::setrunlimit(-1);
   if (int sig = plat::holdsignals()) code = 128 + sig;
-  keepsettings(opt, start);
+  cleanupstep([&] { keepsettings(opt, start); });
   finishrun(opt);
   return code;
 }

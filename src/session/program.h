@@ -23,6 +23,10 @@ struct ProgramOptions {
   std::vector<std::string> rest;  // display options and the game, in order
 };
 
+// The exit code of a run ended by an internal fault (an exception nothing
+// below handled, such as memory running out); the clean-up still ran.
+constexpr int INTERNALERROR = 70;
+
 // Parses the program's own options; returns -1 to go on, or an exit code
 // (after --help, --version or an error, already reported).
 int parseprogramoptions(int argc, char** argv, ProgramOptions& out);

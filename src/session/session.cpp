@@ -65,16 +65,20 @@ std::string absolutepath(const std::string& arg) {
 bool holdsarchinym(const std::string& folder) { return plat::isfile(folder + "archinym.lmp"); }
 
 // An archive that is clearly not a game: neither "archinym.lmp" nor a
-// general-data lump among its lumps.
+// general-data lump among its lumps. The walk keeps nothing and stops at the
+// first such lump.
 bool lookslikegame(const std::string& archive) {
-  std::vector<LumpInfo> lumps;
+  bool isgame = false;
   std::string error;
-  listarchive(archive, lumps, error);
-  for (const LumpInfo& l : lumps) {
-    std::string name = lowercase(l.name);
-    if (name == "archinym.lmp" || lowercase(extensionof(name)) == "gen") return true;
-  }
-  return false;
+  walklumps(
+      archive,
+      [&](const LumpInfo& l) {
+        std::string name = lowercase(l.name);
+        isgame = name == "archinym.lmp" || lowercase(extensionof(name)) == "gen";
+        return !isgame;
+      },
+      error);
+  return isgame;
 }
 
 // Takes a game folder (path ends in "/"): "" or why it is not a game.
@@ -325,7 +329,7 @@ void readarchinym() {
   }
   std::string caption = s.gamefile;
   std::vector<uint8_t> browse;
-  if (readwholefile(s.workingfolder + "browse.txt", browse) && browse.size() >= 2) {
+  if (readfilestart(s.workingfolder + "browse.txt", 2 + 38, browse) && browse.size() >= 2) {
     int len = browse[0] | (browse[1] << 8);
     if (len >= 1 && len <= 38 && browse.size() >= static_cast<size_t>(2 + len))
       caption = std::string(browse.begin() + 2, browse.begin() + 2 + len);

@@ -46,7 +46,7 @@ bool write32file(const std::string& path, const std::vector<int32_t>& values) {
 // missing or short.
 bool read32file(const std::string& path, std::vector<int32_t>& values, size_t count) {
   std::vector<uint8_t> bytes;
-  if (!readwholefile(path, bytes) || bytes.size() < count * 4) return false;
+  if (!readfilestart(path, uint64_t(count) * 4, bytes) || bytes.size() < count * 4) return false;
   values.assign(count, 0);
   for (size_t i = 0; i < count; i++)
     values[i] = static_cast<int32_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
@@ -158,12 +158,14 @@ void setmaptileat(IntArray& map, int x, int y, int layer, int value) {
 }
 
 bool loadlayeredmap(const std::string& file, IntArray& dest, int layers) {
-  std::vector<uint8_t> bytes;
-  if (!readwholefile(file, bytes) || bytes.size() < 11) return false;
-  int w = static_cast<int16_t>(bytes[7] | (bytes[8] << 8));
-  int h = static_cast<int16_t>(bytes[9] | (bytes[10] << 8));
+  int w, h;
+  if (!layeredsize(file, w, h)) return false;
   if (w < 0 || h < 0) w = h = 0;
   size_t layer = static_cast<size_t>(w) * static_cast<size_t>(h);
+  // Only the bytes of the map's own layers are read: a longer file's tail
+  // is never used.
+  std::vector<uint8_t> bytes;
+  if (!readfilestart(file, 11 + uint64_t(layer) * uint64_t(std::max(layers, 1)), bytes) || bytes.size() < 11) return false;
   size_t avail = bytes.size() - 11;
   // A file that does not hold even one whole layer is damaged: its size
   // words cannot be trusted (a claimed 32767 x 32767 map would take

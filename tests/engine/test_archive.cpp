@@ -1,7 +1,9 @@
 // The lump archive, its extraction and the file utilities.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +117,9 @@ TEST_F(ArchiveTest, DamagedArchives) {
       {"parent path", lumpentry("../x", "2"), {}, {"unsafe lump name ../x"}},
       {"empty archive", {}, {}, {}},
       {"one zero byte", {0}, {}, {}},
+      {"nameless lump", joinbytes({lumpentry("first", "1"), lumpentry("", "2"), lumpentry("last", "3")}), {"first"},
+       {"corrupt lump file: lump without a name"}},
+      {"zeros", Bytes(4000, 0), {}, {"corrupt lump file: lump without a name"}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,7 +244,80 @@ TEST_F(ArchiveTest, ListArchiveReportsTheFault) {
   EXPECT_EQ(info[0].name, "ok");
 }
 
+// A file of zeros is a run of nameless entries: the walk stops at the first
+// and keeps nothing; an archive of more lumps than a game can hold stops
+// there too.
+TEST_F(ArchiveTest, TheWalkIsBoundedByWhatAnArchiveCanHold) {
+  Bytes zeros(200000, 0);
+  dir.write("zeros.rpg", zeros);
+  int visited = 0;
+  std::string error;
+  EXPECT_FALSE(walklumps(dir.file("zeros.rpg"), [&](const LumpInfo&) { return ++visited > 0; }, error));
+  EXPECT_EQ(visited, 0);
+  EXPECT_EQ(error, "corrupt lump file: lump without a name");
+
+  Bytes many;
+  many.reserve(size_t(MAXLUMPS + 2) * 6);
+  for (uint64_t i = 0; i < MAXLUMPS + 2; i++) {
+    many.push_back('a');
+    many.insert(many.end(), 5, 0);  // the 0 after the name, size 0
+  }
+  dir.write("many.rpg", many);
+  uint64_t seen = 0;
+  EXPECT_FALSE(walklumps(dir.file("many.rpg"), [&](const LumpInfo&) { return ++seen > 0; }, error));
+  EXPECT_EQ(seen, MAXLUMPS);
+  EXPECT_EQ(error, "corrupt lump file: more than " + std::to_string(MAXLUMPS) + " lumps");
+  // A visit that stops the walk is not a fault.
+  seen = 0;
+  EXPECT_TRUE(walklumps(dir.file("many.rpg"), [&](const LumpInfo&) { return ++seen < 3; }, error));
+  EXPECT_EQ(seen, 3u);
+}
+
 // ---- File utilities --------------------------------------------------------
+
+// Whole-file reads check the size before they read: a file past the bound
+// is refused with nothing read, a FIFO or a folder is never read (and the
+// read does not block), and a prefix read takes only what it asks for.
+TEST_F(ArchiveTest, WholeFileReadsAreBounded) {
+  dir.write("small", "abcdef");
+  const std::string big = dir.file("big");
+  {
+    int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0);  // 2 GiB of zeros, sparse
+    ::close(fd);
+  }
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::vector<uint8_t> out = {1, 2, 3};
+  EXPECT_TRUE(readwholefile(dir.file("small"), out, 6));
+  EXPECT_EQ(out, bytesof("abcdef"));
+  struct Case {
+    std::string path;
+    uint64_t bound;
+    int err;
+    std::string message;
+  } cases[] = {
+      {dir.file("small"), 5, EFBIG, dir.file("small") + " is too large (6 bytes, at most 5)"},
+      {big, WHOLEFILEMAX, EFBIG, big + " is too large (2147483648 bytes, at most 268435456)"},
+      {dir.file("fifo"), WHOLEFILEMAX, EINVAL, dir.file("fifo") + " is not a regular file"},
+      {dest, WHOLEFILEMAX, EINVAL, dest + " is not a regular file"},
+      {dir.file("missing"), WHOLEFILEMAX, ENOENT, dir.file("missing") + " unreadable (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    out = {1, 2, 3};
+    errno = 0;
+    EXPECT_FALSE(readwholefile(c.path, out, c.bound)) << c.path;
+    EXPECT_EQ(errno, c.err) << c.path;
+    EXPECT_EQ(readfailure(c.path, c.bound), c.message);
+    EXPECT_TRUE(out.empty()) << c.path;
+  }
+  EXPECT_TRUE(readfilestart(big, 16, out));
+  EXPECT_EQ(out, Bytes(16, 0));
+  EXPECT_TRUE(readfilestart(dir.file("small"), 100, out));
+  EXPECT_EQ(out.size(), 6u);
+  EXPECT_FALSE(readfilestart(dir.file("fifo"), 16, out));
+}
+
 
 TEST_F(ArchiveTest, ProbesOfFilesAndFolders) {
   dir.write("f", "x");
