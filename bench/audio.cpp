@@ -78,6 +78,8 @@ void timedpass() {
   seqcpu += (b.tv_sec - a.tv_sec) * 1000000000LL + (b.tv_nsec - a.tv_nsec);
 }
 
+double sequencershare = -1;  // of one core, from BM_SequencerCpuShare
+
 void BM_SequencerCpuShare(benchmark::State& state) {
   // About 290 notes a second (and as many note-offs) over 16 channels.
   std::vector<uint8_t> zuv = {'C', 'B', 'M', 'F', 0x50};
@@ -124,6 +126,7 @@ void BM_SequencerCpuShare(benchmark::State& state) {
   }
   plat::midiclose();
   plat::shutdown();
+  sequencershare = share;
   state.counters["cpu_share_percent"] = share * 100;
   state.counters["messages"] = static_cast<double>(plat::midisentcount());
 }
@@ -131,4 +134,15 @@ BENCHMARK(BM_SequencerCpuShare)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nZUV conversion and MIDI parsing: throughput only (no goal)\n");
+  if (sequencershare < 0)
+    std::printf("sequencer thread: not measured (SDL cannot start)  MISSED\n");
+  else
+    std::printf("sequencer thread: %.2f%% of one core (goal under 1%%)%s\n", sequencershare * 100,
+                sequencershare < 0.01 ? "" : "  MISSED");
+  return 0;
+}

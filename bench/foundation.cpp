@@ -145,11 +145,12 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (int mib : SIZES) {
     const std::string arg = "/" + std::to_string(mib) + "/real_time";
-    std::printf("extraction / plain copy of %d MiB: %.2f (goal under 1.25)\n", mib,
-                reporter.ratio("BM_ExtractArchive" + arg, "BM_PlainFileCopy" + arg));
+    double ratio = reporter.ratio("BM_ExtractArchive" + arg, "BM_PlainFileCopy" + arg);
+    std::printf("extraction / plain copy of %d MiB: %.2f (goal under 1.25)%s\n", mib, ratio,
+                ratio > 0 && ratio < 1.25 ? "" : "  MISSED");
   }
-  std::printf("page fill / memset of 64000 bytes: %.2f\n", reporter.ratio("BM_PageFill", "BM_Memset64000"));
-  std::printf("page copy / memcpy of 64000 bytes: %.2f\n", reporter.ratio("BM_PageCopy", "BM_Memcpy64000"));
+  std::printf("page fill / memset of 64000 bytes: %.2f (no goal)\n", reporter.ratio("BM_PageFill", "BM_Memset64000"));
+  std::printf("page copy / memcpy of 64000 bytes: %.2f (no goal)\n", reporter.ratio("BM_PageCopy", "BM_Memcpy64000"));
   freepages();
   removetree(files.root.substr(0, files.root.size() - 1));
   return 0;

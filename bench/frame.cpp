@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
   setupframe();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nframe / four memcpy of 64000 bytes: %.2f (goal under 10)\n",
-              reporter.ratio("BM_Frame", "BM_Memcpy64000x4"));
+  double ratio = reporter.ratio("BM_Frame", "BM_Memcpy64000x4");
+  std::printf("\nframe / four memcpy of 64000 bytes: %.2f (goal under 10)%s\n", ratio,
+              ratio > 0 && ratio < 10 ? "" : "  MISSED");
   freetilecache();
   freepages();
   return 0;

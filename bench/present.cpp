@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ratioreporter.h"
@@ -85,11 +86,14 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nOur writing of a page (headless):\n");
-  std::printf("  32-bit / 8-bit output of a page: %.2f\n", reporter.ratio("BM_Present32", "BM_Present8"));
-  std::printf("  32-bit output / memset of its 1024000 bytes: %.2f\n", reporter.ratio("BM_Present32", "BM_Fill32"));
+  std::printf("  32-bit / 8-bit output of a page: %.2f (no goal)\n", reporter.ratio("BM_Present32", "BM_Present8"));
+  std::printf("  32-bit output / memset of its 1024000 bytes: %.2f (no goal)\n",
+              reporter.ratio("BM_Present32", "BM_Fill32"));
   std::printf("The whole present through SDL (SDL_VIDEODRIVER=%s), goal under 1.5:\n", std::getenv("SDL_VIDEODRIVER"));
-  std::printf("  24-bit / 8-bit: %.2f\n", reporter.ratio("BM_SdlPresent24", "BM_SdlPresent8"));
-  std::printf("  32-bit / 8-bit: %.2f\n", reporter.ratio("BM_SdlPresent32", "BM_SdlPresent8"));
+  for (int depth : {24, 32}) {
+    double ratio = reporter.ratio("BM_SdlPresent" + std::to_string(depth), "BM_SdlPresent8");
+    std::printf("  %d-bit / 8-bit: %.2f%s\n", depth, ratio, ratio > 0 && ratio < 1.5 ? "" : "  MISSED");
+  }
   closedisplay();
   plat::shutdown();
   freepages();
