@@ -1285,6 +1285,9 @@ bool evaldirect(ScriptSlot& s) {
   uint16_t mark = c.direct[s.ptr];
   if (mark == DIRECTUNKNOWN) mark = analysenode(c, s.ptr, DIRECTMAXHEIGHT + 1);
   if (!isdirectmark(mark) || s.depth + heightofmark(mark) > MAXNODEDEPTH) return false;
+  // The fast forms read the script's own locals unchecked: they must lie on
+  // the heap (they do, unless the code was reloaded with more variables).
+  if (s.heapbase < 0 || int64_t(s.heapbase) + c.varcount > SCRIPTHEAPSIZE) return false;
   // An exit ends the script: in one go only from the root block, whose
   // end needs no walked ancestor unwound.
   bool root = s.depth == 0 && s.ptr == 0 && s.kind == NODE_FLOW && s.value == FLOW_DO;
