@@ -14,9 +14,9 @@ enum Scaling { SCALING_INTEGER = 0, SCALING_STRETCH = 1, SCALING_ASPECT = 2 };
 
 struct DisplayState {
   int windowed = 1;
-  int aspect = 0;   // 1: 240 output rows per 200 page rows (SCALING_ASPECT)
+  int aspect = 0;  // 1: 240 output rows per 200 page rows (SCALING_ASPECT)
   int scaling = SCALING_INTEGER;
-  int smooth = 0;   // smooth filtering where the window is not a whole multiple
+  int smooth = 0;  // smooth filtering where the window is not a whole multiple
   int zoom = 2;
   int depth = 8;
   int border = 0;

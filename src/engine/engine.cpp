@@ -31,6 +31,7 @@ void dumpenginestate(nlohmann::json& j) {
   j["frames"] = eng.video.framesshown;
   j["fastforward"] = fastforwarding();
   j["focus_paused"] = eng.input.focuspaused;
+  j["pad_present"] = eng.input.padpresent;  // a game controller (or a scripted pad) is there
   const DisplayState& d = eng.display;
   j["display"] = {{"windowed", d.windowed}, {"zoom", d.zoom}, {"width", d.outw}, {"height", d.outh},
                   {"caption", d.caption}};

@@ -153,7 +153,7 @@ struct InputState {
   // Set by the program: Tab fast-forwards (held, or toggled by presses):
   // frame waits are fastforwardspeed times shorter while it is on.
   bool fastforward = false;
-  int fastforwardmode = 0;   // 0 hold, 1 toggle (FastForwardMode)
+  int fastforwardmode = 0;  // 0 hold, 1 toggle (FastForwardMode)
   int fastforwardspeed = FASTFORWARD;
   bool fastforwardon = false;  // toggled on (toggle mode)
   bool tabwasdown = false;     // Tab at the previous pollkeys

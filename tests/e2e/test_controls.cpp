@@ -50,6 +50,8 @@ TEST_F(ControlsTest, AGamePadWalksAndOpensTheMenuWithoutCalibration) {
                      READY + 1500);
   EXPECT_EQ(walked["x"], 40);
   EXPECT_EQ(walked["y"], 40);
+  EXPECT_TRUE(walked["pad_present"].get<bool>());
+  EXPECT_FALSE(play("", READY)["pad_present"].get<bool>());
   auto menu = play(std::to_string(READY) + " pad0 start\n", READY + 600);
   ASSERT_FALSE(menu["menu"].is_null());
   EXPECT_EQ(menu["menu"]["screen"], "mainmenu");
