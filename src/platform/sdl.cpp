@@ -162,6 +162,7 @@ struct SdlDisplay : DisplayBackend {
   std::atomic<int> controllers{0};
   std::atomic<bool> focused{true};
   bool smooth = false;  // the texture's scale mode as last set
+  Rect shownrect;       // where the picture was last drawn in the window
 
   bool start() override {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -251,6 +252,17 @@ struct SdlDisplay : DisplayBackend {
 
   void unlocksurface() override {
     if (!texture) return;
+    Rect r = picturerect();
+    // Smooth filtering only where the picture is not a whole multiple. A new
+    // filter or place in the window (the scaling changed) draws again.
+    bool wantsmooth = platstate.smoothscale && (r.w % width != 0 || r.h % height != 0);
+    if (wantsmooth != smooth) {
+      SDL_SetTextureScaleMode(texture, wantsmooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      smooth = wantsmooth;
+      redraw = true;
+    }
+    if (r.x != shownrect.x || r.y != shownrect.y || r.w != shownrect.w || r.h != shownrect.h) redraw = true;
+    shownrect = r;
     if (depth == 8) {
       if (!redraw && shownsurface == surface && std::equal(std::begin(palette), std::end(palette), shownpalette)) {
         pumpevents();
@@ -266,13 +278,6 @@ struct SdlDisplay : DisplayBackend {
       pixels = converted.data();
     }
     SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
-    Rect r = picturerect();
-    // Smooth filtering only where the picture is not a whole multiple.
-    bool wantsmooth = platstate.smoothscale && (r.w % width != 0 || r.h % height != 0);
-    if (wantsmooth != smooth) {
-      SDL_SetTextureScaleMode(texture, wantsmooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-      smooth = wantsmooth;
-    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_Rect dst{r.x, r.y, r.w, r.h};
