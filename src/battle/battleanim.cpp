@@ -298,161 +298,188 @@ void standardhit(Builder& q, const Plan& p) {
   (void)b;
 }
 
+// Where the attack sprites start beside the attacker: toward the foe, the
+// attacker's screen edge and the other edge.
+int besideattacker(const Plan& p) { return p.heroattacker ? -50 : 50; }
+int attackeredge(const Plan& p) { return p.heroattacker ? 320 : -50; }
+int otheredge(const Plan& p) { return p.heroattacker ? -50 : 320; }
+
+// Motions 1 (from beside the attacker to the targets), 2 (from the targets
+// back to the attacker) and 8 (falling from the attacker's edge).
+void flyinghits(Builder& q, const Plan& p, int hits) {
+  const BattleSlot& me = fight().slot[p.attacker];
+  const int side = besideattacker(p);
+  approach(q, p);
+  for (int h = 0; h < hits; h++) {
+    for (int i = 0; i < p.n; i++) {
+      const int sp = FIRSTATTACKSPRITE + i;
+      if (p.sprite == 1) q.place(sp, me.x + side, me.y, p.d1);
+      if (p.sprite == 2) q.place(sp, p.ax[i], p.ay[i], p.d1);
+      if (p.sprite == 8) {
+        q.place(sp, p.heroattacker ? 320 : -50, 100, p.d1);
+        q.height(sp, 180);
+      }
+    }
+    attackerhit(q, p);
+    for (int i = 0; i < p.n; i++) {
+      const int sp = FIRSTATTACKSPRITE + i;
+      q.show(sp);
+      if (p.sprite == 2)
+        q.moveto(sp, me.x + side, me.y, 6, 6);
+      else
+        q.moveto(sp, p.ax[i], p.ay[i], 6, 6);
+      if (p.sprite == 8) q.lift(sp, -6, 30);
+    }
+    soundstep(q, p);
+    q.wait(8);
+    q.hide(WEAPONSLOT);
+    q.frame(p.attacker, 0);
+    for (int i = 0; i < p.n; i++) hitblock(q, p, i);
+    q.wait(3);
+    for (int i = 0; i < p.n; i++) recovery(q, p, i, true);
+    q.wait(3);
+  }
+}
+
+// Motion 9: across the screen from the attacker's edge through the targets.
+void crossinghits(Builder& q, const Plan& p, int hits) {
+  approach(q, p);
+  for (int h = 0; h < hits; h++) {
+    for (int i = 0; i < p.n; i++) q.place(FIRSTATTACKSPRITE + i, attackeredge(p), p.ay[i], p.d1);
+    attackerhit(q, p);
+    for (int i = 0; i < p.n; i++) {
+      q.show(FIRSTATTACKSPRITE + i);
+      q.moveto(FIRSTATTACKSPRITE + i, p.ax[i], p.ay[i], 8, 8);
+    }
+    soundstep(q, p);
+    q.wait(4);
+    q.hide(WEAPONSLOT);
+    q.frame(p.attacker, 0);
+    q.waitmotion();
+    for (int i = 0; i < p.n; i++) {
+      hitblock(q, p, i);
+      q.moveto(FIRSTATTACKSPRITE + i, otheredge(p), p.ay[i], 5, 7);
+    }
+    q.waitmotion();
+    for (int i = 0; i < p.n; i++) recovery(q, p, i, true);
+    q.wait(3);
+  }
+}
+
+// Motion 5: every attack sprite sweeps in from the attacker's edge, in a
+// column when the attack spreads.
+void sweepinghits(Builder& q, const Plan& p, int hits) {
+  approach(q, p);
+  const bool spread = p.n > 1 || p.targetsall;
+  for (int h = 0; h < hits; h++) {
+    for (int k = 0; k < ATTACKSPRITES; k++)
+      q.place(FIRSTATTACKSPRITE + k, attackeredge(p), spread ? 15 * k : p.ay[0], p.d0);
+    attackerhit(q, p);
+    soundstep(q, p);
+    for (int k = 0; k < ATTACKSPRITES; k++) {
+      q.show(FIRSTATTACKSPRITE + k);
+      q.move(FIRSTATTACKSPRITE + k, p.heroattacker ? -24 : 24, 0, 16, 0);
+      q.wait(1);
+    }
+    q.wait(15);
+    q.hide(WEAPONSLOT);
+    q.frame(p.attacker, 0);
+    for (int i = 0; i < p.n; i++) hitblock(q, p, i);
+    q.waitmotion();
+    for (int k = 0; k < ATTACKSPRITES; k++) q.hide(FIRSTATTACKSPRITE + k);
+    for (int i = 0; i < p.n; i++) recovery(q, p, i, false);
+    q.wait(3);
+  }
+}
+
+// Motion 7: one sprite goes from target to target, then off the screen.
+void bouncinghits(Builder& q, const Plan& p, int hits) {
+  const BattleSlot& me = fight().slot[p.attacker];
+  approach(q, p);
+  for (int h = 0; h < hits; h++) {
+    attackerhit(q, p);
+    q.place(FIRSTATTACKSPRITE, me.x + besideattacker(p), me.y, p.d1);
+    q.show(FIRSTATTACKSPRITE);
+    soundstep(q, p);
+    for (int i = 0; i < p.n; i++) {
+      q.moveto(FIRSTATTACKSPRITE, p.ax[i], p.ay[i], 5, 5);
+      q.waitmotion();
+      hitblock(q, p, i);
+      q.wait(3);
+      recovery(q, p, i, false);
+      if (i == 0) q.hide(WEAPONSLOT);
+    }
+    q.moveto(FIRSTATTACKSPRITE, otheredge(p), 100, 5, 5);
+    q.waitmotion();
+    q.hide(FIRSTATTACKSPRITE);
+  }
+}
+
+// Motion 10: the targets are hit with no attack sprite.
+void plainhits(Builder& q, const Plan& p, int hits) {
+  approach(q, p);
+  soundstep(q, p);
+  for (int h = 0; h < hits; h++) {
+    attackerhit(q, p);
+    for (int i = 0; i < p.n; i++) q.hit(p.targets[i]);
+    q.hide(WEAPONSLOT);
+  }
+}
+
+// Motion 4 on one target: eight sprites close in on it from a ring.
+void ringhits(Builder& q, const Plan& p, int hits) {
+  static constexpr int ring[8][2] = {{0, -50}, {30, -30}, {50, 0}, {30, 30}, {0, 50}, {-30, 30}, {-50, 0}, {-30, -30}};
+  approach(q, p);
+  for (int h = 0; h < hits; h++) {
+    for (int k = 0; k < 8; k++) q.place(FIRSTATTACKSPRITE + k, p.ax[0] + ring[k][0], p.ay[0] + ring[k][1], p.d1);
+    attackerhit(q, p);
+    for (int k = 0; k < 8; k++) {
+      q.show(FIRSTATTACKSPRITE + k);
+      q.moveto(FIRSTATTACKSPRITE + k, p.ax[0], p.ay[0], 4, 4);
+    }
+    soundstep(q, p);
+    q.wait(8);
+    q.hide(WEAPONSLOT);
+    q.frame(p.attacker, 0);
+    hitblock(q, p, 0);
+    q.wait(3);
+    for (int k = 0; k < 8; k++) q.hide(FIRSTATTACKSPRITE + k);
+    recovery(q, p, 0, false);
+    q.wait(3);
+  }
+}
+
+// Motion 4 on several targets, and the motions of standardhit (0, 3, 6 and
+// values outside the known motions): the sprites start on the targets.
+void standardhits(Builder& q, const Plan& p, int hits) {
+  for (int i = 0; i < p.n; i++) {
+    if (p.sprite == 4) {
+      q.place(FIRSTATTACKSPRITE + i, p.ax[i], p.ay[i] - p.tw[i], p.d0);
+    } else {
+      q.place(FIRSTATTACKSPRITE + i, p.ax[i], p.ay[i], p.d0);
+      if (p.sprite == 3) q.height(FIRSTATTACKSPRITE + i, 180);
+    }
+  }
+  approach(q, p);
+  for (int h = 0; h < hits; h++) standardhit(q, p);
+}
+
 void buildhits(Builder& q, const Plan& p, int hits) {
-  const BattleState& b = fight();
-  const BattleSlot& me = b.slot[p.attacker];
-  const int a = p.attacker;
-  const int side = p.heroattacker ? -50 : 50;     // beside the attacker, toward the foe
-  const int farside = p.heroattacker ? 320 : -50;  // the attacker's screen edge
-  const int otherside = p.heroattacker ? -50 : 320;
   switch (p.sprite) {
     case 1:
     case 2:
-    case 8:
-      approach(q, p);
-      for (int h = 0; h < hits; h++) {
-        for (int i = 0; i < p.n; i++) {
-          const int sp = FIRSTATTACKSPRITE + i;
-          if (p.sprite == 1) q.place(sp, me.x + side, me.y, p.d1);
-          if (p.sprite == 2) q.place(sp, p.ax[i], p.ay[i], p.d1);
-          if (p.sprite == 8) {
-            q.place(sp, p.heroattacker ? 320 : -50, 100, p.d1);
-            q.height(sp, 180);
-          }
-        }
-        attackerhit(q, p);
-        for (int i = 0; i < p.n; i++) {
-          const int sp = FIRSTATTACKSPRITE + i;
-          q.show(sp);
-          if (p.sprite == 2)
-            q.moveto(sp, me.x + side, me.y, 6, 6);
-          else
-            q.moveto(sp, p.ax[i], p.ay[i], 6, 6);
-          if (p.sprite == 8) q.lift(sp, -6, 30);
-        }
-        soundstep(q, p);
-        q.wait(8);
-        q.hide(WEAPONSLOT);
-        q.frame(a, 0);
-        for (int i = 0; i < p.n; i++) hitblock(q, p, i);
-        q.wait(3);
-        for (int i = 0; i < p.n; i++) recovery(q, p, i, true);
-        q.wait(3);
-      }
-      break;
-    case 9:
-      approach(q, p);
-      for (int h = 0; h < hits; h++) {
-        for (int i = 0; i < p.n; i++) q.place(FIRSTATTACKSPRITE + i, farside, p.ay[i], p.d1);
-        attackerhit(q, p);
-        for (int i = 0; i < p.n; i++) {
-          q.show(FIRSTATTACKSPRITE + i);
-          q.moveto(FIRSTATTACKSPRITE + i, p.ax[i], p.ay[i], 8, 8);
-        }
-        soundstep(q, p);
-        q.wait(4);
-        q.hide(WEAPONSLOT);
-        q.frame(a, 0);
-        q.waitmotion();
-        for (int i = 0; i < p.n; i++) {
-          hitblock(q, p, i);
-          q.moveto(FIRSTATTACKSPRITE + i, otherside, p.ay[i], 5, 7);
-        }
-        q.waitmotion();
-        for (int i = 0; i < p.n; i++) recovery(q, p, i, true);
-        q.wait(3);
-      }
-      break;
-    case 5: {
-      approach(q, p);
-      const bool spread = p.n > 1 || p.targetsall;
-      for (int h = 0; h < hits; h++) {
-        for (int k = 0; k < ATTACKSPRITES; k++)
-          q.place(FIRSTATTACKSPRITE + k, farside, spread ? 15 * k : p.ay[0], p.d0);
-        attackerhit(q, p);
-        soundstep(q, p);
-        for (int k = 0; k < ATTACKSPRITES; k++) {
-          q.show(FIRSTATTACKSPRITE + k);
-          q.move(FIRSTATTACKSPRITE + k, p.heroattacker ? -24 : 24, 0, 16, 0);
-          q.wait(1);
-        }
-        q.wait(15);
-        q.hide(WEAPONSLOT);
-        q.frame(a, 0);
-        for (int i = 0; i < p.n; i++) hitblock(q, p, i);
-        q.waitmotion();
-        for (int k = 0; k < ATTACKSPRITES; k++) q.hide(FIRSTATTACKSPRITE + k);
-        for (int i = 0; i < p.n; i++) recovery(q, p, i, false);
-        q.wait(3);
-      }
-      break;
-    }
-    case 7:
-      approach(q, p);
-      for (int h = 0; h < hits; h++) {
-        attackerhit(q, p);
-        q.place(FIRSTATTACKSPRITE, me.x + side, me.y, p.d1);
-        q.show(FIRSTATTACKSPRITE);
-        soundstep(q, p);
-        for (int i = 0; i < p.n; i++) {
-          q.moveto(FIRSTATTACKSPRITE, p.ax[i], p.ay[i], 5, 5);
-          q.waitmotion();
-          hitblock(q, p, i);
-          q.wait(3);
-          recovery(q, p, i, false);
-          if (i == 0) q.hide(WEAPONSLOT);
-        }
-        q.moveto(FIRSTATTACKSPRITE, otherside, 100, 5, 5);
-        q.waitmotion();
-        q.hide(FIRSTATTACKSPRITE);
-      }
-      break;
-    case 10:
-      approach(q, p);
-      soundstep(q, p);
-      for (int h = 0; h < hits; h++) {
-        attackerhit(q, p);
-        for (int i = 0; i < p.n; i++) q.hit(p.targets[i]);
-        q.hide(WEAPONSLOT);
-      }
-      break;
+    case 8: flyinghits(q, p, hits); break;
+    case 9: crossinghits(q, p, hits); break;
+    case 5: sweepinghits(q, p, hits); break;
+    case 7: bouncinghits(q, p, hits); break;
+    case 10: plainhits(q, p, hits); break;
     case 4:
-      if (p.n == 1) {
-        static constexpr int ring[8][2] = {{0, -50}, {30, -30}, {50, 0}, {30, 30},
-                                           {0, 50}, {-30, 30}, {-50, 0}, {-30, -30}};
-        approach(q, p);
-        for (int h = 0; h < hits; h++) {
-          for (int k = 0; k < 8; k++)
-            q.place(FIRSTATTACKSPRITE + k, p.ax[0] + ring[k][0], p.ay[0] + ring[k][1], p.d1);
-          attackerhit(q, p);
-          for (int k = 0; k < 8; k++) {
-            q.show(FIRSTATTACKSPRITE + k);
-            q.moveto(FIRSTATTACKSPRITE + k, p.ax[0], p.ay[0], 4, 4);
-          }
-          soundstep(q, p);
-          q.wait(8);
-          q.hide(WEAPONSLOT);
-          q.frame(a, 0);
-          hitblock(q, p, 0);
-          q.wait(3);
-          for (int k = 0; k < 8; k++) q.hide(FIRSTATTACKSPRITE + k);
-          recovery(q, p, 0, false);
-          q.wait(3);
-        }
-        break;
-      }
-      for (int i = 0; i < p.n; i++) q.place(FIRSTATTACKSPRITE + i, p.ax[i], p.ay[i] - p.tw[i], p.d0);
-      approach(q, p);
-      for (int h = 0; h < hits; h++) standardhit(q, p);
+      if (p.n == 1)
+        ringhits(q, p, hits);
+      else
+        standardhits(q, p, hits);
       break;
-    default:  // 0, 3, 6 and values outside the known motions
-      for (int i = 0; i < p.n; i++) {
-        q.place(FIRSTATTACKSPRITE + i, p.ax[i], p.ay[i], p.d0);
-        if (p.sprite == 3) q.height(FIRSTATTACKSPRITE + i, 180);
-      }
-      approach(q, p);
-      for (int h = 0; h < hits; h++) standardhit(q, p);
-      break;
+    default: standardhits(q, p, hits); break;
   }
   returnmotion(q, p);
   if (p.sprite != 10)
@@ -532,14 +559,57 @@ bool anymotion() {
 
 // Runs one step; false when the steps stop for this tick (a wait, a wait
 // for motion, or the end).
-bool runstep(bool& ended) {
-  BattleState& b = fight();
-  const int code = pop();
+// The steps that set a sprite's position or look. Each takes its arguments
+// off the queue in order; one naming no sprite changes nothing.
+void lookstep(int code) {
   switch (code) {
-    case ANIM_FINISH:
-      finishstep();
-      ended = true;
-      return false;
+    case ANIM_PLACE: {
+      int who = pop(), x = pop(), y = pop(), d = pop();
+      if (BattleSlot* s = slotat(who)) {
+        s->x = x;
+        s->y = y;
+        s->d = d;
+      }
+      break;
+    }
+    case ANIM_SHOW:
+    case ANIM_HIDE:
+      if (BattleSlot* s = slotat(pop())) s->vis = code == ANIM_SHOW;
+      break;
+    case ANIM_FRAME: {
+      int who = pop(), f = pop();
+      if (BattleSlot* s = slotat(who)) {
+        s->frame = f;
+        if (isheroslot(who)) s->walk = false;
+      }
+      break;
+    }
+    case ANIM_HEIGHT: {
+      int who = pop(), z = pop();
+      if (BattleSlot* s = slotat(who)) s->z = z;
+      break;
+    }
+    case ANIM_STANDWALK: {
+      int who = pop();
+      if (BattleSlot* s = slotat(who)) {
+        s->frame = 0;
+        if (isheroslot(who)) s->walk = !s->walk;
+      }
+      break;
+    }
+    case ANIM_FACE: {
+      int who = pop(), d = pop();
+      if (BattleSlot* s = slotat(who)) s->d = d;
+      logdebug("blsot(" + std::to_string(who) + ").d = " + std::to_string(d));
+      break;
+    }
+    default: break;
+  }
+}
+
+// The steps that set a sprite moving: distances and speeds.
+void motionstep(int code) {
+  switch (code) {
     case ANIM_MOVE: {
       int who = pop(), xs = pop(), ys = pop(), xv = pop(), yv = pop();
       if (BattleSlot* s = slotat(who)) {
@@ -548,29 +618,7 @@ bool runstep(bool& ended) {
         s->xspeed = xv;
         s->yspeed = yv;
       }
-      return true;
-    }
-    case ANIM_PLACE: {
-      int who = pop(), x = pop(), y = pop(), d = pop();
-      if (BattleSlot* s = slotat(who)) {
-        s->x = x;
-        s->y = y;
-        s->d = d;
-      }
-      return true;
-    }
-    case ANIM_SHOW:
-    case ANIM_HIDE: {
-      if (BattleSlot* s = slotat(pop())) s->vis = code == ANIM_SHOW;
-      return true;
-    }
-    case ANIM_FRAME: {
-      int who = pop(), f = pop();
-      if (BattleSlot* s = slotat(who)) {
-        s->frame = f;
-        if (isheroslot(who)) s->walk = false;
-      }
-      return true;
+      break;
     }
     case ANIM_MOVETO: {
       int who = pop(), x = pop(), y = pop(), xs = pop(), ys = pop();
@@ -580,78 +628,7 @@ bool runstep(bool& ended) {
         s->xmov = xs;
         s->ymov = ys;
       }
-      return true;
-    }
-    case ANIM_WAITMOTION:
-      b.play.waitmotion = true;
-      return false;
-    case ANIM_HIT: {
-      int target = pop();
-      if (hitstep(target) == HITSTEP_ENDANIMATION) {
-        finishstep();
-        ended = true;
-        return false;
-      }
-      return true;
-    }
-    case ANIM_HEIGHT: {
-      int who = pop(), z = pop();
-      if (BattleSlot* s = slotat(who)) s->z = z;
-      return true;
-    }
-    case ANIM_WAIT: {
-      int n = pop();
-      if (n <= 0) return true;
-      b.play.wait = n;
-      return false;
-    }
-    case ANIM_STANDWALK: {
-      int who = pop();
-      if (BattleSlot* s = slotat(who)) {
-        s->frame = 0;
-        if (isheroslot(who)) s->walk = !s->walk;
-      }
-      return true;
-    }
-    case ANIM_LIFT: {
-      int who = pop(), zs = pop(), zv = pop();
-      if (BattleSlot* s = slotat(who)) {
-        s->zmov = zs;
-        s->zspeed = zv;
-      }
-      return true;
-    }
-    case ANIM_SOUND:
-      playsfx(pop(), 0);
-      return true;
-    case ANIM_ALIGNEDGE: {
-      int who = pop(), other = pop(), edge = pop(), off = pop();
-      BattleSlot* s = slotat(who);
-      BattleSlot* o = slotat(other);
-      if (!s || !o) return true;
-      if (edge == 0) s->y = clamppos(int64_t(o->y) + off);
-      if (edge == 1) s->x = clamppos(int64_t(o->x) + o->w + off - s->w);
-      if (edge == 2) s->y = clamppos(int64_t(o->y) + o->h + off - s->h);
-      if (edge == 3) s->x = clamppos(int64_t(o->x) + off);
-      return true;
-    }
-    case ANIM_CENTERON: {
-      int who = pop(), other = pop(), xo = pop(), yo = pop();
-      BattleSlot* s = slotat(who);
-      BattleSlot* o = slotat(other);
-      if (!s || !o) return true;
-      s->x = clamppos(roundint(xo + (o->w - s->w) / 2.0 + o->x));
-      s->y = clamppos(roundint(yo + (o->h - s->h) / 2.0 + o->y));
-      return true;
-    }
-    case ANIM_ALIGNBOTH: {
-      int who = pop(), other = pop(), r = pop(), bo = pop(), xo = pop(), yo = pop();
-      BattleSlot* s = slotat(who);
-      BattleSlot* o = slotat(other);
-      if (!s || !o) return true;
-      s->x = clamppos(r != 0 ? int64_t(o->x) + o->w + xo - s->w : int64_t(o->x) + xo);
-      s->y = clamppos(bo != 0 ? int64_t(o->y) + o->h + yo - s->h : int64_t(o->y) + yo);
-      return true;
+      break;
     }
     case ANIM_MOVEBY: {
       int who = pop(), dx = pop(), dy = pop(), xs = pop(), ys = pop();
@@ -661,16 +638,91 @@ bool runstep(bool& ended) {
         s->xmov = xs;
         s->ymov = ys;
       }
-      return true;
+      break;
     }
-    case ANIM_FACE: {
-      int who = pop(), d = pop();
-      if (BattleSlot* s = slotat(who)) s->d = d;
-      logdebug("blsot(" + std::to_string(who) + ").d = " + std::to_string(d));
-      return true;
+    case ANIM_LIFT: {
+      int who = pop(), zs = pop(), zv = pop();
+      if (BattleSlot* s = slotat(who)) {
+        s->zmov = zs;
+        s->zspeed = zv;
+      }
+      break;
     }
+    default: break;
+  }
+}
+
+// The steps that place a sprite against another one.
+void alignstep(int code) {
+  switch (code) {
+    case ANIM_ALIGNEDGE: {
+      int who = pop(), other = pop(), edge = pop(), off = pop();
+      BattleSlot* s = slotat(who);
+      BattleSlot* o = slotat(other);
+      if (!s || !o) break;
+      if (edge == 0) s->y = clamppos(int64_t(o->y) + off);
+      if (edge == 1) s->x = clamppos(int64_t(o->x) + o->w + off - s->w);
+      if (edge == 2) s->y = clamppos(int64_t(o->y) + o->h + off - s->h);
+      if (edge == 3) s->x = clamppos(int64_t(o->x) + off);
+      break;
+    }
+    case ANIM_CENTERON: {
+      int who = pop(), other = pop(), xo = pop(), yo = pop();
+      BattleSlot* s = slotat(who);
+      BattleSlot* o = slotat(other);
+      if (!s || !o) break;
+      s->x = clamppos(roundint(xo + (o->w - s->w) / 2.0 + o->x));
+      s->y = clamppos(roundint(yo + (o->h - s->h) / 2.0 + o->y));
+      break;
+    }
+    case ANIM_ALIGNBOTH: {
+      int who = pop(), other = pop(), r = pop(), bo = pop(), xo = pop(), yo = pop();
+      BattleSlot* s = slotat(who);
+      BattleSlot* o = slotat(other);
+      if (!s || !o) break;
+      s->x = clamppos(r != 0 ? int64_t(o->x) + o->w + xo - s->w : int64_t(o->x) + xo);
+      s->y = clamppos(bo != 0 ? int64_t(o->y) + o->h + yo - s->h : int64_t(o->y) + yo);
+      break;
+    }
+    default: break;
+  }
+}
+
+bool runstep(bool& ended) {
+  BattleState& b = fight();
+  const int code = pop();
+  switch (code) {
+    case ANIM_PLACE:
+    case ANIM_SHOW:
+    case ANIM_HIDE:
+    case ANIM_FRAME:
+    case ANIM_HEIGHT:
+    case ANIM_STANDWALK:
+    case ANIM_FACE: lookstep(code); return true;
+    case ANIM_MOVE:
+    case ANIM_MOVETO:
+    case ANIM_MOVEBY:
+    case ANIM_LIFT: motionstep(code); return true;
+    case ANIM_ALIGNEDGE:
+    case ANIM_CENTERON:
+    case ANIM_ALIGNBOTH: alignstep(code); return true;
+    case ANIM_SOUND: playsfx(pop(), 0); return true;
+    case ANIM_WAITMOTION: b.play.waitmotion = true; return false;
+    case ANIM_WAIT: {
+      int n = pop();
+      if (n <= 0) return true;
+      b.play.wait = n;
+      return false;
+    }
+    case ANIM_HIT:
+      if (hitstep(pop()) != HITSTEP_ENDANIMATION) return true;
+      finishstep();
+      ended = true;
+      return false;
+    case ANIM_FINISH:
     default:
-      // Not a step this queue holds: the rest cannot be read either.
+      // A finish, or not a step this queue holds: the rest cannot be read
+      // either.
       finishstep();
       ended = true;
       return false;
