@@ -11,7 +11,7 @@ WEB_OUT := $(abspath $(WEB_BUILD))
 # Debian's emscripten finds its JavaScript modules only through NODE_PATH.
 EMENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps webdeps build web run test debug asan tsan bench fuzz soak clean install uninstall
+.PHONY: all deps webdeps build web run test debug asan tsan bench bench-web fuzz soak clean install uninstall
 
 all: build
 
@@ -73,6 +73,10 @@ tsan: deps
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# The web player's speed in Chromium against the native build (bench/web.mjs).
+bench-web: build web
+	node bench/web.mjs $(WEB_OUT) $(abspath $(BUILD))/veltamor
 
 # libFuzzer builds with clang, ASan and UBSan: build-fuzz/fuzz/fuzz_<name>.
 fuzz: deps

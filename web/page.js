@@ -10,7 +10,6 @@
   const picker = document.getElementById('picker');
   const status = document.getElementById('status');
   const params = new URLSearchParams(location.search);
-  const opened = performance.now();
   const SAVES = '/saves';
   const GAMES = '/games';
 
@@ -133,7 +132,8 @@
 
   // ---- What the web backend asks for (src/platform/web.cpp).
   let image = null;
-  let firstframe = 0;
+  let firstframe = 0;  // milliseconds from opening the page to the first picture
+  let draws = 0;
   const ctx2d = canvas.getContext('2d');
   const page = {
     resize(w, h) {
@@ -145,7 +145,8 @@
       if (!image || image.width !== w || image.height !== h) this.resize(w, h);
       image.data.set(rgba);
       ctx2d.putImageData(image, 0, 0);
-      if (!firstframe) firstframe = performance.now() - opened;
+      draws++;
+      if (!firstframe) firstframe = performance.now();
     },
     caption(text) { document.title = text; },
     keydown(sc) {
@@ -272,6 +273,7 @@
   // written after every save (the save is reported done once it is) and when the
   // page goes away. One sync runs at a time.
   let player = null;  // the player's module, once it runs
+  let mainstart = 0, ended = null;  // the run's start, and its end once it ended
   let syncing = Promise.resolve(true);
   function syncsaves() {
     syncing = syncing.then(() => new Promise((done) => {
@@ -289,9 +291,14 @@
     canvas.focus();
     // Only the file's own name, kept to plain characters.
     const safe = (name.split('/').pop().replace(/[^A-Za-z0-9._-]/g, '_') || 'game.rpg');
+    // Options from the address: &arg=OPTION for each, &input=TEXT as the
+    // scripted input file.
+    const options = params.getAll('arg');
+    const input = params.get('input');
+    if (input !== null) options.push('--input', GAMES + '/input.txt');
     const settings = {
       canvas: canvas,
-      arguments: [GAMES + '/' + safe],
+      arguments: options.concat([GAMES + '/' + safe]),
       veltamorPage: page,
       veltamorAudio: audio,
       veltamorDownloadPng: downloadpng,
@@ -303,6 +310,7 @@
         player = m;
         FS.mkdir(GAMES);
         FS.writeFile(GAMES + '/' + safe, bytes);
+        if (input !== null) FS.writeFile(GAMES + '/input.txt', input);
         // The game's folder is read-only, so the player keeps its saves in
         // the user's data folder: $XDG_DATA_HOME/veltamor/saves/, here the
         // browser's storage.
@@ -316,7 +324,11 @@
           m.removeRunDependency('saves');
         });
       }],
-      onExit: (code) => showstatus('The game has ended' + (code ? ' (' + code + ')' : '') + '. Reload the page to play again.'),
+      onRuntimeInitialized: () => { mainstart = performance.now(); },
+      onExit: (code) => {
+        ended = { code: code, seconds: (performance.now() - mainstart) / 1000 };
+        showstatus('The game has ended' + (code ? ' (' + code + ')' : '') + '. Reload the page to play again.');
+      },
     };
     loadscript('veltamor.js').then(() => Veltamor(settings)).catch((e) => showstatus(String(e)));
   }
@@ -324,6 +336,8 @@
   window.veltamorTest = {
     audio: () => audio.state(),
     firstframe: () => firstframe,
+    draws: () => draws,
+    ended: () => ended,
     fs: () => (player ? player.FS : null),
   };
 
