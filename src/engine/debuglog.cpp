@@ -1,8 +1,11 @@
 #include "engine/debuglog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -43,12 +46,27 @@ void logdebug(const std::string& rawtext) {
   // The private working folder means nothing to the user: its files are
   // named after the game file.
   const std::string text = publicpaths(rawtext);
-  std::FILE* f = std::fopen(eng.log.path.c_str(), "ab");
-  if (!f) return;  // a log that cannot be opened is not reported anywhere
+  LogState& log = eng.log;
+  std::FILE* f = std::fopen(log.path.c_str(), "ab");
+  if (!f && errno == ENOENT && log.makefolder) {
+    size_t slash = log.path.rfind('/');
+    if (slash != std::string::npos && plat::makefolders(log.path.substr(0, slash + 1), true))
+      f = std::fopen(log.path.c_str(), "ab");
+  }
+  if (!f) {
+    // Said once a run; the game goes on without its log.
+    if (!log.warned) std::fprintf(stderr, "veltamor: cannot write the debug log %s: %s\n", log.path.c_str(), std::strerror(errno));
+    log.warned = true;
+    return;
+  }
   std::fwrite(text.data(), 1, text.size(), f);
   std::fputs("\r\n", f);
   std::fclose(f);
 }
 
-void setdebuglogpath(const std::string& path) { eng.log.path = path; }
+void setdebuglogpath(const std::string& path, bool makefolder) {
+  eng.log.path = path;
+  eng.log.makefolder = makefolder;
+  eng.log.warned = false;
+}
 const std::string& debuglogpath() { return eng.log.path; }

@@ -19,6 +19,8 @@
 
 struct LogState {
   std::string path = "g_debug.txt";
+  bool makefolder = false;  // the log's folder is made when it is first written
+  bool warned = false;      // a log that cannot be written was said on stderr
 };
 
 struct Engine {

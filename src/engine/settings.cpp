@@ -79,6 +79,7 @@ std::string settingstext(const Settings& s) {
   t += "soundfont=" + s.soundfont + "\n";
   t += "midiport=" + s.midiport + "\n";
   t += "lastfolder=" + s.lastfolder + "\n";
+  t += "savepath=" + s.savepath + "\n";
   t += std::string("fastforward=") + (s.fastforward == FASTFORWARD_TOGGLE ? "toggle" : "hold") + "\n";
   t += "fastforwardspeed=" + std::to_string(s.fastforwardspeed) + "\n";
   t += "focuspause=" + std::to_string(s.focuspause) + "\n";
@@ -160,6 +161,8 @@ bool parsesettings(const std::string& text, Settings& out, std::string& error) {
       s.midiport = value;
     else if (key == "lastfolder")
       s.lastfolder = value;
+    else if (key == "savepath")
+      s.savepath = value;
     // Other keys (a later version's) are left alone.
     if (!good) return bad("\"" + value + "\" is not a value of " + key);
   }
@@ -169,6 +172,7 @@ bool parsesettings(const std::string& text, Settings& out, std::string& error) {
 
 void loadsettings() {
   SettingsState& st = eng.settings;
+  st.read = true;
   st.file = Settings{};
   st.loaded = Settings{};
   st.damaged = false;
@@ -236,5 +240,7 @@ bool savesettings() {
 
 void savesettingsifchanged() {
   const SettingsState& st = eng.settings;
-  if (!(st.file == st.loaded)) savesettings();
+  // A run that did not read the file (headless without --config) leaves it
+  // as the player last wrote it.
+  if (st.read && !(st.file == st.loaded)) savesettings();
 }

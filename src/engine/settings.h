@@ -26,6 +26,7 @@ struct Settings {
   std::string soundfont;  // "" = the usual General MIDI fonts
   std::string midiport;   // "" = the built-in synthesizer
   std::string lastfolder;  // where the browser opens; "" = the current folder
+  std::string savepath;    // the folder saves go to; "" = beside the game (see world/savefile.h)
   int aspect = 0;          // 1: the picture at 4:3 ("scaling=aspect")
   int smooth = 0;          // 1: smooth filtering for stretch and aspect
   int fastforward = FASTFORWARD_HOLD;
@@ -44,6 +45,7 @@ struct SettingsState {
   std::string path;  // "" = the configuration folder's "veltamor.ini"
   bool damaged = false;  // the file could not be used; the next write replaces it
   bool inuse = false;    // the run read the file: the settings screen writes to it
+  bool read = false;     // loadsettings ran: only then may the file be written back
 };
 
 // The file's full path.
@@ -55,8 +57,8 @@ void loadsettings();
 // Writes eng.settings.file through a temporary file and a rename, making the
 // folder when needed. False (logged) when it cannot be written.
 bool savesettings();
-// Writes only when something changed since loadsettings (or the file was
-// damaged and something changed).
+// Writes only when the file was read this run (loadsettings) and something
+// changed since (or the file was damaged and something changed).
 void savesettingsifchanged();
 // The text of the file, and its reader: false with a message naming the
 // line when the text is not a settings file (out holds the defaults then).

@@ -100,6 +100,9 @@ bool init(Backend backend) {
   caughtsignal = 0;
   signalthrown = false;
   installsignals();
+  // A write past the file-size limit (ulimit -f) fails with EFBIG, and the
+  // save or file that met it says so, instead of ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
 #ifdef __EMSCRIPTEN__
   s.display = backend == BACKEND_SDL ? makewebbackend() : makeheadlessbackend();
 #else
@@ -747,6 +750,17 @@ bool isfile(const std::string& path) {
 }
 
 bool makedir(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+bool makefolders(const std::string& path, bool private_) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (size_t at = 1; at <= folder.size(); at++) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    if (!isdir(part) && ::mkdir(part.c_str(), private_ ? 0700 : 0755) != 0 && !isdir(part)) return false;
+  }
+  return isdir(folder);
+}
 bool removedir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 bool removefile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
@@ -803,6 +817,16 @@ std::string configfolder() {
   if (base.empty() || base[0] != '/') {
     std::string home = getenv("HOME");
     base = home.empty() ? std::string("/tmp") : home + "/.config";
+  }
+  if (base.back() != '/') base += '/';
+  return base + "veltamor/";
+}
+
+std::string statefolder() {
+  std::string base = getenv("XDG_STATE_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = getenv("HOME");
+    base = home.empty() ? std::string("/tmp") : home + "/.local/state";
   }
   if (base.back() != '/') base += '/';
   return base + "veltamor/";

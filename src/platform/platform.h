@@ -228,6 +228,9 @@ std::vector<DirEntry> listdir(const std::string& folder);
 bool isdir(const std::string& path);
 bool isfile(const std::string& path);
 bool makedir(const std::string& path);
+// Makes a folder and the folders above it that are missing (mode 0700 for
+// the ones it makes when private); true when it is a folder in the end.
+bool makefolders(const std::string& path, bool private_ = false);
 bool removedir(const std::string& path);  // empty folders only
 bool removefile(const std::string& path);
 // Creates a new folder readable only by us: base + "XXXXXX" made unique.
@@ -244,6 +247,9 @@ std::string getenv(const std::string& name);
 // The user's configuration folder for this program ($XDG_CONFIG_HOME/veltamor/
 // or ~/.config/veltamor/), ending in "/"; created on demand by the caller.
 std::string configfolder();
+// The user's state folder for this program ($XDG_STATE_HOME/veltamor/ or
+// ~/.local/state/veltamor/), ending in "/"; created on demand by the caller.
+std::string statefolder();
 // The user's pictures folder: $XDG_PICTURES_DIR, else the one named in
 // the configuration's "user-dirs.dirs", else ~/Pictures; ending in "/", ""
 // when there is no home folder. It may not exist yet.

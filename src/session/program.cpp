@@ -127,6 +127,14 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
                  "Settings file to use (default $XDG_CONFIG_HOME/veltamor/veltamor.ini; headless runs use "
                  "one only when named)")
       ->option_text("FILE");
+  app.add_option("--save-path", out.savepath,
+                 "Keep the game's saves in DIR, as GAME.sav (default beside the game, or under "
+                 "$XDG_DATA_HOME/veltamor/saves/ when the game's folder is read-only)")
+      ->option_text("DIR");
+  app.add_option("--log", out.logfile,
+                 "Append the debug log to FILE (default $XDG_STATE_HOME/veltamor/g_debug.txt; headless runs: "
+                 "g_debug.txt in the current folder)")
+      ->option_text("FILE");
   addaudiooptions(app);
   try {
     app.parse(argc, argv);
@@ -172,9 +180,42 @@ int parseprogramoptions(int argc, char** argv, ProgramOptions& out) {
     std::string why;
     if (!writable(out.recordfile, why)) return usageerror("--record " + out.recordfile + ": " + why);
   }
+  if (!out.savepath.empty()) {
+    if (!plat::isdir(out.savepath)) return usageerror("--save-path " + out.savepath + ": no such folder");
+    if (out.savepath[0] != '/') out.savepath = plat::currentfolder() + out.savepath;
+    if (out.savepath.back() != '/') out.savepath += '/';
+  }
+  if (!out.logfile.empty()) {
+    std::string why;
+    if (!writable(out.logfile, why)) return usageerror("--log " + out.logfile + ": " + why);
+  }
   std::string why;
   if (!checkaudiooptions(why)) return usageerror(why);
   return -1;
+}
+
+// Where the debug log goes: --log, else the user's state folder for a real
+// run (a desktop launch has no useful current folder), else the current
+// folder, as automation expects.
+static void chooselog(const ProgramOptions& opt) {
+  if (!opt.logfile.empty())
+    setdebuglogpath(opt.logfile);
+  else if (!opt.headless)
+    setdebuglogpath(plat::statefolder() + "g_debug.txt", true);
+}
+
+// The folder saves go to: --save-path, else the settings file's savepath
+// (a full path; another is ignored and logged).
+static void choosesavefolder(const ProgramOptions& opt) {
+  std::string folder = opt.savepath;
+  if (folder.empty() && opt.usesettings) {
+    folder = eng.settings.file.savepath;
+    if (!folder.empty() && folder[0] != '/') {
+      logdebug("savepath=" + folder + " in " + settingspath() + " is not a full path (ignored)");
+      folder.clear();
+    }
+  }
+  world.session.savefolder = folder;
 }
 
 // The settings file's display and sound choices; the command line, parsed
@@ -287,6 +328,7 @@ int veltamormain(int argc, char** argv) {
   // The game is checked before anything opens; the tables are reset once
   // the platform is up, and the choice is carried over the reset (the
   // command line is parsed again below, after the settings file).
+  chooselog(opt);
   parsecommandline(opt.rest);
   std::string refused = choosegame();
   if (!refused.empty()) return usageerror(refused);
@@ -297,6 +339,7 @@ int veltamormain(int argc, char** argv) {
   const std::string gamefile = world.session.gamefile;
   const bool gameisfolder = world.session.gameisfolder, gamegiven = world.session.gamegiven;
   resetprogram();
+  chooselog(opt);
   world.session.gamefile = gamefile;
   world.session.gameisfolder = gameisfolder;
   world.session.gamegiven = gamegiven;
@@ -333,6 +376,7 @@ int veltamormain(int argc, char** argv) {
     loadsettings();
     applysettings();
   }
+  choosesavefolder(opt);
   parsecommandline(opt.rest);  // the command line overrides the settings file
   if (!opt.scaling.empty())
     setscaling(opt.scaling == "aspect" ? SCALING_ASPECT : opt.scaling == "stretch" ? SCALING_STRETCH : SCALING_INTEGER,

@@ -18,6 +18,8 @@ struct ProgramOptions {
   std::string dumpfile;
   std::string configfile;    // --config: the settings file to use
   std::string recordfile;    // --record: the key events of the run go here
+  std::string savepath;      // --save-path: the folder saves go to ("" the usual place)
+  std::string logfile;       // --log: the debug log ("" the usual place)
   std::string scaling;       // --scaling: "integer", "stretch" or "" (the settings file's)
   bool usesettings = false;  // the settings file is read and written
   std::vector<std::string> rest;  // display options and the game, in order

@@ -38,15 +38,6 @@ std::string nameof(const std::string& path) {
 
 bool folderwritable(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
 
-bool makefolders(const std::string& folder) {
-  for (size_t at = 1; at < folder.size(); at++) {
-    if (folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    if (!plat::isdir(part) && !plat::makedir(part) && !plat::isdir(part)) return false;
-  }
-  return true;
-}
-
 std::string errortext(int err) { return std::strerror(err); }
 
 bool savefailed(const std::string& why) {
@@ -370,7 +361,7 @@ bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes) {
   std::string target, why;
   if (!followlinks(place.file, target, why)) return savefailed(why);
   std::string folder = folderof(target);
-  if (!makefolders(folder)) return savefailed("cannot make the folder " + folder + ": " + errortext(errno));
+  if (!plat::makefolders(folder)) return savefailed("cannot make the folder " + folder + ": " + errortext(errno));
 
   int lockfd = -1;
   struct stat st;

@@ -68,6 +68,10 @@ TEST_F(CommandLine, MistakesAreNamedInOneLineWithExitCode2) {
       {{"--dump-state", "/missing/d.json", "quest.rpg"}, "veltamor: --dump-state /missing/d.json: no such folder /missing/\n"},
       {{"--run-for", "-3", "quest.rpg"}, "veltamor: --run-for -3: not a time in milliseconds from 0 to 1099511627776\n"},
       {{"--soundfont", "fifo", "quest.rpg"}, "veltamor: --soundfont fifo: not a regular file\n"},
+      {{"--save-path", "/missing", "quest.rpg"}, "veltamor: --save-path /missing: no such folder\n"},
+      {{"--save-path", "notes.rpg", "quest.rpg"}, "veltamor: --save-path notes.rpg: no such folder\n"},
+      {{"--log", "/missing/g.txt", "quest.rpg"}, "veltamor: --log /missing/g.txt: no such folder /missing/\n"},
+      {{"--log", "nogame", "quest.rpg"}, "veltamor: --log nogame: nogame is a folder\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--headless", "--run-for", "100"};

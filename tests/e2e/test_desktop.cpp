@@ -29,7 +29,8 @@ struct DesktopRun : ::testing::Test {
     std::vector<std::string> args = {"--headless", "--seed", "1", "--input", dir.file("input.txt"),
                                      "--run-for", std::to_string(runfor), "--dump-state", dir.file("state.json")};
     args.insert(args.end(), extra.begin(), extra.end());
-    int pid = spawnbuilt("veltamor", args, {"TMPDIR=" + dir.file("tmp"), "HOME=" + dir.file("home")}, cwd,
+    int pid = spawnbuilt("veltamor", args,
+                         {"TMPDIR=" + dir.file("tmp"), "HOME=" + dir.file("home"), "XDG_CONFIG_HOME="}, cwd,
                          dir.file("output.txt"));
     int code = waitbuilt(pid);
     output = readtext(dir.file("output.txt"));
@@ -113,6 +114,45 @@ TEST_F(DesktopRun, HeadlessRunsLeaveTheUsersSettingsAlone) {
   copydemo(cwd + "demo.rpg");
   EXPECT_EQ(run("700 esc\n", 3000, {}), 0) << output;
   EXPECT_FALSE(plat::isdir(dir.file("home/.config/veltamor")));
+  // Nor do they replace the file that is there: the browser closing writes
+  // nothing the run did not read.
+  ASSERT_TRUE(plat::makefolders(dir.file("home/.config/veltamor")));
+  const std::string text = "zoom=3\nmusicvolume=4\nlastfolder=/somewhere/else/\n";
+  dir.write("home/.config/veltamor/veltamor.ini", text);
+  EXPECT_EQ(run("700 down\n1000 esc\n", 3000, {}), 0) << output;
+  EXPECT_EQ(state["game"], "");
+  EXPECT_EQ(readtext(dir.file("home/.config/veltamor/veltamor.ini")), text);
+}
+
+// A run in a window keeps its debug log in the user's state folder, not in
+// whatever folder it was started from; --log names another file. (Headless
+// runs log into the current folder: the tests above read it there.)
+TEST_F(DesktopRun, TheDebugLogGoesToTheStateFolderOrWhereLogSays) {
+  dir.write("config.ini", "zoom=9\n");  // damaged: logged
+  copydemo(cwd + "demo.rpg");
+  struct Case {
+    std::vector<std::string> args;
+    std::string log;
+  } cases[] = {
+      {{}, dir.file("state/veltamor/g_debug.txt")},
+      {{"--log", dir.file("mine.txt")}, dir.file("mine.txt")},
+      {{"--headless", "--log", dir.file("mine2.txt")}, dir.file("mine2.txt")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--run-for", "300", "--config", config, cwd + "demo.rpg"});
+    int pid = spawnbuilt("veltamor", args,
+                         {"TMPDIR=" + dir.file("tmp"), "HOME=" + dir.file("home"), "XDG_STATE_HOME=" + dir.file("state"),
+                          "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                         cwd, dir.file("output.txt"));
+    int code = waitbuilt(pid);
+    output = readtext(dir.file("output.txt"));
+    if (code == 1 && output.find("no display could be opened") != std::string::npos)
+      GTEST_SKIP() << "SDL cannot open even its dummy display";
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(readtext(c.log).find("damaged"), std::string::npos) << c.log;
+    EXPECT_FALSE(plat::isfile(cwd + "g_debug.txt"));
+  }
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 // The main menu and save games end to end: open the menu, save, quit to the
 // title and load; the replace question; the load screen with and without
-// saves; F2 and F3; the order screen; a save that cannot be written.
+// saves; F2 and F3; --save-path; the order screen; a save that cannot be
+// written, and one past the file-size limit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "gamerun.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -220,6 +228,65 @@ TEST_F(MenusTest, QuickSaveAndQuickLoad) {
   auto back = replay(in, READY + 3500);
   EXPECT_EQ(back["x"], 60);
   EXPECT_EQ(back["party"].size(), 2u);
+}
+
+TEST_F(MenusTest, SavePathKeepsTheSavesInThePlayersFolder) {
+  make("skiptitle, skipload");
+  ASSERT_TRUE(plat::makedir(dir.file("saves")));
+  std::string in = tap("space", READY) + hold("right", READY + 300, 200);
+  in += tap("f2", READY + 800);
+  in += hold("right", READY + 1000, 200);
+  in += tap("f3", READY + 1700);
+  auto back = replay(in, READY + 3500, {"--save-path", dir.file("saves")});
+  EXPECT_EQ(back["x"], 60);  // F3 found the quick save there
+  EXPECT_FALSE(dir.exists("game.sav"));
+  std::vector<uint8_t> bytes = dir.read("saves/game.sav");
+  ASSERT_EQ(bytes.size(), 33u * 60000);
+  EXPECT_EQ(bytes[32 * 60000 + 4], 60);  // word 2: the leader's x
+}
+
+// Under a file-size limit (ulimit -f) below the quick save's file, F2 fails
+// on screen, leaves no file, and the game goes on to a clean end.
+TEST_F(MenusTest, ASavePastTheFileSizeLimitFailsOnScreenAndTheGameGoesOn) {
+  make("skiptitle, skipload");
+  std::string in = tap("space", READY) + hold("right", READY + 300, 200);
+  in += tap("f2", READY + 800);  // slot 32 makes a file of 1,980,000 bytes
+  in += tap("space", READY + 1500) + hold("right", READY + 1800, 200);
+  auto limited = [&](int runfor) {
+    dir.write("input.txt", in);
+    std::vector<std::string> args = {builtpath("veltamor"), "--headless", "--seed", "1", "--input",
+                                     dir.file("input.txt"), "--run-for", std::to_string(runfor), "--dump-state",
+                                     dir.file("state.json"), dir.file("game.rpg")};
+    pid_t pid = fork();
+    if (pid == 0) {
+      struct rlimit limit = {1000000, 1000000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it: the default ends the process
+      int out = ::open(dir.file("output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      if (::chdir(dir.path().c_str()) != 0) _exit(126);
+      ::setenv("TMPDIR", dir.path().c_str(), 1);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      _exit(127);
+    }
+    EXPECT_EQ(waitbuilt(pid), 0) << readtext(dir.file("output.txt"));
+    return nlohmann::json::parse(readtext(dir.file("state.json")));
+  };
+  auto failed = limited(READY + 1300);
+  EXPECT_EQ(screen(failed), "savefailed");
+  auto after = limited(READY + 2600);
+  EXPECT_EQ(screen(after), "none");
+  EXPECT_EQ(after["x"], 80);  // the game went on
+  EXPECT_NE(log().find("save failed"), std::string::npos) << log();
+  EXPECT_NE(log().find(std::strerror(EFBIG)), std::string::npos) << log();
+  for (const plat::DirEntry& e : plat::listdir(dir.path())) {
+    EXPECT_NE(e.name.rfind("game.sav", 0), 0u) << e.name;
+    EXPECT_NE(e.name.rfind("veltamor-", 0), 0u) << e.name;  // the working folder went
+  }
 }
 
 TEST_F(MenusTest, OrderScreenSwapsTheHeroes) {

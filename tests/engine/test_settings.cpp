@@ -31,6 +31,7 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
   s.soundfont = "/usr/share/sounds/sf2/Some Font.sf2";
   s.midiport = "128:0";
   s.lastfolder = "/home/me/games/";
+  s.savepath = "/home/me/saves/";
   s.smooth = 1;
   s.fastforward = FASTFORWARD_TOGGLE;
   s.fastforwardspeed = 3;
@@ -47,6 +48,22 @@ TEST_F(SettingsTest, RoundTripKeepsEveryValue) {
   EXPECT_EQ(eng.settings.file, written);
   EXPECT_FALSE(eng.settings.damaged);
   EXPECT_EQ(logtext(), "");
+}
+
+TEST_F(SettingsTest, AFileThatWasNotReadIsNeverWrittenBack) {
+  ASSERT_TRUE(plat::makefolders(dir.file("config/veltamor")));
+  const std::string text = "zoom=3\nlastfolder=/somewhere/\n";
+  dir.write("config/veltamor/veltamor.ini", text);
+  // No loadsettings (a headless run without --config): the run's changes stay its own.
+  eng.settings.file.lastfolder = "/elsewhere/";
+  eng.settings.file.musicvolume = 2;
+  savesettingsifchanged();
+  EXPECT_EQ(readtext(path), text);
+  // Once read, a change is written.
+  loadsettings();
+  eng.settings.file.lastfolder = "/elsewhere/";
+  savesettingsifchanged();
+  EXPECT_NE(readtext(path).find("lastfolder=/elsewhere/\n"), std::string::npos) << readtext(path);
 }
 
 TEST_F(SettingsTest, MissingFileGivesDefaultsQuietly) {
