@@ -1,9 +1,11 @@
-// Fuzzes the palette readers: each input is written as "palettes.bin", as
+// Fuzzes the palette readers: each input is decoded as "palettes.bin" from
+// its bytes and, written as that file, read back the same; written as
 // the game's ".pal" lump (either layout, as the bytes say) and as a default
 // palette file, and read back with several palette numbers. The display is
 // never opened, so a missing or damaged lump only logs.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
 
   writewholefile(folder + "palettes.bin", bytes);
+  // The byte core and the file reader around it give the same palette.
   for (int n : {0, 1, 2, -1, 255, 32767, -32768}) {
-    Palette p;
-    loadmasterpalette(p, n);
+    Palette p, q;
+    decodemasterpalette(std::span<const uint8_t>(data, size), n, p);
+    loadmasterpalette(q, n);
+    for (size_t i = 0; i < p.size(); i++)
+      if (p[i].r != q[i].r || p[i].g != q[i].g || p[i].b != q[i].b) std::abort();
   }
   plat::removefile(folder + "palettes.bin");
   writewholefile(folder + "game.mas", bytes);  // the older master palette

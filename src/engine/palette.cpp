@@ -90,6 +90,22 @@ void fadeoutcolor(int red, int green, int blue) {
   fadetocolor(red, green, blue);
 }
 
+int64_t masterpalettestart(std::span<const uint8_t> bytes, int n) {
+  auto byteat = [&](size_t i) -> int { return i < bytes.size() ? bytes[i] : 0; };
+  const int64_t headerlen = byteat(0) | (byteat(1) << 8);
+  const int64_t recordlen = byteat(2) | (byteat(3) << 8);
+  return headerlen + int64_t(n) * recordlen;
+}
+
+bool decodemasterpalette(std::span<const uint8_t> bytes, int n, Palette& dest) {
+  const int64_t start = masterpalettestart(bytes, n);
+  if (n < 0) bytes = bytes.first(std::min<size_t>(bytes.size(), 4));  // no palette: the header alone
+  auto byteat = [&](int64_t i) -> uint8_t { return i >= 0 && i < int64_t(bytes.size()) ? bytes[size_t(i)] : 0; };
+  for (int i = 0; i < 256; i++)
+    dest[i] = RGB{byteat(start + 3 * i), byteat(start + 3 * i + 1), byteat(start + 3 * i + 2)};
+  return n >= 0 && start + 768 <= int64_t(bytes.size());
+}
+
 void loadmasterpalette(Palette& dest, int n) {
   const std::string binfile = eng.video.workingfolder + "palettes.bin";
   if (fileexists(binfile)) {
@@ -100,17 +116,11 @@ void loadmasterpalette(Palette& dest, int n) {
       logdebug(binfile + " unreadable (ignored)");
       bytes.clear();
     }
-    auto byteat = [&](int64_t i) -> int { return i >= 0 && i < int64_t(bytes.size()) ? bytes[size_t(i)] : 0; };
-    const int64_t headerlen = byteat(0) | (byteat(1) << 8);
-    const int64_t recordlen = byteat(2) | (byteat(3) << 8);
-    const int64_t start = headerlen + int64_t(n) * recordlen;
+    const int64_t start = masterpalettestart(bytes, n);
     if (n >= 0 && !readfilestart(binfile, uint64_t(start) + 768, bytes)) bytes.clear();
     // Bytes the file lacks read as 0: a palette past the end is black.
-    if (n < 0 || start + 768 > int64_t(bytes.size()))
+    if (!decodemasterpalette(bytes, n, dest))
       logdebug("master palette " + std::to_string(n) + " is not complete in " + binfile);
-    for (int i = 0; i < 256; i++)
-      dest[i] = RGB{static_cast<uint8_t>(byteat(start + 3 * i)), static_cast<uint8_t>(byteat(start + 3 * i + 1)),
-                    static_cast<uint8_t>(byteat(start + 3 * i + 2))};
     return;
   }
   const std::string& base = eng.palette.gamebase;

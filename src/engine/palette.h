@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/records.h"
@@ -45,6 +46,12 @@ bool fadepalettestep(Palette& current, const Palette& target);
 
 // Master palette n from "palettes.bin", or else from the ".mas" lump.
 void loadmasterpalette(Palette& dest, int n);
+// The core of the "palettes.bin" reader over the file's bytes (or a start of
+// them): where palette n starts (the header's length + n times the record
+// length), and palette n itself, bytes past the end reading as 0 (for a
+// negative n only the header is read); true when the bytes hold all of it.
+int64_t masterpalettestart(std::span<const uint8_t> bytes, int n);
+bool decodemasterpalette(std::span<const uint8_t> bytes, int n, Palette& dest);
 // Fills slot `slot` (integers 8*slot..8*slot+7) of table with 16-colour
 // palette n; n = -1 with a sprite type asks for that sprite's default.
 void loadpalette16(int32_t* table, size_t tablesize, int slot, int n, int spritetype, int spritenum);
