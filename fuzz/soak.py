@@ -36,6 +36,7 @@ import tempfile
 import time
 
 CLASSES = ["clean", "fatal", "sanitizer", "signal", "hang", "other"]
+FATALEXITCODE = 1
 KEYS = ["up", "down", "left", "right", "enter", "space", "esc", "alt", "ctrl",
         "tab", "f1", "f4", "f5", "f6", "f7", "f10", "f11", "y", "n", "1"]
 # The playing mode's keys: mostly use, cancel and walking, with the quick
@@ -220,6 +221,9 @@ def classify(code, output, log, timedout):
         return "sanitizer"
     if code < 0:
         return "signal"
+    # Leaving a fatal screen ends the run with exit code 1.
+    if code == FATALEXITCODE:
+        return "fatal"
     if code != 0:
         return "other"
     return "fatal" if "fatal error:" in log else "clean"
@@ -232,7 +236,7 @@ def main():
     p.add_argument("--minutes", type=float, default=5)
     p.add_argument("--out", default="soak-out")
     p.add_argument("--seed", type=int, default=int(time.time()))
-    p.add_argument("--run-for", type=int, help="virtual ms each run plays (20000; 60000 in the playing mode)")
+    p.add_argument("--run-for", type=int, help="virtual ms each run plays (20000; 60000 for a playing run)")
     p.add_argument("--timeout", type=float, default=120, help="real seconds before a run is a hang")
     p.add_argument("--mode", choices=["lumps", "play", "both"], default="lumps",
                    help="lumps: hostile lumps and random keys; play: scripted play of mutated games")
@@ -241,7 +245,9 @@ def main():
     a = p.parse_args()
     if a.mode != "lumps" and not (a.builder and a.source):
         p.error("--mode %s needs --builder and --source" % a.mode)
-    runfor = a.run_for or (60000 if a.mode == "play" else 20000)
+    # Playing runs go on long enough for a few battles and shops.
+    runfor = a.run_for or 20000
+    playrunfor = a.run_for or 60000
 
     rng = random.Random(a.seed)
     original = open(a.game, "rb").read()
@@ -280,11 +286,12 @@ def main():
                 mutant, note = mutate(original, rng)
             game = os.path.join(work, "game.rpg")
             open(game, "wb").write(mutant)
-            keys = playkeys(rng, runfor) if play else randomkeys(rng, runfor)
+            ms = playrunfor if play else runfor
+            keys = playkeys(rng, ms) if play else randomkeys(rng, ms)
             open(os.path.join(work, "keys.txt"), "w").write(keys)
             seed = rng.randrange(1 << 31)
             cmd = [os.path.abspath(a.player), "--headless", "--seed", str(seed), "--input", "keys.txt",
-                   "--run-for", str(runfor), "game.rpg"]
+                   "--run-for", str(ms), "game.rpg"]
             env["TMPDIR"] = work
             timedout = False
             proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
