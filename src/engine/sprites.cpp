@@ -191,6 +191,22 @@ bool makespriteimage(SpriteImage& image, const IntArray& array, int i, const Int
   return true;
 }
 
+namespace {
+
+// sizeof(T) pixels of out become (out & keep) | ink.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+template <typename T>
+inline void blendbytes(uint8_t* out, const uint8_t* keep, const uint8_t* ink) {
+  T o, a, b;
+  std::memcpy(&o, out, sizeof o);
+  std::memcpy(&a, keep, sizeof a);
+  std::memcpy(&b, ink, sizeof b);
+  o = (o & a) | b;
+  std::memcpy(out, &o, sizeof o);
+}
+
+}  // namespace
+
 void drawspriteimage(const SpriteImage& image, int x, int y, int page) {
   uint8_t* px = pagepixels(page);
   if (!px || image.w <= 0 || image.h <= 0) return;
@@ -202,22 +218,26 @@ void drawspriteimage(const SpriteImage& image, int x, int y, int page) {
   const int64_t klast = std::min<int64_t>(w - 1, vs.clipr - int64_t(x));
   if (top > bottom || kfirst > klast) return;
   const int64_t n = klast - kfirst + 1;
+  if (n == 20) {  // a walkabout's whole row: two steps
+    const size_t from = size_t(top - y) * size_t(w) + size_t(kfirst);
+    const uint8_t* ink = image.ink.data() + from;
+    const uint8_t* keep = image.keep.data() + from;
+    uint8_t* out = px + top * PAGEW + x + kfirst;
+    for (int64_t row = top; row <= bottom; row++, ink += w, keep += w, out += PAGEW) {
+      blendbytes<Bytes16>(out, keep, ink);
+      blendbytes<uint32_t>(out + 16, keep + 16, ink + 16);
+    }
+    return;
+  }
   for (int64_t row = top; row <= bottom; row++) {
     const size_t from = size_t(row - y) * size_t(w) + size_t(kfirst);
     const uint8_t* ink = image.ink.data() + from;
     const uint8_t* keep = image.keep.data() + from;
     uint8_t* out = px + row * PAGEW + x + kfirst;
+    // Sixteen pixels, then four, at a time.
     int64_t k = 0;
-    // Eight pixels at a time: a walkabout's row of 20 is two steps and four
-    // single pixels.
-    for (; k + 8 <= n; k += 8) {
-      uint64_t o, a, b;
-      std::memcpy(&o, out + k, 8);
-      std::memcpy(&a, keep + k, 8);
-      std::memcpy(&b, ink + k, 8);
-      o = (o & a) | b;
-      std::memcpy(out + k, &o, 8);
-    }
+    for (; k + 16 <= n; k += 16) blendbytes<Bytes16>(out + k, keep + k, ink + k);
+    for (; k + 4 <= n; k += 4) blendbytes<uint32_t>(out + k, keep + k, ink + k);
     for (; k < n; k++) out[k] = uint8_t((out[k] & keep[k]) | ink[k]);
   }
 }

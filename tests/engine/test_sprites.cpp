@@ -291,6 +291,11 @@ TEST_F(SpriteTest, CachedDrawingMatchesThePlainDrawingAsItsSourceChanges) {
   IntArray other = makesprite(5, 9, [](int c, int r) { return (c + 2 * r) % 16; });
   a.insert(a.end(), other.begin(), other.end());
   const int second = int(a.size() - other.size());
+  // A walkabout's 20 x 20, drawn whole rows at a time when no column is
+  // clipped.
+  IntArray walker = makesprite(20, 20, [](int c, int r) { return (c * 3 + r * 11) % 16; });
+  a.insert(a.end(), walker.begin(), walker.end());
+  const int third = int(a.size() - walker.size());
   SpriteImage image;
   struct Step {
     const char* what;
@@ -311,6 +316,10 @@ TEST_F(SpriteTest, CachedDrawingMatchesThePlainDrawingAsItsSourceChanges) {
       {"right edge", 0, 0, 311, 3, true, false, false, -1},
       {"other frame", second, 0, 311, 3, true, false, false, -1},
       {"back", 0, 0, 30, 30, true, true, false, -1},
+      {"walkabout", third, 0, 100, 50, true, false, false, -1},
+      {"walkabout rows clipped", third, 16, 100, 190, true, false, false, -1},
+      {"walkabout columns clipped", third, 16, 305, 20, true, false, false, -1},
+      {"walkabout in the clip", third, 0, 40, 55, true, false, true, -1},
   };
   for (const Step& s : steps) {
     if (s.clearword >= 0) a[size_t(s.clearword)] = 0;
