@@ -1,7 +1,8 @@
 // The web player in a real browser (Debian's Chromium driven by
 // playwright-core), the page served from 127.0.0.1: the demo's title is
 // drawn as the native player draws it, audio runs after the first key, keys
-// move the hero, and a save made with F2 is still there after a reload.
+// move the hero, F12 downloads a PNG, and a save made with F2 is still there
+// after a reload.
 //
 // usage: node pagetest.mjs PAGEDIR NATIVE WORKDIR
 //   The browser is $VELTAMOR_CHROMIUM, else chromium on PATH.
@@ -105,7 +106,7 @@ const browser = await chromium.launch({
   args: ['--autoplay-policy=user-gesture-required'],
 });
 try {
-  const context = await browser.newContext({ viewport: { width: 640, height: 400 } });
+  const context = await browser.newContext({ viewport: { width: 640, height: 400 }, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -156,6 +157,15 @@ try {
   await page.waitForTimeout(1200);
   await page.keyboard.up('ArrowLeft');
   await page.waitForTimeout(500);
+
+  // F12 offers the picture on screen as a PNG download.
+  const download = page.waitForEvent('download', { timeout: 20000 }).catch(() => null);
+  await page.keyboard.press('F12');
+  const shot = await download;
+  const png = shot ? fs.readFileSync(await shot.path()) : Buffer.alloc(0);
+  check(shot && /^demo-.*\.png$/.test(shot.suggestedFilename()) &&
+        png.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])),
+        'F12 downloads a PNG of the picture' + (shot ? ` (${shot.suggestedFilename()})` : ''));
 
   // F2 saves to the quick slot, in the user's data folder, which is the
   // browser's storage.
