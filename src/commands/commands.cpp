@@ -19,22 +19,6 @@
 
 namespace {
 
-// Carried out by the main loop's command step: they touch its pending
-// requests, the status line or the current map.
-constexpr int MAINLOOPCOMMANDS[] = {
-    CMD_TEXTBOXREQUEST,  CMD_DOORREQUEST,    CMD_BATTLEREQUEST,    CMD_EQUIPCLEAR,
-    CMD_EQUIPFORCE,      CMD_BACKDROPSHOW,   CMD_BACKDROPHIDE,     CMD_VEHICLELEAVE,
-    CMD_NPCUSEREQUEST,   CMD_SHOPRUN,        CMD_WEAPONDEFAULT,    CMD_WEAPONDEFAULTSET,
-    CMD_MAPREQUEST,      CMD_ENCOUNTERSON,   CMD_GAMEQUIT,         CMD_STATUSNUMBER,
-    CMD_NPCDEFFIELDSET,  CMD_STATUSCLEAR,    CMD_MAPNUMBER,        CMD_TEXTBOXADVANCE,
-    CMD_TILEGET,         CMD_TILEPUT,        CMD_PASSGET,          CMD_PASSPUT,
-    CMD_TILESETSWAP,     CMD_MINIMAPRUN,     CMD_ITEMSCREENRUN,    CMD_SAVESCREENRUN,
-    CMD_SLOTSAVE,        CMD_SLOTLASTUSED,   CMD_ENCOUNTERSON_169, CMD_SAVESCREENOPTIONAL,
-    CMD_SLOTLOADREQUEST, CMD_STATUSTEXT,     CMD_LOADSCREENRUN,    CMD_MAPSTATESTORE,
-    CMD_MAPSTATERESTORE, CMD_MAPSTATERELOAD, CMD_MAPSTATEDROP,     CMD_TILEANIMSET,
-    CMD_TILEANIMGET,     CMD_TILEANIMBASE,   CMD_HEROWALLBLOCKED,  CMD_NPCWALLBLOCKED,
-    CMD_MAINMENURUN};
-
 bool heromoving(int h) { return world.caravan.xleft[h] != 0 || world.caravan.yleft[h] != 0; }
 bool npcmoving(int i) { return world.map.npcs[i].xleft != 0 || world.map.npcs[i].yleft != 0; }
 bool camerabusy() { return genword(GEN_CAMERAMODE) == 2 || genword(GEN_CAMERAMODE) == 3; }
@@ -170,10 +154,6 @@ void cmdstatustext(int) {
 void cmdstringlog(int) { logdebug("TRACE: " + scripts.strings[clampint(arg(0), 0, SCRIPTSTRINGCOUNT - 1)].text); }
 
 }  // namespace
-
-bool ismainloopcommand(int id) {
-  return std::find(std::begin(MAINLOOPCOMMANDS), std::end(MAINLOOPCOMMANDS), id) != std::end(MAINLOOPCOMMANDS);
-}
 
 void registercommand(int id, CommandHandler handler) {
   if (id >= 0 && id < COMMANDCOUNT) scripts.commands[id] = handler;

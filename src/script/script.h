@@ -270,8 +270,6 @@ void enterwait(int32_t arg);
 // suspends it) yields the result when its wait ends, whatever the scripts
 // that ran in between left in scriptresult.
 void setwaitresult(int id, int32_t result);
-// True for the numbers that the main loop's command step carries out.
-bool ismainloopcommand(int id);
 void registercommand(int id, CommandHandler handler);
 // Installs the handlers of the commands this subsystem performs itself.
 void registerscriptcommands();
