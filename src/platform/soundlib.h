@@ -72,9 +72,4 @@ void audsetrepeat(int handle, int repeat);
 // module plays at the music stream's volume and is left alone.
 void audsetvolume(int handle, int percent);
 
-// A WAV file being written: stereo 16-bit at AUDIORATE.
-std::FILE* wavopen(const std::string& path);
-void wavappend(std::FILE* f, const int16_t* samples, int frames, uint32_t& bytes);
-void wavclose(std::FILE* f, uint32_t bytes);
-
 }  // namespace plat
