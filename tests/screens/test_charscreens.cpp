@@ -3,7 +3,7 @@
 // with level-MP through the target picker, and the cost texts.
 #include <gtest/gtest.h>
 
-#include "../items/itemstest.h"
+#include "itemstest.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/video.h"

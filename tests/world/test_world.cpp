@@ -1,5 +1,5 @@
-// The world's exact rules: lump names, the formation cursor, timers, play
-// time, tile animation, walls and edges, the camera.
+// The world's exact rules: lump names, timers, play time, walls and edges,
+// the camera.
 #include <gtest/gtest.h>
 
 #include "game/chance.h"
@@ -8,9 +8,7 @@
 #include "platform/platform.h"
 #include "testutil.h"
 #include "worldtest.h"
-#include "session/gamestate.h"
 #include "world/heroes.h"
-#include "session/mainloop.h"
 #include "world/timers.h"
 #include "world/maps.h"
 #include "world/world.h"
@@ -25,33 +23,6 @@ TEST_F(WorldTest, MapLumpNames) {
   EXPECT_EQ(maplump(99, 'e'), dir.path() + "game.e99");
   EXPECT_EQ(maplump(123, 't'), dir.path() + "123.t");
   EXPECT_EQ(maplump(100, 'l'), dir.path() + "100.l");
-}
-
-TEST_F(WorldTest, FormationCursorSkipsEmptyEntriesAndWraps) {
-  IntArray rec(25, 0);
-  rec[1 + 3] = 11;  // entry 3: formation 10
-  rec[1 + 7] = 21;  // entry 7: formation 20
-  world.loop.formationcursor = 0;
-  EXPECT_EQ(pickformation(rec, 1), 10);
-  EXPECT_EQ(world.loop.formationcursor, 3);
-  EXPECT_EQ(pickformation(rec, 1), 20);
-  EXPECT_EQ(pickformation(rec, 1), 10);  // wrapped past 19
-  EXPECT_EQ(pickformation(rec, 2), 10);  // 7, then 3
-}
-
-TEST_F(WorldTest, FormationCursorGivesUpOnAnEmptySet) {
-  IntArray rec(25, 0);
-  world.loop.formationcursor = 5;
-  EXPECT_EQ(pickformation(rec, 3), -1);
-}
-
-// The cursor belongs to the run, not to a play-through or a game: the next
-// game chosen in the browser rolls on from where the last one left it.
-TEST_F(WorldTest, FormationCursorOutlivesThePlayThroughAndTheGame) {
-  world.loop.formationcursor = 5;
-  resetplaythrough();
-  resetgame();
-  EXPECT_EQ(world.loop.formationcursor, 5);
 }
 
 TEST_F(WorldTest, VaryValueStaysInItsRange) {
@@ -130,26 +101,6 @@ TEST_F(WorldTest, PlayTimeCarries) {
   plat::advancems(1000);
   updateplaytime();
   EXPECT_EQ(game.gen[51], 32767);  // days stop counting
-}
-
-TEST_F(WorldTest, TileAnimationOperations) {
-  MapState& m = world.map;
-  // Pattern 0: right 2, wait 1, down 1, end.
-  m.tap[2] = 3;
-  m.tap[11] = 2;
-  m.tap[3] = 5;
-  m.tap[12] = 1;
-  m.tap[4] = 2;
-  m.tap[13] = 1;
-  m.tap[5] = 0;
-  stepmapanimation();
-  EXPECT_EQ(m.anim[0].offset, 2);
-  EXPECT_EQ(m.anim[0].wait, 1);
-  stepmapanimation();  // waiting
-  EXPECT_EQ(m.anim[0].offset, 2);
-  stepmapanimation();  // down 1, then the end resets the offset
-  EXPECT_EQ(m.anim[0].offset, 2);
-  EXPECT_EQ(m.anim[0].wait, 1);  // and restarts: right 2, wait
 }
 
 TEST_F(WorldTest, WallsBlockFromEitherSide) {

@@ -1,5 +1,5 @@
-// Shared fixture of the battle tests: a fresh engine and battle state whose
-// game lumps and working copies live in the scratch folder.
+// Shared fixture of the battle and record tests: a fresh engine and battle
+// state whose game lumps and working copies live in the scratch folder.
 #pragma once
 
 #include <cstdint>

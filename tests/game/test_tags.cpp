@@ -1,5 +1,5 @@
-// The tag set: the condition and setting rules, tag names, the hero and
-// item tags derived from the party and the inventory, and the tag display.
+// The tag set: the condition and setting rules, and the hero and item tags
+// derived from the party and the inventory.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include "game/inventory.h"
 #include "testutil.h"
 #include "game/tags.h"
-#include "world/tagdisplay.h"
 #include "world/textbox.h"
 #include "world/world.h"
 
@@ -108,30 +107,6 @@ TEST_F(TagsTest, ReservedTagsNeverChange) {
   EXPECT_EQ(game.tags[0], 0);
 }
 
-TEST_F(TagsTest, NamesFromTheLump) {
-  std::vector<int> words(21 * 4, 0);
-  // tag 1: "Door"; tag 2: 25 characters claimed (20 used), values clamped
-  const char* door = "Door";
-  words[21] = 4;
-  for (int i = 0; i < 4; i++) words[21 + 1 + i] = door[i];
-  words[42] = 25;
-  for (int i = 0; i < 20; i++) words[42 + 1 + i] = 'a' + i;
-  words[42 + 1] = 300;  // clamped to 255
-  words[42 + 2] = -4;   // clamped to 0
-  dir.write("game.tmn", wordbytes(words));
-  EXPECT_EQ(tagname(1), "Door");
-  std::string long_ = tagname(2);
-  ASSERT_EQ(long_.size(), 20u);
-  EXPECT_EQ(static_cast<uint8_t>(long_[0]), 255);
-  EXPECT_EQ(long_[1], '\0');
-  EXPECT_EQ(long_.substr(2), "cdefghijklmnopqrst");
-  EXPECT_EQ(tagname(3), "");    // zero length
-  EXPECT_EQ(tagname(400), "");  // beyond the lump
-  EXPECT_EQ(tagname(-1), "");
-}
-
-TEST_F(TagsTest, MissingNameLumpGivesEmptyNames) { EXPECT_EQ(tagname(5), ""); }
-
 TEST_F(TagsTest, HeroTagsFollowTheParty) {
   // hero 0: has 10, alive 11, leader 12, active 13; hero 2: 20..23;
   // hero 3 shares hero 0's has-tag (10) and has tags -1 and 1 (ignored).
@@ -218,76 +193,6 @@ TEST_F(TagsTest, MissingRecordLumpsGiveNoTags) {
   refreshitemtags();
   EXPECT_EQ(istag(5), 1);
   EXPECT_NE(logtext().find("unreadable (ignored)"), std::string::npos);
-}
-
-class TagDisplayTest : public TagsTest {
- protected:
-  void SetUp() override {
-    TagsTest::SetUp();
-    allocpages();
-  }
-  void press(int code) {
-    for (int& k : eng.input.snapshot) k = 0;
-    eng.input.snapshot[code] = 3;
-  }
-  void pressctrl(int code) {
-    press(code);
-    eng.input.snapshot[29] = 1;
-  }
-};
-
-TEST_F(TagDisplayTest, CursorMovesWithinItsRangeAndTheTopFollows) {
-  TextboxState& tb = world.textbox;
-  press(74);  // keypad minus at 0 stays at 0
-  tagdisplay(1);
-  EXPECT_EQ(tb.tagcursor, 0);
-  for (int i = 0; i < 7; i++) {
-    press(i % 2 ? 78 : 13);  // keypad plus and equals
-    tagdisplay(1);
-  }
-  EXPECT_EQ(tb.tagcursor, 7);
-  EXPECT_EQ(tb.tagtop, 3);
-  press(12);
-  tagdisplay(1);
-  EXPECT_EQ(tb.tagcursor, 6);
-  EXPECT_EQ(tb.tagtop, 3);
-  tb.tagcursor = 1999;
-  press(78);
-  tagdisplay(1);
-  EXPECT_EQ(tb.tagcursor, 1999);
-  EXPECT_EQ(tb.tagtop, 1995);
-}
-
-TEST_F(TagDisplayTest, CtrlTurnsTheCursorTagOnAndOff) {
-  TextboxState& tb = world.textbox;
-  tb.tagcursor = 44;
-  pressctrl(78);
-  tagdisplay(1);
-  EXPECT_EQ(istag(44), 1);
-  EXPECT_EQ(tb.tagcursor, 44);
-  pressctrl(74);
-  tagdisplay(1);
-  EXPECT_EQ(istag(44), 0);
-  EXPECT_EQ(tb.tagcursor, 44);
-}
-
-TEST_F(TagDisplayTest, DrawsTheCheckeredPanelOnly) {
-  eng.video.uicolors[14] = 77;
-  pageclear(1);
-  press(0);
-  tagdisplay(1);
-  const uint8_t* px = pagepixels(1);
-  int panel = 0, outside = 0;
-  for (int y = 0; y < PAGEH; y++)
-    for (int x = 0; x < PAGEW; x++) {
-      if (px[y * PAGEW + x] == 0) continue;
-      if (x < 208 && y < 50)
-        panel++;
-      else
-        outside++;
-    }
-  EXPECT_GT(panel, 0);
-  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
