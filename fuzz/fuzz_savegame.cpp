@@ -1,10 +1,13 @@
-// Fuzzes the save file reader: the input is the save file of a small game
-// (general data, two maps with their origins, two heroes). Slots 0, 1 and
-// the quick-save slot are loaded; each loaded game is saved and loaded
-// again, which must give back the very same slot, and its walkabouts, the
-// screen's lines of the slot and the state dump are made from it.
+// Fuzzes the save slot reader: the input is the save file of a small game
+// (general data, two maps with their origins, two heroes). The bytes of
+// slots 0, 1 and the quick-save slot go straight to the slot decoder and
+// are loaded; each loaded game is saved and loaded again, which must give
+// back the very same slot, and its walkabouts, the screen's lines of the
+// slot and the state dump are made from it. Written as the save file, the
+// input must read back as the same slots.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,13 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     makegame(folder);
     fuzz.made = true;
   }
+  const std::span<const uint8_t> file(data, size);
   writefile(world.session.savefile, std::vector<uint8_t>(data, data + size));
   for (int slot : {0, 1, QUICKSAVESLOT}) {
-    IntArray stored;
-    readsaveslotwords(slot, stored);
+    IntArray stored, fromfile;
+    decodesaveslotwords(saveslotbytes(file, slot), stored);
+    // The file reader around the decoder gives the same words.
+    bool infile = readsaveslotwords(slot, fromfile);
+    if (fromfile != stored || infile != !saveslotbytes(file, slot).empty()) std::abort();
     std::string lines[4];
     saveslotlines(stored, lines);
-    if (!readsaveslot(slot)) continue;
+    loadgeneraldata(world.session.gamebase);
+    if (!decodesaveslot(stored)) continue;
     IntArray once, twice;
     encodesaveslot(once);
     decodesaveslot(once);

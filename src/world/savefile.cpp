@@ -347,6 +347,15 @@ size_t readsavebytes(int64_t at, size_t count, std::vector<uint8_t>& out) {
   return got;
 }
 
+bool putsavebytes(std::vector<uint8_t>& contents, int64_t at, std::span<const uint8_t> bytes) {
+  if (at < 0 || bytes.size() > uint64_t(MAXSAVEFILEBYTES) || at > MAXSAVEFILEBYTES - int64_t(bytes.size()))
+    return false;
+  size_t end = static_cast<size_t>(at) + bytes.size();
+  if (contents.size() < end) contents.resize(end, 0);
+  std::copy(bytes.begin(), bytes.end(), contents.begin() + at);
+  return true;
+}
+
 void closesavefile() {
   SaveFileCache& c = world.save.cache;
   if (c.fd >= 0) ::close(c.fd);
@@ -392,9 +401,7 @@ bool writesavebytes(int64_t at, const std::vector<uint8_t>& bytes) {
     return savefailed(reason);
   };
   if (!good) return fail(why);
-  size_t end = static_cast<size_t>(at) + bytes.size();
-  if (contents.size() < end) contents.resize(end, 0);
-  std::copy(bytes.begin(), bytes.end(), contents.begin() + at);
+  if (!putsavebytes(contents, at, bytes)) return fail("no such place in the save file");
 
   // Under the lock only this program writes the fixed temporary name, so a
   // file of that name was left by a save that was killed.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ std::string savefilekey(const std::string& gamepath);
 // which is said once in the debug log and never opened for reading). The
 // number of bytes that came from a file.
 size_t readsavebytes(int64_t at, size_t count, std::vector<uint8_t>& out);
+
+// A save file's contents with bytes put at byte `at`, grown with zeros to
+// reach it when shorter. False, with contents untouched, when the bytes
+// would lie outside the MAXSAVEFILEBYTES a save file can hold.
+bool putsavebytes(std::vector<uint8_t>& contents, int64_t at, std::span<const uint8_t> bytes);
 
 // Puts the bytes at byte offset `at` of the save file and replaces the
 // file as a whole, under an advisory lock held from reading the file to the

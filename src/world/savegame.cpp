@@ -66,12 +66,25 @@ int32_t highhalf(int32_t v) { return storedword(v >> 16); }
 
 }  // namespace
 
+std::span<const uint8_t> saveslotbytes(std::span<const uint8_t> file, int slot) {
+  if (slot < 0) return {};
+  const size_t at = static_cast<size_t>(slot) * SAVESLOTBYTES;
+  if (at >= file.size()) return {};
+  return file.subspan(at, std::min<size_t>(SAVESLOTBYTES, file.size() - at));
+}
+
+void decodesaveslotwords(std::span<const uint8_t> bytes, IntArray& words) {
+  words.assign(SAVESLOTWORDS, 0);
+  const size_t n = std::min<size_t>(bytes.size() / 2, SAVESLOTWORDS);
+  for (size_t k = 0; k < n; k++) words[k] = storedwordat(&bytes[2 * k]);
+}
+
 bool readsaveslotwords(int slot, IntArray& words) {
   words.assign(SAVESLOTWORDS, 0);
   if (slot < 0) return false;
   std::vector<uint8_t> bytes;
   size_t got = readsavebytes(static_cast<int64_t>(slot) * SAVESLOTBYTES, SAVESLOTBYTES, bytes);
-  for (size_t k = 0; k < got / 2; k++) words[k] = static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+  decodesaveslotwords(std::span<const uint8_t>(bytes.data(), got), words);
   return got > 0;
 }
 
@@ -171,13 +184,13 @@ std::string savedtext(const IntArray& words, int at, int count) {
   return text;
 }
 
-void decodesaveslot(const IntArray& words) {
+bool decodesaveslot(const IntArray& words) {
   World& w = world;
   Caravan& c = w.caravan;
   Party& p = game.party;
   auto word = [&](int k) { return words[static_cast<size_t>(k)]; };
   int version = word(SAVE_VERSION);
-  if (version != 2 && version != 3) return;
+  if (version != 2 && version != 3) return false;
   // 3. Where the party stands.
   // A map past the game's last one would be entered as an empty map.
   w.loop.curmap = std::clamp(word(SAVE_MAP), 0, std::max(0, genword(GEN_MAXMAP)));
@@ -284,6 +297,7 @@ void decodesaveslot(const IntArray& words) {
         for (int k = 0; k < PARTYBITWORDS; k++) p.partybits[s][k] = h[HeroRecord::BITS + k];
     }
   }
+  return true;
 }
 
 bool writesaveslot(int slot) {
@@ -296,10 +310,7 @@ bool readsaveslot(int slot) {
   loadgeneraldata(world.session.gamebase, "General data is missing from ");
   IntArray words;
   readsaveslotwords(slot, words);
-  int version = words[SAVE_VERSION];
-  if (version != 2 && version != 3) return false;
-  decodesaveslot(words);
-  return true;
+  return decodesaveslot(words);
 }
 
 void saveslotlines(const IntArray& words, std::string lines[4]) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ constexpr int SAVENAMEWORDS = 17;
 constexpr int SAVEITEMNAMEWORDS = 12;
 constexpr int SAVEGENWRITTEN = 105;  // gen(0..104)
 
+// The bytes of slot `slot` among the bytes of a whole save file: as many
+// of its SAVESLOTBYTES as the file holds (none for a slot past its end or
+// below 0).
+std::span<const uint8_t> saveslotbytes(std::span<const uint8_t> file, int slot);
+// The 30000 words of a slot from its bytes: the stored words the bytes hold,
+// zeros after them (an odd last byte is no word; bytes past the slot are
+// not looked at).
+void decodesaveslotwords(std::span<const uint8_t> bytes, IntArray& words);
 // The 30000 words of a slot as stored (zeros past the end of the file or
 // for a missing file); false when nothing of the slot was in a file.
 bool readsaveslotwords(int slot, IntArray& words);
@@ -66,8 +75,9 @@ bool readsaveslotwords(int slot, IntArray& words);
 // The game as the 30000 words of a slot.
 void encodesaveslot(IntArray& words);
 // Loads a slot's words into the game (every rule of loading after the
-// general data is reloaded).
-void decodesaveslot(const IntArray& words);
+// general data is reloaded). False, with the game untouched, when the
+// slot's version is not 2 or 3.
+bool decodesaveslot(const IntArray& words);
 // Writes the slot; false (world.save.failure says why) when it could not.
 bool writesaveslot(int slot);
 // Loads the slot: gen reloaded from the lump, then the slot when its

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include "battle/battle.h"
 #include "game/game.h"
@@ -324,6 +326,87 @@ TEST_F(SaveGameTest, SlotsThatHoldNoSaveLoadNothing) {
     EXPECT_EQ(world.loop.money, 5);
     EXPECT_EQ(game.party.hero[0], 3);
   }
+}
+
+TEST(SaveSlotBytes, ASlotIsWhatTheFileHoldsOfItAndZerosAfter) {
+  // A file of two whole slots and one byte of a third: each byte its
+  // position's low 8 bits, so that word k of slot s is known.
+  std::vector<uint8_t> file(2 * SAVESLOTBYTES + 1);
+  for (size_t i = 0; i < file.size(); i++) file[i] = static_cast<uint8_t>(i * 7);
+  auto wordat = [&](size_t byte) { return static_cast<int16_t>(file[byte] | (file[byte + 1] << 8)); };
+  struct Case {
+    const char* what;
+    std::span<const uint8_t> file;
+    int slot;
+    size_t bytes;  // of the slot in the file
+  };
+  const std::span<const uint8_t> all(file);
+  const std::vector<Case> cases = {
+      {"the first slot", all, 0, SAVESLOTBYTES},
+      {"the second slot", all, 1, SAVESLOTBYTES},
+      {"one byte of the third", all, 2, 1},
+      {"past the end", all, 3, 0},
+      {"the quick-save slot", all, QUICKSAVESLOT, 0},
+      {"below 0", all, -1, 0},
+      {"an empty file", {}, 0, 0},
+      {"half of the first slot and one byte", all.first(SAVERECORDBYTES + 1), 0, SAVERECORDBYTES + 1},
+      {"three bytes", all.first(3), 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::span<const uint8_t> slot = saveslotbytes(c.file, c.slot);
+    ASSERT_EQ(slot.size(), c.bytes);
+    if (c.bytes > 0) {
+      EXPECT_EQ(slot.data(), c.file.data() + size_t(c.slot) * SAVESLOTBYTES);
+    }
+    IntArray words(5, 99);
+    decodesaveslotwords(slot, words);
+    ASSERT_EQ(words.size(), size_t(SAVESLOTWORDS));
+    // Whole stored words only: an odd last byte reads as no word.
+    for (size_t k = 0; k < words.size(); k++) {
+      int32_t want = 2 * k + 1 < c.bytes ? wordat(size_t(c.slot) * SAVESLOTBYTES + 2 * k) : 0;
+      if (words[k] != want) {
+        ADD_FAILURE() << "word " << k << " is " << words[k] << ", not " << want;
+        break;
+      }
+    }
+  }
+  // Bytes past a slot are not part of it.
+  IntArray words;
+  decodesaveslotwords(all, words);
+  EXPECT_EQ(words.size(), size_t(SAVESLOTWORDS));
+  EXPECT_EQ(words.back(), wordat(SAVESLOTBYTES - 2));
+}
+
+TEST(SaveFileBytes, PuttingBytesGrowsTheFileWithZerosAndKeepsTheRest) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> before;
+    int64_t at;
+    std::vector<uint8_t> bytes;
+    bool put;
+    std::vector<uint8_t> after;
+  };
+  const std::vector<Case> cases = {
+      {"into an empty file", {}, 0, {1, 2}, true, {1, 2}},
+      {"past the end", {9}, 3, {1}, true, {9, 0, 0, 1}},
+      {"in the middle", {9, 9, 9, 9}, 1, {1, 2}, true, {9, 1, 2, 9}},
+      {"over the end", {9, 9}, 1, {1, 2}, true, {9, 1, 2}},
+      {"nothing", {9}, 5, {}, true, {9, 0, 0, 0, 0}},
+      {"below 0", {9}, -1, {1}, false, {9}},
+      {"past the largest save file", {9}, MAXSAVEFILEBYTES, {1}, false, {9}},
+      {"across its end", {9}, MAXSAVEFILEBYTES - 1, {1, 2}, false, {9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> contents = c.before;
+    EXPECT_EQ(putsavebytes(contents, c.at, c.bytes), c.put);
+    EXPECT_EQ(contents, c.after);
+  }
+  std::vector<uint8_t> contents;
+  ASSERT_TRUE(putsavebytes(contents, MAXSAVEFILEBYTES - 1, std::vector<uint8_t>{7}));
+  EXPECT_EQ(contents.size(), size_t(MAXSAVEFILEBYTES));
+  EXPECT_EQ(contents.back(), 7);
 }
 
 TEST_F(SaveGameTest, OnlyVersionThreeSlotsAreOfferedInTheScreen) {
