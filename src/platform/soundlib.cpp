@@ -6,24 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstring>
 
 #include "platform/midiout.h"
 #include "platform/platform.h"
 
 namespace plat {
 
-SoundLibState soundlibstate;
-
 namespace {
-
-LibSound* sound(int handle) {
-  SoundLibState& s = soundlibstate;
-  if (handle < 1 || handle > static_cast<int>(s.sounds.size())) return nullptr;
-  LibSound& l = s.sounds[static_cast<size_t>(handle - 1)];
-  return l.valid ? &l : nullptr;
-}
 
 bool ismodule(const std::string& file) {
   std::string ext;
@@ -42,45 +31,14 @@ void postmix(void*, Uint8* stream, int len) {
   if (s.wav) wavappend(s.wav, reinterpret_cast<int16_t*>(stream), frames, s.wavbytes);
 }
 
-// Moves a playing sound of total bytes on by one mixer step: to its end
-// (where it stops, or starts again when repeating) or MIXFRAMES frames on;
-// with mix, its samples are added to s.sum.
-void advancesound(SoundLibState& s, LibSound& l, uint32_t total, bool mix) {
-  const auto* samples = reinterpret_cast<const int16_t*>(static_cast<Mix_Chunk*>(l.chunk)->abuf);
-  for (int i = 0; i < MIXFRAMES && l.playing; i++) {
-    if (l.position >= total) {
-      if (l.repeat && total > 0) {
-        l.position = 0;
-      } else {
-        l.playing = false;
-        l.position = 0;
-        break;
-      }
-    }
-    if (mix) {
-      s.sum[2 * i] += samples[l.position / 2] * l.volume / 100;
-      s.sum[2 * i + 1] += samples[l.position / 2 + 1] * l.volume / 100;
-    }
-    l.position += 4;
-  }
-}
-
 // Headless: one step of the mixer (MIXFRAMES frames of virtual time).
 void mixstep() {
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
   // Without an output file nothing takes the mix: the sounds only move on.
   const bool mix = s.wav != nullptr;
-  if (mix) std::fill(std::begin(s.sum), std::end(s.sum), 0);
-  for (LibSound& l : s.sounds) {
-    if (!l.valid || !l.playing || l.paused || !l.chunk) continue;
-    advancesound(s, l, static_cast<Mix_Chunk*>(l.chunk)->alen / 4 * 4, mix);
-  }
-  if (!mix) return;
-  for (int i = 0; i < 2 * MIXFRAMES; i++)
-    s.block[i] = static_cast<int16_t>(std::clamp(s.sum[i], static_cast<int32_t>(INT16_MIN), static_cast<int32_t>(INT16_MAX)));
-  midirender(s.block, MIXFRAMES);
-  wavappend(s.wav, s.block, MIXFRAMES, s.wavbytes);
+  mixsounds(s, mix);
+  if (mix) wavappend(s.wav, s.block, MIXFRAMES, s.wavbytes);
 }
 
 }  // namespace
@@ -144,12 +102,7 @@ void audclose() {
     s.parked = true;
     s.parkedheadless = isheadless();
   }
-  wavclose(s.wav, s.wavbytes);
-  s.wav = nullptr;
-  s.wavbytes = 0;
-  s.decoder = false;
-  s.open = false;
-  s.musicowner = 0;
+  closesoundtable(s);
 }
 
 void audrelease() {
@@ -176,22 +129,20 @@ int audloadsound(const std::string& file, int streamed) {
     SDL_RWclose(rw);
   }
   if (!l.music && !l.chunk) return -1;
+  if (auto* chunk = static_cast<Mix_Chunk*>(l.chunk)) {
+    l.samples = reinterpret_cast<const int16_t*>(chunk->abuf);
+    l.bytes = chunk->alen / 4 * 4;
+  }
   l.valid = true;
   std::lock_guard<std::mutex> guard(s.lock);
-  for (size_t i = 0; i < s.sounds.size(); i++)
-    if (!s.sounds[i].valid) {
-      s.sounds[i] = l;
-      return static_cast<int>(i) + 1;
-    }
-  s.sounds.push_back(l);
-  return static_cast<int>(s.sounds.size());
+  return addsoundslot(l);
 }
 
 void audunloadsound(int handle) {
   audstop(handle);
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
-  LibSound* l = sound(handle);
+  LibSound* l = soundslot(handle);
   if (!l) return;
   if (l->chunk) Mix_FreeChunk(static_cast<Mix_Chunk*>(l->chunk));
   if (l->music) Mix_FreeMusic(static_cast<Mix_Music*>(l->music));
@@ -202,16 +153,10 @@ void audunloadsound(int handle) {
 void audplay(int handle) {
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
-  LibSound* l = sound(handle);
+  LibSound* l = soundslot(handle);
   if (!l) return;
   if (isheadless()) {
-    if (l->playing && l->paused)
-      l->paused = false;
-    else if (!l->playing) {
-      l->playing = true;
-      l->paused = false;
-      l->position = 0;
-    }
+    slotplay(*l);
     return;
   }
   if (l->music) {
@@ -238,10 +183,10 @@ void audplay(int handle) {
 void audpause(int handle) {
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
-  LibSound* l = sound(handle);
+  LibSound* l = soundslot(handle);
   if (!l) return;
   if (isheadless()) {
-    if (l->playing) l->paused = true;
+    slotpause(*l);
   } else if (l->music) {
     if (s.musicowner == handle) Mix_PauseMusic();
   } else if (l->channel >= 0 && Mix_GetChunk(l->channel) == l->chunk) {
@@ -252,11 +197,10 @@ void audpause(int handle) {
 void audstop(int handle) {
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
-  LibSound* l = sound(handle);
+  LibSound* l = soundslot(handle);
   if (!l) return;
   if (isheadless()) {
-    l->playing = l->paused = false;
-    l->position = 0;
+    slotstop(*l);
   } else if (l->music) {
     if (s.musicowner == handle) {
       Mix_HaltMusic();
@@ -271,27 +215,16 @@ void audstop(int handle) {
 int audisplaying(int handle) {
   SoundLibState& s = soundlibstate;
   std::lock_guard<std::mutex> guard(s.lock);
-  LibSound* l = sound(handle);
+  LibSound* l = soundslot(handle);
   if (!l) return 0;
   if (isheadless()) return l->playing ? 1 : 0;
   if (l->music) return s.musicowner == handle && Mix_PlayingMusic() ? 1 : 0;
   return l->channel >= 0 && Mix_Playing(l->channel) && Mix_GetChunk(l->channel) == l->chunk ? 1 : 0;
 }
 
-int audisvalidsound(int handle) {
-  std::lock_guard<std::mutex> guard(soundlibstate.lock);
-  return sound(handle) ? 1 : 0;
-}
-
-void audsetrepeat(int handle, int repeat) {
-  std::lock_guard<std::mutex> guard(soundlibstate.lock);
-  LibSound* l = sound(handle);
-  if (l) l->repeat = repeat != 0;
-}
-
 void audsetvolume(int handle, int percent) {
   std::lock_guard<std::mutex> guard(soundlibstate.lock);
-  LibSound* l = sound(handle);
+  LibSound* l = soundslot(handle);
   if (!l || !l->chunk) return;
   l->volume = std::clamp(percent, 0, 100);
   if (!isheadless()) Mix_VolumeChunk(static_cast<Mix_Chunk*>(l->chunk), l->volume * MIX_MAX_VOLUME / 100);
