@@ -5,8 +5,8 @@
 // device that only counts and logs what is sent.
 #include <emscripten.h>
 
+#include "platform/midilog.h"
 #include "platform/midiout.h"
-#include "platform/platform.h"
 
 namespace plat {
 
@@ -41,11 +41,7 @@ int midiopen(const std::string& soundfont, const std::string& port, bool synth, 
   MidiOutState& s = midioutstate;
   std::lock_guard<std::mutex> guard(s.lock);
   note.clear();
-  s.sent = 0;
-  if (!logfile.empty()) {
-    s.log = std::fopen(logfile.c_str(), "w");
-    if (!s.log) note = "cannot write the MIDI log " + logfile;
-  }
+  openmidilog(s, logfile, note);
   std::string why;
   s.device = MIDIDEV_NULL;
   if (!port.empty()) {
@@ -67,13 +63,7 @@ void midishortmsg(uint32_t message, int length) {
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.device == MIDIDEV_NONE) return;
   int status = message & 0xFF, d1 = (message >> 8) & 0xFF, d2 = length >= 3 ? (message >> 16) & 0xFF : 0;
-  s.sent++;
-  if (s.log) {
-    if (length >= 3)
-      std::fprintf(s.log, "%lld %02X %02X %02X\n", static_cast<long long>(ticksms()), status, d1, d2);
-    else
-      std::fprintf(s.log, "%lld %02X %02X\n", static_cast<long long>(ticksms()), status, d1);
-  }
+  logmidimessage(s, status, d1, d2, length);
   if (s.device == MIDIDEV_FLUID) websynthsend(status, d1, d2);
 }
 
@@ -81,8 +71,7 @@ void midiclose() {
   MidiOutState& s = midioutstate;
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.device == MIDIDEV_FLUID) websynthclose();
-  if (s.log) std::fclose(s.log);
-  s.log = nullptr;
+  closemidilog(s);
   s.device = MIDIDEV_NONE;
 }
 
