@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "platform/platform.h"
@@ -183,6 +184,7 @@ void report(const char* what, double ours, double lua, double goal) {
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
   setdebuglogpath("/dev/null");
+  installcommands();
   if (!preparescripts()) {
     std::printf("the bench scripts do not compile or cannot be written\n");
     return 1;

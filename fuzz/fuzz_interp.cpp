@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "battle/battle.h"
+#include "commands/commands.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "game/game.h"
@@ -96,6 +97,7 @@ void runpicked(int id, int argc, const int32_t* args) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setdebuglogpath("/dev/null");
+  installcommands();
   clearscriptstate();
   scripts.folder = "/nonexistent-veltamor-fuzz/";
   scripts.steplimit = 200000;

@@ -1,7 +1,9 @@
-// The command dispatcher: a table of handlers by command number, filled in
-// by the code that owns each group of commands; the waiting commands and
-// their wait conditions; the requests to the main loop, the suspend switches
-// and the commands on variables, scripts and the status line.
+// The installation of the commands into the interpreter's table, by the
+// code that owns each group of commands; the waiting commands and their wait
+// conditions; the requests to the main loop, the suspend switches and the
+// commands on variables, scripts and the status line.
+#include "commands/commands.h"
+
 #include <algorithm>
 
 #include "commands/commandkit.h"
@@ -9,6 +11,7 @@
 #include "commands/partycommands.h"
 #include "commands/slotcommands.h"
 #include "commands/stringcommands.h"
+#include "commands/worldcommands.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -155,8 +158,10 @@ void cmdstringlog(int) { logdebug("TRACE: " + scripts.strings[clampint(arg(0), 0
 
 }  // namespace
 
-void registercommand(int id, CommandHandler handler) {
-  if (id >= 0 && id < COMMANDCOUNT) scripts.commands[id] = handler;
+void installcommands() {
+  scripts.commandhooks.registercommands = registerscriptcommands;
+  scripts.commandhooks.waitconditionmet = waitconditionmet;
+  registerscriptcommands();
 }
 
 void registerscriptcommands() {
@@ -191,12 +196,6 @@ void registerscriptcommands() {
   registermediacommands();
   registerstringcommands();
   registerslotcommands();
-}
-
-void runcommand(int id) {
-  if (id < 0 || id >= COMMANDCOUNT) return;
-  CommandHandler h = scripts.commands[id];
-  if (h != nullptr) h(id);
 }
 
 void enterwait(int32_t a) {

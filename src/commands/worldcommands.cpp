@@ -3,6 +3,8 @@
 // data, tiles and saved states, the backdrop, the suspend switches that
 // rebuild something, and the screens a script may open. Also the NPC
 // reference resolver the waits and requests use.
+#include "commands/worldcommands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "battle/battle.h"
 #include "commands/commandkit.h"
+#include "commands/commands.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"

@@ -1740,6 +1740,15 @@ void setscriptvar(int32_t ref, int32_t value) {
 
 void evalmath() { scripts.scriptresult = mathop(top().value, scripts.scriptargs[0], scripts.scriptargs[1]); }
 
+void registercommand(int id, CommandHandler handler) {
+  if (id >= 0 && id < COMMANDCOUNT) scripts.commands[id] = handler;
+}
+
+void runcommand(int id) {
+  if (id < 0 || id >= COMMANDCOUNT) return;
+  if (CommandHandler h = scripts.commands[id]) h(id);
+}
+
 void interpretloop() {
   if (scripts.currentscript < 0) return;
   ensurescriptcode(scripts.currentscript, true);
@@ -1800,7 +1809,7 @@ void scripttick() {
       return;
     }
     if (s.state == STATE_WAIT) {
-      if (!waitconditionmet(s)) return;
+      if (scripts.commandhooks.waitconditionmet && !scripts.commandhooks.waitconditionmet(s)) return;
       s.state = STATE_RETURN;
       continue;
     }

@@ -112,8 +112,20 @@ struct ScriptDebug {
 };
 
 // A command handler works on scripts.scriptargs (argc of the top slot) and
-// may set scripts.scriptresult or make the top slot wait (enterwait).
+// may set scripts.scriptresult or make the top slot wait.
 using CommandHandler = void (*)(int id);
+
+// What the interpreter asks of the script commands, which live a layer
+// above it: installed once by the program at start-up and kept by
+// clearscriptstate. Left empty, no command has a handler and every wait
+// ends at once.
+struct ScriptCommandHooks {
+  // Fills the command table (registercommand); clearscriptstate calls it
+  // again after emptying the table.
+  void (*registercommands)() = nullptr;
+  // The wait condition of the top slot's waiting command: true when it is met.
+  bool (*waitconditionmet)(ScriptSlot& slot) = nullptr;
+};
 
 // What the commands need from the NPC code that they cannot read from its
 // tables directly; filled in by that code. Left empty, no NPC reference
@@ -165,8 +177,10 @@ struct Scripts {
   // Counts every load into and eviction from the cache (never reset), so
   // that what was found about the cached scripts can be known to be current.
   uint32_t cachegeneration = 1;
-  // Commands: handlers by number, filled in by the code that owns each group.
+  // Commands: handlers by number, filled in by the code that owns each group
+  // through commandhooks.registercommands.
   CommandHandler commands[COMMANDCOUNT] = {};
+  ScriptCommandHooks commandhooks;
   ScriptWorldHooks hooks;
   ScriptString strings[SCRIPTSTRINGCOUNT];
   ScriptDebug debug;
@@ -199,7 +213,8 @@ void stopallscripts();
 // command table stay.
 void resetscripts();
 // Everything back to the start-up values, including globals, strings, the
-// name cache and the command table (tests and a new session).
+// name cache and the command table, which is filled in again through the
+// installed commandhooks (tests and a new session).
 void clearscriptstate();
 // Adds the scripts' part of the --dump-state record: the non-zero globals
 // and the running scripts (id, state, depth).
@@ -255,26 +270,9 @@ void evalmath();
 void analysescriptcode(ScriptCode& code);
 const char* scriptstatename(int state);
 
-// ---- Commands (commands.cpp) ----------------------------------------------
-void runcommand(int id);
-// Positions, steps and speeds that scripts give the world are kept within
-// +-WORLDLIMIT pixels, so that the world's own arithmetic on them (sums, the
-// camera, tile division) cannot overflow.
-constexpr int32_t WORLDLIMIT = 1 << 24;
-int32_t worldpixels(int32_t v);
-// A tile count in pixels (x 20), within the same limit.
-int32_t worldtiles(int32_t tiles);
-void enterwait(int32_t arg);
-// The main loop has served the request of command `id` with `result`: the
-// topmost slot waiting in that command (also when a script started since
-// suspends it) yields the result when its wait ends, whatever the scripts
-// that ran in between left in scriptresult.
-void setwaitresult(int id, int32_t result);
+// ---- Command table (interpreter.cpp) --------------------------------------
+// Sets the handler of command id; ids outside the table are ignored.
 void registercommand(int id, CommandHandler handler);
-// Installs the handlers of the commands this subsystem performs itself.
-void registerscriptcommands();
-// Installs the commands that act on the world (worldcommands.cpp) and the
-// NPC reference resolver.
-void registerworldcommands();
-// The wait condition of the top slot's waiting command: true when it is met.
-bool waitconditionmet(ScriptSlot& slot);
+// Runs the handler of command id; an id outside the table or without a
+// handler does nothing.
+void runcommand(int id);

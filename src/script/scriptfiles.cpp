@@ -271,10 +271,12 @@ void clearscriptstate() {
     if (scripts.cache[e].id != 0) freeentry(e);
   stackdestroy();
   uint32_t generation = scripts.cachegeneration;
+  const ScriptCommandHooks installed = scripts.commandhooks;  // the program's wiring outlives the reset
   scripts = Scripts{};
   scripts.cachegeneration = generation + 1;
+  scripts.commandhooks = installed;
   stackcreate();
-  registerscriptcommands();
+  if (scripts.commandhooks.registercommands) scripts.commandhooks.registercommands();
 }
 
 void dumpscriptstate(nlohmann::json& j) {

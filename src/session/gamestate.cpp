@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "screens/items.h"
 #include "screens/screens.h"
+#include "commands/commands.h"
 #include "commands/mediacommands.h"
 #include "script/script.h"
 #include "commands/stringcommands.h"
@@ -78,6 +79,7 @@ void resetprogram() {
   resetbattle();
   resetitems();
   resetscreens();
+  installcommands();  // the interpreter's command table and wait check, kept by the script resets
   clearscriptstate();
   resetbrowser();
 }

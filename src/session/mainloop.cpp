@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "script/debugger.h"
 #include "script/script.h"
+#include "commands/commands.h"
 #include "commands/stringcommands.h"
 #include "world/triggers.h"
 #include "world/heroes.h"

@@ -19,6 +19,7 @@
 #include "engine/video.h"
 #include "game/inventory.h"
 #include "screens/items.h"
+#include "commands/commands.h"
 #include "commands/partycommands.h"
 #include "commands/stringcommands.h"
 #include "scripttest.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle.h"
+#include "commands/commands.h"
 #include "scripttest.h"
 #include "game/game.h"
 #include "world/heroes.h"

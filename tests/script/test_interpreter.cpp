@@ -2,6 +2,7 @@
 // suspension of a script by a triggered one, and its failure messages.
 #include <gtest/gtest.h>
 
+#include "commands/commands.h"
 #include "scripttest.h"
 #include "game/game.h"
 
@@ -173,6 +174,44 @@ TEST_F(Interpreter, WaitResumesAtTheNthTick) {
   scripttick();  // resumes and finishes in the same tick
   EXPECT_EQ(scripts.globals[1], 2);
   EXPECT_EQ(scripts.currentscript, -1);
+}
+
+// The command table is the interpreter's; what fills it and the wait check
+// are hooks the program installs once, and the script reset keeps them.
+int hookchecks = 0;
+void hookwait(int) { scripts.slots[scripts.currentscript].state = STATE_WAIT; }
+void hookregistration() { registercommand(CMD_WAIT, hookwait); }
+bool hookcheck(ScriptSlot&) { return ++hookchecks >= 3; }
+
+TEST_F(Interpreter, InstalledCommandHooksOutliveTheReset) {
+  build("global 1 out\nscript w { out = 1\nwait(1)\nout = 2 }\n");
+  struct {
+    ScriptCommandHooks hooks;
+    int ticks, checks;
+  } cases[] = {{{hookregistration, hookcheck}, 4, 3}, {{hookregistration, nullptr}, 2, 0}};
+  for (const auto& c : cases) {
+    scripts.commandhooks = c.hooks;
+    clearscriptstate();
+    scripts.folder = dir.path();
+    EXPECT_EQ(scripts.commandhooks.registercommands, c.hooks.registercommands);
+    EXPECT_EQ(scripts.commandhooks.waitconditionmet, c.hooks.waitconditionmet);
+    for (int id = 0; id < COMMANDCOUNT; id++)
+      EXPECT_EQ(scripts.commands[id], id == CMD_WAIT ? hookwait : nullptr) << id;
+    hookchecks = 0;
+    ASSERT_EQ(start("w"), 1);
+    EXPECT_EQ(runticks(), c.ticks);  // no check installed: the wait ends at the next tick
+    EXPECT_EQ(hookchecks, c.checks);
+    EXPECT_EQ(scripts.globals[1], 2);
+  }
+  scripts.commandhooks = {};
+  clearscriptstate();
+  for (CommandHandler h : scripts.commands) EXPECT_EQ(h, nullptr);
+  runcommand(CMD_WAIT);  // nothing to run, and ids off the table are ignored
+  runcommand(-1);
+  runcommand(COMMANDCOUNT);
+  registercommand(COMMANDCOUNT, hookwait);
+  registercommand(-1, hookwait);
+  for (CommandHandler h : scripts.commands) EXPECT_EQ(h, nullptr);
 }
 
 TEST_F(Interpreter, TriggeredScriptSuspendsAndResumes) {
