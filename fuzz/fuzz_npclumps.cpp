@@ -1,19 +1,20 @@
-// Fuzzes the NPC lump readers: each input is written as the placements ("l")
-// and definitions ("n") memory images of map 0 and loaded by loadmapparts;
-// then, as 32-bit words repeated to the full size, as the two NPC state
-// files restored by restoremapstate. After each load the NPCs live a few frames (movement,
-// pushing, activation, visibility, drawing) on a small map.
+// Fuzzes the NPC lump readers: each input's bytes are decoded as the
+// placements ("l") and definitions ("n") memory images of a map; written as
+// those lumps of map 0, loadmapparts must give the same NPCs. Then, as
+// 32-bit words repeated to the full size, they are decoded as the two NPC
+// state files, which restoremapstate must read back the same. After each
+// load the NPCs live a few frames (movement, pushing, activation,
+// visibility, drawing) on a small map.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/archive.h"
-#include "engine/debuglog.h"
 #include "engine/video.h"
-#include "engine/workfolder.h"
-#include "platform/platform.h"
+#include "scratch.h"
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
@@ -21,13 +22,18 @@
 
 namespace {
 
-struct FuzzNpcs {
-  std::string folder;  // a private scratch folder, ending in "/"
+// The NPCs and definitions of the current map, to compare two loads.
+struct NpcTables {
+  std::vector<int> values;
 };
 
-FuzzNpcs fuzz;
-
-void cleanup() { removetree(fuzz.folder.substr(0, fuzz.folder.size() - 1)); }
+NpcTables tables() {
+  NpcTables t;
+  for (const NPCInst& n : world.map.npcs)
+    for (int v : {n.x, n.y, n.xleft, n.yleft, n.id, n.dir, n.frame, n.extra1, n.extra2}) t.values.push_back(v);
+  for (const auto& d : world.map.npcdefs) t.values.insert(t.values.end(), d, d + NPCDEFWORDS);
+  return t;
+}
 
 void smallmap() {
   const int w = 8, h = 6;
@@ -67,22 +73,23 @@ void live() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (fuzz.folder.empty()) {
-    std::string made = plat::makeprivatedir(tempfolder() + "veltamor-fuzz-");
-    if (made.empty()) std::abort();
-    fuzz.folder = made + "/";
-    setdebuglogpath("/dev/null");
-    std::atexit(cleanup);
-  }
+  const std::string& folder = scratchfolder();
   resetgamedata();
   resetworld();
-  world.session.workingfolder = fuzz.folder;
-  world.session.gamebase = fuzz.folder + "game";
+  world.session.workingfolder = folder;
+  world.session.gamebase = folder + "game";
   smallmap();
+  const std::span<const uint8_t> input(data, size);
+  decodenpcplacements(input);
+  decodenpcdefinitions(input);
+  refreshnpcvisibility();
+  NpcTables decoded = tables();
+  // The lump readers around the decoders give the same tables.
   std::vector<uint8_t> bytes(data, data + size);
-  writewholefile(fuzz.folder + "game.l00", bytes);
-  writewholefile(fuzz.folder + "game.n00", bytes);
+  writewholefile(folder + "game.l00", bytes);
+  writewholefile(folder + "game.n00", bytes);
   loadmapparts(0, MAPPART_NPCS | MAPPART_NPCDEFS);
+  if (tables().values != decoded.values) std::abort();
   live();
   // The state files hold 32-bit words, here the input's 16-bit words widened
   // with their sign (the range of what the world itself writes there); a
@@ -90,17 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // restore.
   std::vector<uint8_t> state;
   if (size >= 2) {
-    state.resize(NPCCOUNT * 9 * 4);
+    state.resize(NPCSTATEBYTES);
     for (size_t w = 0; w < state.size() / 4; w++) {
       size_t at = (2 * w) % (size - 1);
       int32_t v = static_cast<int16_t>(data[at] | (data[at + 1] << 8));
       for (int b = 0; b < 4; b++) state[4 * w + b] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b));
     }
   }
-  writewholefile(fuzz.folder + "map0_l.tmp", state);
-  size_t defbytes = std::min<size_t>(state.size(), NPCDEFCOUNT * NPCDEFWORDS * 4);
-  writewholefile(fuzz.folder + "map0_n.tmp", std::vector<uint8_t>(state.begin(), state.begin() + defbytes));
+  const std::span<const uint8_t> defstate =
+      std::span<const uint8_t>(state).first(std::min(state.size(), NPCDEFSTATEBYTES));
+  if (decodenpcstate(state) != (size >= 2) || decodenpcdefstate(defstate) != (size >= 2)) std::abort();
+  refreshnpcvisibility();
+  decoded = tables();
+  writewholefile(folder + "map0_l.tmp", state);
+  writewholefile(folder + "map0_n.tmp", std::vector<uint8_t>(defstate.begin(), defstate.end()));
   restoremapstate(0, MAPPART_NPCS | MAPPART_NPCDEFS, "map", 1);
+  if (tables().values != decoded.values) std::abort();
   live();
   return 0;
 }

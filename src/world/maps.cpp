@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "audio/music.h"
 #include "game/chance.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
+#include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/palette.h"
 #include "engine/tilemap.h"
@@ -46,53 +49,63 @@ bool write32file(const std::string& path, const std::vector<int32_t>& values) {
 // missing or short.
 bool read32file(const std::string& path, std::vector<int32_t>& values, size_t count) {
   std::vector<uint8_t> bytes;
-  if (!readfilestart(path, uint64_t(count) * 4, bytes) || bytes.size() < count * 4) return false;
-  values.assign(count, 0);
-  for (size_t i = 0; i < count; i++)
-    values[i] = static_cast<int32_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
-                                     (uint32_t(bytes[4 * i + 3]) << 24));
-  return true;
+  return readfilestart(path, uint64_t(count) * 4, bytes) && decodestatewords(bytes, count, values);
 }
 
+constexpr size_t LAYEREDHEADER = 11;  // the memory image's 7 bytes, the width and the height
+
 // The width and height words after a layered file's header; false when the
-// file is missing or too short to hold them.
+// file is missing, not a regular file or too short to hold them.
 bool layeredsize(const std::string& file, int& w, int& h) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  uint8_t b[11];
-  size_t got = std::fread(b, 1, 11, f);
-  std::fclose(f);
-  if (got < 11) return false;
-  w = static_cast<int16_t>(b[7] | (b[8] << 8));
-  h = static_cast<int16_t>(b[9] | (b[10] << 8));
-  return true;
+  std::vector<uint8_t> head;
+  return readfilestart(file, LAYEREDHEADER, head) && layeredmapsize(head, w, h);
+}
+
+constexpr size_t NPCPLACEMENTWORDS = 5 * NPCCOUNT;  // x, y, id, dir, frame blocks
+constexpr size_t DOORLINKWORDS = 5 * DOORLINKCOUNT;
+
+// The byte at i of a memory image; 0 past its bytes.
+uint32_t imagebyte(std::span<const uint8_t> image, size_t i) { return i < image.size() ? image[i] : 0; }
+
+// The count stored words of a memory image (zeros past its length or its
+// bytes), as the image reader reads them into an array of count words.
+IntArray memoryimagewords(std::span<const uint8_t> image, size_t count) {
+  IntArray words(count, 0);
+  size_t length = imagebyte(image, 5) | (imagebyte(image, 6) << 8);
+  size_t n = std::min(length / 2, count);
+  for (size_t i = 0; i < n; i++)
+    words[i] = static_cast<int16_t>(imagebyte(image, 7 + 2 * i) | (imagebyte(image, 8 + 2 * i) << 8));
+  return words;
+}
+
+// The bytes of the memory image in file that count words are read from:
+// none, with the lump's fault reported as message (the fatal screen), when
+// it is not a regular file or cannot be read; the bytes, with the fault
+// reported, when they do not start as an image does.
+std::vector<uint8_t> readmemoryimage(const std::string& file, size_t count, const std::string& message) {
+  std::vector<uint8_t> bytes;
+  bool read = plat::isfile(file) && readfilestart(file, 7 + 2 * uint64_t(count), bytes);
+  if (!read) bytes.clear();
+  if (!read || bytes.empty() || bytes[0] != 0xFD) {
+    if (eng.records.fatalhook)
+      eng.records.fatalhook(message);
+    else
+      logdebug(message);
+  }
+  return bytes;
 }
 
 void loadnpcplacements(int map) {
-  IntArray raw(1500, 0);
   std::string file = maplump(map, 'l');
   if (!canread(file)) return;
-  bsaveload(file, raw, "NPC placements missing from " + file);
-  for (int i = 0; i < NPCCOUNT; i++) {
-    NPCInst& n = world.map.npcs[i];
-    n = NPCInst{};
-    n.x = raw[i] * 20;
-    n.y = (raw[300 + i] - 1) * 20;
-    n.id = raw[600 + i];
-    n.dir = raw[900 + i];
-    n.frame = raw[1200 + i];
-  }
+  decodenpcplacements(readmemoryimage(file, NPCPLACEMENTWORDS, "NPC placements missing from " + file));
 }
 
 void loadnpcdefinitions(int map) {
-  IntArray raw(NPCDEFCOUNT * NPCDEFWORDS, 0);
   std::string file = maplump(map, 'n');
   if (!canread(file)) return;
-  bsaveload(file, raw, "NPC definitions missing from " + file);
-  for (int d = 0; d < NPCDEFCOUNT; d++)
-    for (int w = 0; w < NPCDEFWORDS; w++) world.map.npcdefs[d][w] = raw[d * NPCDEFWORDS + w];
-  for (int d = 0; d < NPCDEFCOUNT; d++)
-    if (world.map.npcdefs[d][3] == 3) world.map.npcdefs[d][3] = 10;
+  decodenpcdefinitions(
+      readmemoryimage(file, size_t(NPCDEFCOUNT) * NPCDEFWORDS, "NPC definitions missing from " + file));
 }
 
 void loadgmap(int map) {
@@ -157,38 +170,117 @@ void setmaptileat(IntArray& map, int x, int y, int layer, int value) {
   map[e] = storedword(v);
 }
 
-bool loadlayeredmap(const std::string& file, IntArray& dest, int layers) {
-  int w, h;
-  if (!layeredsize(file, w, h)) return false;
+bool layeredmapsize(std::span<const uint8_t> bytes, int& w, int& h) {
+  if (bytes.size() < LAYEREDHEADER) return false;
+  w = storedwordat(&bytes[7]);
+  h = storedwordat(&bytes[9]);
+  return true;
+}
+
+uint64_t layeredmapbytes(int w, int h, int layers) {
   if (w < 0 || h < 0) w = h = 0;
+  return LAYEREDHEADER + uint64_t(w) * uint64_t(h) * uint64_t(std::max(layers, 1));
+}
+
+bool decodelayeredmap(std::span<const uint8_t> bytes, IntArray& dest, int layers) {
+  int w, h;
+  if (!layeredmapsize(bytes, w, h)) return false;
+  if (w < 0 || h < 0) w = h = 0;
+  layers = std::max(layers, 1);
   size_t layer = static_cast<size_t>(w) * static_cast<size_t>(h);
-  // Only the bytes of the map's own layers are read: a longer file's tail
-  // is never used.
-  std::vector<uint8_t> bytes;
-  if (!readfilestart(file, 11 + uint64_t(layer) * uint64_t(std::max(layers, 1)), bytes) || bytes.size() < 11) return false;
-  size_t avail = bytes.size() - 11;
+  // Only the bytes of the map's own layers are used: a longer file's tail
+  // is never looked at.
+  size_t avail = std::min<uint64_t>(bytes.size() - LAYEREDHEADER, layeredmapbytes(w, h, layers) - LAYEREDHEADER);
   // A file that does not hold even one whole layer is damaged: its size
   // words cannot be trusted (a claimed 32767 x 32767 map would take
   // gigabytes), so it is refused and the map stays as it was.
-  if (avail < layer) {
-    logdebug(file + ": " + std::to_string(w) + "x" + std::to_string(h) + " map is cut short (ignored)");
-    return false;
-  }
+  if (avail < layer) return false;
   // A file without all layers gives one layer; the others stay zero.
   int readlayers = avail >= layer * static_cast<size_t>(layers) ? layers : 1;
   size_t take = std::min(avail, layer * static_cast<size_t>(readlayers));
   IntArray out(2 + (layer * static_cast<size_t>(layers) + 1) / 2, 0);
   out[0] = w;
   out[1] = h;
+  const uint8_t* tiles = bytes.data() + LAYEREDHEADER;
   for (size_t i = 0; i < take; i++) {
     size_t e = 2 + i / 2;
     if (i % 2 == 0)
-      out[e] = bytes[11 + i];
+      out[e] = tiles[i];
     else
-      out[e] = storedword(out[e] | (bytes[11 + i] << 8));
+      out[e] = storedword(out[e] | (tiles[i] << 8));
   }
   dest.swap(out);
   return true;
+}
+
+bool decodestatewords(std::span<const uint8_t> bytes, size_t count, std::vector<int32_t>& values) {
+  if (bytes.size() / 4 < count) return false;
+  values.assign(count, 0);
+  for (size_t i = 0; i < count; i++)
+    values[i] = static_cast<int32_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
+                                     (uint32_t(bytes[4 * i + 3]) << 24));
+  return true;
+}
+
+void decodenpcplacements(std::span<const uint8_t> image) {
+  IntArray raw = memoryimagewords(image, NPCPLACEMENTWORDS);
+  for (int i = 0; i < NPCCOUNT; i++) {
+    NPCInst& n = world.map.npcs[i];
+    n = NPCInst{};
+    n.x = raw[i] * 20;
+    n.y = (raw[300 + i] - 1) * 20;
+    n.id = raw[600 + i];
+    n.dir = raw[900 + i];
+    n.frame = raw[1200 + i];
+  }
+}
+
+void decodenpcdefinitions(std::span<const uint8_t> image) {
+  IntArray raw = memoryimagewords(image, size_t(NPCDEFCOUNT) * NPCDEFWORDS);
+  for (int d = 0; d < NPCDEFCOUNT; d++)
+    for (int w = 0; w < NPCDEFWORDS; w++) world.map.npcdefs[d][w] = raw[d * NPCDEFWORDS + w];
+  for (int d = 0; d < NPCDEFCOUNT; d++)
+    if (world.map.npcdefs[d][3] == 3) world.map.npcdefs[d][3] = 10;
+}
+
+bool decodenpcstate(std::span<const uint8_t> bytes) {
+  std::vector<int32_t> v;
+  if (!decodestatewords(bytes, NPCSTATEBYTES / 4, v)) return false;
+  for (int i = 0; i < NPCCOUNT; i++) {
+    const int32_t* p = &v[static_cast<size_t>(i) * 9];
+    world.map.npcs[i] = NPCInst{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
+  }
+  return true;
+}
+
+bool decodenpcdefstate(std::span<const uint8_t> bytes) {
+  std::vector<int32_t> v;
+  if (!decodestatewords(bytes, NPCDEFSTATEBYTES / 4, v)) return false;
+  for (int d = 0; d < NPCDEFCOUNT; d++)
+    for (int w = 0; w < NPCDEFWORDS; w++) world.map.npcdefs[d][w] = v[static_cast<size_t>(d) * NPCDEFWORDS + w];
+  return true;
+}
+
+int foemapwidth(std::span<const uint8_t> bytes) {
+  return bytes.size() < FOEMAPWIDTHEND ? 0 : std::max(0, int(storedwordat(&bytes[7])));
+}
+
+void decodedoorlinks(std::span<const uint8_t> image, DoorLink (&links)[DOORLINKCOUNT]) {
+  IntArray raw = memoryimagewords(image, DOORLINKWORDS);
+  for (int k = 0; k < DOORLINKCOUNT; k++)
+    links[k] = DoorLink{raw[k], raw[200 + k], raw[400 + k], raw[600 + k], raw[800 + k]};
+}
+
+bool loadlayeredmap(const std::string& file, IntArray& dest, int layers) {
+  int w, h;
+  if (!layeredsize(file, w, h)) return false;
+  // Only the bytes of the map's own layers are read.
+  std::vector<uint8_t> bytes;
+  if (!readfilestart(file, layeredmapbytes(w, h, layers), bytes)) return false;
+  if (decodelayeredmap(bytes, dest, layers)) return true;
+  if (bytes.size() >= LAYEREDHEADER)
+    logdebug(file + ": " + std::to_string(w) + "x" + std::to_string(h) + " map is cut short (ignored)");
+  return false;
 }
 
 void savelayeredmap(const std::string& file, const IntArray& map, int layers) {
@@ -270,26 +362,17 @@ void restoremapstate(int number, int flags, const std::string& prefix, int norel
     else if (!noreload)
       loadmapparts(map, MAPPART_GMAP);
   }
-  if (flags & MAPPART_NPCS) {
-    if (read32file(statefile(base, "_l.tmp"), v, NPCCOUNT * 9)) {
-      for (int i = 0; i < NPCCOUNT; i++) {
-        const int32_t* p = &v[static_cast<size_t>(i) * 9];
-        m.npcs[i] = NPCInst{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
-      }
+  // The NPC state files: only the bytes of their tables are read.
+  auto restorenpcs = [&](int flag, const char* suffix, size_t bytes, bool (*decode)(std::span<const uint8_t>)) {
+    if (!(flags & flag)) return;
+    std::vector<uint8_t> held;
+    if (readfilestart(statefile(base, suffix), bytes, held) && decode(held))
       refreshnpcvisibility();
-    } else if (!noreload) {
-      loadmapparts(map, MAPPART_NPCS);
-    }
-  }
-  if (flags & MAPPART_NPCDEFS) {
-    if (read32file(statefile(base, "_n.tmp"), v, NPCDEFCOUNT * NPCDEFWORDS)) {
-      for (int d = 0; d < NPCDEFCOUNT; d++)
-        for (int w = 0; w < NPCDEFWORDS; w++) m.npcdefs[d][w] = v[static_cast<size_t>(d) * NPCDEFWORDS + w];
-      refreshnpcvisibility();
-    } else if (!noreload) {
-      loadmapparts(map, MAPPART_NPCDEFS);
-    }
-  }
+    else if (!noreload)
+      loadmapparts(map, flag);
+  };
+  restorenpcs(MAPPART_NPCS, "_l.tmp", NPCSTATEBYTES, decodenpcstate);
+  restorenpcs(MAPPART_NPCDEFS, "_n.tmp", NPCDEFSTATEBYTES, decodenpcdefstate);
   // A tile state is used only when its size matches the map's own lump.
   auto restorelayered = [&](int flag, const char* suffix, char letter, IntArray& dest, int layers) {
     if (!(flags & flag)) return;
@@ -382,14 +465,15 @@ void usedoor(int d) {
     fatalscreen("Oh no! Map" + std::to_string(l.curmap) + " doorlinks missing");
     return;
   }
-  IntArray links(1000, 0);
-  bsaveload(file, links, "Oh no! Map" + std::to_string(l.curmap) + " doorlinks missing");
-  for (int k = 0; k < DOORLINKCOUNT; k++) {
-    if (links[k] != d) continue;
-    if (!tagcondition(links[600 + k], true) || !tagcondition(links[800 + k], true)) continue;
+  DoorLink links[DOORLINKCOUNT];
+  decodedoorlinks(readmemoryimage(file, DOORLINKWORDS, "Oh no! Map" + std::to_string(l.curmap) + " doorlinks missing"),
+                  links);
+  for (const DoorLink& link : links) {
+    if (link.door != d) continue;
+    if (!tagcondition(link.tag1, true) || !tagcondition(link.tag2, true)) continue;
     int oldmap = l.curmap;
-    int destdoor = links[200 + k];
-    l.curmap = links[400 + k];
+    int destdoor = link.destdoor;
+    l.curmap = link.destmap;
     loaddoors(l.curmap);
     if (destdoor >= 0 && destdoor < DOORCOUNT) {
       world.caravan.trailx[0] = m.doorx[destdoor] * 20;
@@ -481,9 +565,9 @@ void entermap() {
   if (f) {
     closefoemap();
     m.foemap = f;
-    uint8_t b[2] = {0, 0};
-    std::fseek(f, 7, SEEK_SET);
-    if (std::fread(b, 1, 2, f) == 2) m.foewidth = std::max(0, static_cast<int>(static_cast<int16_t>(b[0] | (b[1] << 8))));
+    uint8_t head[FOEMAPWIDTHEND] = {};
+    size_t got = std::fread(head, 1, sizeof head, f);
+    m.foewidth = foemapwidth(std::span<const uint8_t>(head, got));
   } else {
     fatalscreen("Oh no! Map" + std::to_string(l.curmap) + " foemap is missing");
   }

@@ -2,6 +2,9 @@
 // the camera.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "game/chance.h"
 #include "engine/engine.h"
 #include "game/game.h"
@@ -189,6 +192,153 @@ TEST_F(WorldTest, LayeredMapShorterThanOneLayerIsRefused) {
   EXPECT_EQ(mapwidth(m), 2);
   EXPECT_EQ(maptileat(m, 1, 0, 0), 2);
   EXPECT_NE(logtext().find("huge.t: 32767x32767 map is cut short (ignored)"), std::string::npos);
+}
+
+// A layered file's bytes: the image header, the size words, then tiles.
+std::vector<uint8_t> layeredbytes(int w, int h, std::vector<uint8_t> tiles) {
+  std::vector<uint8_t> b = {0xFD, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+  for (uint8_t t : tiles) b.push_back(t);
+  return b;
+}
+
+TEST(LayeredMapBytes, DecodedFromTheBytesOfItsOwnLayersOnly) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int layers;
+    bool decoded;
+    int w, h;
+    std::vector<int> tiles;  // layer by layer, row by row
+  };
+  const std::vector<Case> cases = {
+      {"no bytes", {}, 3, false, 0, 0, {}},
+      {"no height word", {0xFD, 0, 0, 0, 0, 0, 0, 2, 0, 2}, 3, false, 0, 0, {}},
+      {"an empty map", layeredbytes(0, 0, {}), 3, true, 0, 0, {}},
+      {"a negative size is 0 x 0", layeredbytes(-2, 2, {1, 2, 3, 4}), 1, true, 0, 0, {}},
+      {"one of one layer", layeredbytes(2, 1, {1, 2}), 1, true, 2, 1, {1, 2}},
+      {"all three layers", layeredbytes(1, 2, {1, 2, 3, 4, 5, 6}), 3, true, 1, 2, {1, 2, 3, 4, 5, 6}},
+      {"two of three layers give one", layeredbytes(1, 2, {1, 2, 3, 4}), 3, true, 1, 2, {1, 2, 0, 0, 0, 0}},
+      {"a tail past the layers", layeredbytes(1, 1, {7, 8, 9}), 1, true, 1, 1, {7}},
+      {"less than one layer", layeredbytes(2, 2, {1, 2, 3}), 1, false, 0, 0, {}},
+      {"a huge claim", layeredbytes(32767, 32767, {1, 2, 3, 4}), 3, false, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IntArray m = {1, 1, 0x55};  // what a refused map leaves
+    ASSERT_EQ(decodelayeredmap(c.bytes, m, c.layers), c.decoded);
+    if (!c.decoded) {
+      EXPECT_EQ(m, (IntArray{1, 1, 0x55}));
+      continue;
+    }
+    ASSERT_EQ(mapwidth(m), c.w);
+    ASSERT_EQ(mapheight(m), c.h);
+    EXPECT_EQ(m.size(), 2 + (size_t(c.w) * c.h * c.layers + 1) / 2);
+    std::vector<int> tiles;
+    for (int l = 0; l < c.layers; l++)
+      for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) tiles.push_back(maptileat(m, x, y, l));
+    EXPECT_EQ(tiles, c.tiles);
+    int w = -9, h = -9;
+    ASSERT_TRUE(layeredmapsize(c.bytes, w, h));
+    EXPECT_LE(layeredmapbytes(w, h, c.layers), 11 + c.tiles.size());
+  }
+  EXPECT_EQ(layeredmapbytes(-1, 5, 3), 11u);
+  EXPECT_EQ(layeredmapbytes(32767, 32767, 3), 11 + 3 * uint64_t(32767) * 32767);
+}
+
+TEST_F(WorldTest, MapLumpBytesFillTheNpcsTheDoorLinksAndTheFoeMapWidth) {
+  // A memory image holds as many words as its length says and its bytes
+  // have; the rest read as 0. Its first byte is the file reader's concern.
+  IntArray words(1500, 0);
+  words[0] = 3;        // x of NPC 0
+  words[300] = 2;      // y
+  words[600] = 5;      // id
+  words[1200 + 1] = 1;  // frame of NPC 1
+  words[1499] = 7;     // frame of NPC 299, past the length below
+  std::vector<uint8_t> image = encodememoryimage(words, 2 * 1499);
+  image[0] = 0;
+  decodenpcplacements(image);
+  EXPECT_EQ(world.map.npcs[0].x, 60);
+  EXPECT_EQ(world.map.npcs[0].y, 20);
+  EXPECT_EQ(world.map.npcs[0].id, 5);
+  EXPECT_EQ(world.map.npcs[1].frame, 1);
+  EXPECT_EQ(world.map.npcs[299].frame, 0);
+  EXPECT_EQ(world.map.npcs[299].y, -20);
+  decodenpcplacements(std::span<const uint8_t>(image).first(7 + 2 * 300));  // the y block is cut off
+  EXPECT_EQ(world.map.npcs[0].x, 60);
+  EXPECT_EQ(world.map.npcs[0].y, -20);
+  EXPECT_EQ(world.map.npcs[0].id, 0);
+
+  IntArray defs(NPCDEFCOUNT * NPCDEFWORDS, 0);
+  defs[3] = 3;  // movement 3 reads as 10
+  defs[NPCDEFWORDS + 3] = 4;
+  defs[NPCDEFCOUNT * NPCDEFWORDS - 1] = -6;
+  decodenpcdefinitions(encodememoryimage(defs, 2 * NPCDEFCOUNT * NPCDEFWORDS));
+  EXPECT_EQ(world.map.npcdefs[0][3], 10);
+  EXPECT_EQ(world.map.npcdefs[1][3], 4);
+  EXPECT_EQ(world.map.npcdefs[NPCDEFCOUNT - 1][NPCDEFWORDS - 1], -6);
+  decodenpcdefinitions({});
+  EXPECT_EQ(world.map.npcdefs[1][3], 0);
+
+  IntArray links(1000, 0);
+  links[199] = 4;        // door
+  links[399] = 1;        // to door 1
+  links[599] = 2;        // of map 2
+  links[799] = -10;      // when tag 10 is off
+  links[999] = 11;       // and tag 11 on
+  DoorLink got[DOORLINKCOUNT];
+  decodedoorlinks(encodememoryimage(links, 2000), got);
+  EXPECT_EQ(got[199].door, 4);
+  EXPECT_EQ(got[199].destdoor, 1);
+  EXPECT_EQ(got[199].destmap, 2);
+  EXPECT_EQ(got[199].tag1, -10);
+  EXPECT_EQ(got[199].tag2, 11);
+  decodedoorlinks(std::span<const uint8_t>(encodememoryimage(links, 2000)).first(7 + 2 * 800), got);
+  EXPECT_EQ(got[199].tag1, -10);
+  EXPECT_EQ(got[199].tag2, 0);
+
+  struct Width {
+    std::vector<uint8_t> bytes;
+    int width;
+  };
+  for (const Width& c : std::vector<Width>{{{}, 0},
+                                           {{0xFD, 0, 0, 0, 0, 0, 0, 9}, 0},
+                                           {{0xFD, 0, 0, 0, 0, 0, 0, 9, 1}, 265},
+                                           {{0xFD, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 5, 0}, 0}})
+    EXPECT_EQ(foemapwidth(c.bytes), c.width) << c.bytes.size() << " bytes";
+}
+
+TEST_F(WorldTest, MapStateBytesAreWholeTablesOrNothing) {
+  std::vector<uint8_t> bytes(NPCSTATEBYTES, 0);
+  auto put = [&](size_t value, int32_t v) {
+    for (int b = 0; b < 4; b++) bytes[4 * value + b] = uint8_t(uint32_t(v) >> (8 * b));
+  };
+  put(0, -100000);      // x of NPC 0
+  put(9 * 299 + 8, 42);  // extra2 of NPC 299
+  ASSERT_TRUE(decodenpcstate(bytes));
+  EXPECT_EQ(world.map.npcs[0].x, -100000);
+  EXPECT_EQ(world.map.npcs[299].extra2, 42);
+  world.map.npcs[0].x = 5;
+  EXPECT_FALSE(decodenpcstate(std::span<const uint8_t>(bytes).first(NPCSTATEBYTES - 1)));
+  EXPECT_EQ(world.map.npcs[0].x, 5);
+  bytes.push_back(1);  // a longer file's tail is not looked at
+  EXPECT_TRUE(decodenpcstate(bytes));
+  EXPECT_EQ(world.map.npcs[0].x, -100000);
+
+  std::vector<uint8_t> defs(NPCDEFSTATEBYTES, 0xFF);
+  world.map.npcdefs[2][2] = 8;
+  EXPECT_FALSE(decodenpcdefstate(std::span<const uint8_t>(defs).first(4)));
+  EXPECT_EQ(world.map.npcdefs[2][2], 8);
+  ASSERT_TRUE(decodenpcdefstate(defs));
+  EXPECT_EQ(world.map.npcdefs[2][2], -1);
+
+  std::vector<int32_t> values = {9};
+  EXPECT_FALSE(decodestatewords(std::vector<uint8_t>{1, 0, 0}, 1, values));
+  EXPECT_EQ(values, std::vector<int32_t>{9});
+  EXPECT_TRUE(decodestatewords(std::vector<uint8_t>{1, 0, 0, 0x80, 2}, 1, values));
+  EXPECT_EQ(values, std::vector<int32_t>{int32_t(0x80000001u)});
+  EXPECT_TRUE(decodestatewords({}, 0, values));
+  EXPECT_TRUE(values.empty());
 }
 
 }  // namespace
