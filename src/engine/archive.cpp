@@ -461,6 +461,24 @@ bool readfilestart(const std::string& path, uint64_t maxbytes, std::vector<uint8
   return ok;
 }
 
+bool readfilerange(const std::string& path, uint64_t offset, uint64_t maxbytes, std::vector<uint8_t>& out) {
+  out.clear();
+  uint64_t size = 0;
+  int fd = openregular(path, size);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (offset < size) {
+    ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 && readupto(fd, maxbytes, size - offset, out);
+  }
+  int err = errno;
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    errno = err;
+  }
+  return ok;
+}
+
 std::string readfailure(const std::string& path, uint64_t maxbytes) {
   int err = errno;
   if (err == EFBIG) {

@@ -43,6 +43,10 @@ bool readwholefile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 // Reads at most maxbytes from the start of a regular file (all of a shorter
 // one); false as readwholefile, never for the size.
 bool readfilestart(const std::string& path, uint64_t maxbytes, std::vector<uint8_t>& out);
+// Reads at most maxbytes from byte offset on (fewer where the file ends,
+// none when it ends before offset); false as readwholefile, never for the
+// size. Record readers take only the bytes of the record they want.
+bool readfilerange(const std::string& path, uint64_t offset, uint64_t maxbytes, std::vector<uint8_t>& out);
 // "PATH is too large (N bytes, at most M)" or "PATH unreadable (...)": why
 // a bounded read of path failed, from the errno it left.
 std::string readfailure(const std::string& path, uint64_t maxbytes);

@@ -25,6 +25,23 @@ int64_t filelength(std::FILE* f) {
 
 // ---- Records ---------------------------------------------------------------
 
+bool decoderecordwords(std::span<const uint8_t> bytes, int count, int32_t* array, size_t arraysize) {
+  if (count <= 0 || bytes.size() / 2 < static_cast<size_t>(count)) return false;
+  if (static_cast<size_t>(count) > arraysize)
+    logdebug("loadrecord: " + std::to_string(count) + " ints will not fit in " + std::to_string(arraysize) +
+             " element array");
+  size_t fit = std::min(static_cast<size_t>(count), arraysize);
+  for (size_t i = 0; i < fit; i++) array[i] = storedwordat(bytes.data() + 2 * i);
+  return true;
+}
+
+bool decoderecord(std::span<const uint8_t> file, int count, int record, int32_t* array, size_t arraysize) {
+  if (count <= 0 || record < 0) return false;
+  uint64_t at = uint64_t(record) * uint64_t(count) * 2;
+  if (at > file.size()) return false;
+  return decoderecordwords(file.subspan(static_cast<size_t>(at)), count, array, arraysize);
+}
+
 bool loadrecord(int32_t* array, size_t arraysize, std::FILE* file, int count, int record) {
   if (count <= 0 || !file) return false;
   if (record >= 0) std::fseek(file, static_cast<long>(int64_t(record) * count * 2), SEEK_SET);
@@ -33,12 +50,7 @@ bool loadrecord(int32_t* array, size_t arraysize, std::FILE* file, int count, in
   if (pos < 0 || len < pos + int64_t(count) * 2) return false;
   std::vector<uint8_t> raw(static_cast<size_t>(count) * 2);
   if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return false;
-  if (static_cast<size_t>(count) > arraysize)
-    logdebug("loadrecord: " + std::to_string(count) + " ints will not fit in " + std::to_string(arraysize) +
-             " element array");
-  size_t fit = std::min(static_cast<size_t>(count), arraysize);
-  for (size_t i = 0; i < fit; i++) array[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
-  return true;
+  return decoderecordwords(raw, count, array, arraysize);
 }
 
 bool loadrecord(IntArray& array, std::FILE* file, int count, int record) {
@@ -52,11 +64,12 @@ bool loadrecord(int32_t* array, size_t arraysize, const std::string& filename, i
     std::fill(array, array + n, 0);
     return false;
   }
-  std::FILE* f = std::fopen(filename.c_str(), "rb");
-  if (!f) return false;
-  bool ok = loadrecord(array, arraysize, f, count, record);
-  std::fclose(f);
-  return ok;
+  if (count <= 0) return false;
+  // Record -1 is the current position, the start of a file just opened.
+  const uint64_t at = record >= 0 ? uint64_t(record) * uint64_t(count) * 2 : 0;
+  std::vector<uint8_t> raw;
+  if (!readfilerange(filename, at, uint64_t(count) * 2, raw)) return false;
+  return decoderecordwords(raw, count, array, arraysize);
 }
 
 bool loadrecord(IntArray& array, const std::string& filename, int count, int record) {
@@ -109,32 +122,33 @@ void selectrecordbuffer(IntArray& array, int size, int page) {
   selectrecordbuffer(array.data(), array.size(), size, page);
 }
 
-void readbufferrecord(const std::string& filename, int record, int row) {
+void putbufferrecord(std::span<const uint8_t> bytes, int row) {
   RecordsState& r = eng.records;
-  if (!canread(filename)) return;
-  std::FILE* f = std::fopen(filename.c_str(), "rb");
-  if (!f) return;
-  std::vector<uint8_t> raw(static_cast<size_t>(r.size), 0);  // past the end reads as 0
-  std::fseek(f, static_cast<long>(int64_t(record) * r.size), SEEK_SET);
-  size_t got = r.size > 0 ? std::fread(raw.data(), 1, raw.size(), f) : 0;
-  (void)got;
-  std::fclose(f);
+  const size_t size = static_cast<size_t>(r.size);
+  auto byteat = [&](size_t i) -> uint8_t { return i < bytes.size() && i < size ? bytes[i] : 0; };
   if (r.page >= 0) {
     uint8_t* px = pagepixels(r.page);
     if (!px) return;
     int64_t start = int64_t(row) * PAGEW;
-    for (int64_t i = 0; i < r.size; i++) {
-      int64_t o = start + i;
-      if (o >= 0 && o < PAGESIZE) px[o] = raw[static_cast<size_t>(i)];
+    for (size_t i = 0; i < size; i++) {
+      int64_t o = start + int64_t(i);
+      if (o >= 0 && o < PAGESIZE) px[o] = byteat(i);
     }
   } else if (r.array) {
-    size_t words = std::min(static_cast<size_t>(r.size + 1) / 2, r.arraysize);
-    for (size_t j = 0; j < words; j++) {
-      uint8_t lo = raw[2 * j];
-      uint8_t hi = 2 * j + 1 < raw.size() ? raw[2 * j + 1] : 0;
-      r.array[j] = static_cast<int16_t>(lo | (hi << 8));
-    }
+    size_t words = std::min((size + 1) / 2, r.arraysize);
+    for (size_t j = 0; j < words; j++) r.array[j] = static_cast<int16_t>(byteat(2 * j) | (byteat(2 * j + 1) << 8));
   }
+}
+
+void readbufferrecord(const std::string& filename, int record, int row) {
+  RecordsState& r = eng.records;
+  if (!canread(filename)) return;
+  // A negative record number cannot be sought to: the read starts at the
+  // start of the file. Bytes past the end read as 0.
+  const uint64_t at = record > 0 ? uint64_t(record) * uint64_t(r.size) : 0;
+  std::vector<uint8_t> raw;
+  if (!readfilerange(filename, at, uint64_t(r.size), raw)) return;
+  putbufferrecord(raw, row);
 }
 
 void writebufferrecord(const std::string& filename, int record, int row) {
@@ -266,7 +280,7 @@ int32_t readword(std::FILE* file, int64_t position) {
   if (position > 0) std::fseek(file, static_cast<long>(position - 1), SEEK_SET);
   uint8_t b[2] = {0, 0};
   if (std::fread(b, 1, 2, file) != 2) return 0;
-  return static_cast<int16_t>(b[0] | (b[1] << 8));
+  return storedwordat(b);
 }
 
 void writeword(std::FILE* file, int64_t position, int32_t value) {
@@ -297,11 +311,17 @@ void bsaveload(const std::string& filename, IntArray& array, const std::string& 
     recordfatal(message);
     return;
   }
-  if (bytes.empty() || bytes[0] != 0xFD) {
+  // An image without its mark is reported, and what it holds still read.
+  if (!ismemoryimage(bytes)) {
     recordfatal(message);
     if (bytes.empty()) return;
   }
-  // Header bytes and stored words beyond the end of the file read as 0.
+  decodememoryimage(bytes, array);
+}
+
+bool ismemoryimage(std::span<const uint8_t> bytes) { return !bytes.empty() && bytes[0] == 0xFD; }
+
+void decodememoryimage(std::span<const uint8_t> bytes, IntArray& array) {
   auto byteat = [&](size_t i) -> uint32_t { return i < bytes.size() ? bytes[i] : 0; };
   size_t length = byteat(5) | (byteat(6) << 8);
   size_t n = std::min(length / 2, array.size());
@@ -347,39 +367,32 @@ void bsavewrite(const std::string& filename, const IntArray& array, int bytes) {
 
 void setglobaltextfile(const std::string& path) { eng.records.globaltextfile = path; }
 
-std::string globaltext(int slot, const std::string& deflt, int maxlen) {
-  if (slot < 0) return deflt;
-  std::FILE* f = std::fopen(eng.records.globaltextfile.c_str(), "rb");
-  if (!f) return deflt;
-  int64_t size = filelength(f);
-  int64_t at = int64_t(slot) * 11;
-  int length = 0;
-  if (at < size) {
-    std::fseek(f, static_cast<long>(at), SEEK_SET);
-    int c = std::fgetc(f);
-    length = c == EOF ? 0 : c;
-  }
+std::string decodeglobaltext(std::span<const uint8_t> entry, const std::string& deflt, int maxlen) {
   // A slot past the end of the file, or an entry whose characters the file
   // does not hold in full, is not defined by the game: the default stands.
-  if (at >= size || size < at + 1 + length) {
-    std::fclose(f);
-    return deflt;
-  }
-  int n = std::min(length, std::max(maxlen, 0));
-  std::string s(static_cast<size_t>(n), '\0');
-  std::fseek(f, static_cast<long>(at + 1), SEEK_SET);
-  size_t got = n > 0 ? std::fread(s.data(), 1, s.size(), f) : 0;
-  s.resize(got);
-  std::fclose(f);
-  return s;
+  if (entry.empty() || entry.size() < size_t(1) + entry[0]) return deflt;
+  size_t n = std::min<size_t>(entry[0], static_cast<size_t>(std::max(maxlen, 0)));
+  return std::string(entry.begin() + 1, entry.begin() + 1 + static_cast<long>(n));
+}
+
+std::string globaltext(int slot, const std::string& deflt, int maxlen) {
+  if (slot < 0) return deflt;
+  // The length byte and the most characters it can name.
+  std::vector<uint8_t> entry;
+  if (!readfilerange(eng.records.globaltextfile, uint64_t(slot) * GLOBALTEXTSLOT, 256, entry)) return deflt;
+  return decodeglobaltext(entry, deflt, maxlen);
 }
 
 void loadglobaltexts(std::vector<std::string>& table) {
   std::vector<uint8_t> bytes;
-  if (!readfilestart(eng.records.globaltextfile, 33 * 11, bytes)) return;
+  if (!readfilestart(eng.records.globaltextfile, 33 * GLOBALTEXTSLOT, bytes)) return;
+  decodeglobaltexts(bytes, table);
+}
+
+void decodeglobaltexts(std::span<const uint8_t> bytes, std::vector<std::string>& table) {
   if (table.size() < 33) table.resize(33);
   for (int i = 0; i <= 32; i++) {
-    size_t at = static_cast<size_t>(i) * 11;
+    size_t at = static_cast<size_t>(i) * GLOBALTEXTSLOT;
     if (at >= bytes.size()) {
       table[i].clear();
       continue;
@@ -400,13 +413,17 @@ constexpr int ASSUMEDSIZE[] = {0, 64, 0, 0, 40};
 constexpr int OWNSIZE[] = {120, 84, 32, 34, 44};
 }  // namespace
 
+int decodestoredrecordsize(std::span<const uint8_t> binsize, int kind) {
+  if (kind < 0 || kind > 4) return 0;
+  const size_t at = 2 * static_cast<size_t>(kind);
+  return binsize.size() >= at + 2 ? storedwordat(binsize.data() + at) : ASSUMEDSIZE[kind];
+}
+
 int storedrecordsize(int kind) {
   if (kind < 0 || kind > 4) return 0;
-  int stored = ASSUMEDSIZE[kind];
-  std::vector<uint8_t> bytes;
-  if (readfilestart(eng.records.binsizefile, uint64_t(2 * kind + 2), bytes) && bytes.size() >= static_cast<size_t>(2 * kind + 2))
-    stored = static_cast<int16_t>(bytes[2 * kind] | (bytes[2 * kind + 1] << 8));
-  return stored;
+  std::vector<uint8_t> bytes;  // a missing file leaves it empty
+  readfilestart(eng.records.binsizefile, uint64_t(2 * kind + 2), bytes);
+  return decodestoredrecordsize(bytes, kind);
 }
 
 int recordsizeof(int kind) {

@@ -316,6 +316,22 @@ TEST_F(ArchiveTest, WholeFileReadsAreBounded) {
   EXPECT_TRUE(readfilestart(dir.file("small"), 100, out));
   EXPECT_EQ(out.size(), 6u);
   EXPECT_FALSE(readfilestart(dir.file("fifo"), 16, out));
+  // Ranges: from the offset on, cut where the file ends.
+  struct Range {
+    uint64_t offset, count;
+    std::string want;
+  } ranges[] = {{0, 3, "abc"}, {2, 3, "cde"}, {4, 10, "ef"}, {6, 4, ""}, {100, 4, ""}, {1, 0, ""}};
+  for (const Range& r : ranges) {
+    out = {9};
+    EXPECT_TRUE(readfilerange(dir.file("small"), r.offset, r.count, out)) << r.offset;
+    EXPECT_EQ(out, bytesof(r.want)) << r.offset;
+  }
+  EXPECT_TRUE(readfilerange(big, (uint64_t(2) << 30) - 2, 16, out));
+  EXPECT_EQ(out, Bytes(2, 0));
+  out = {9};
+  EXPECT_FALSE(readfilerange(dir.file("fifo"), 0, 16, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(readfilerange(dir.file("missing"), 0, 16, out));
 }
 
 

@@ -98,6 +98,39 @@ TEST_F(RecordsTest, LoadRecordOfAMissingFileZeroFills) {
                                "File not found loading record 7 from " + dir.file("none.dt0")}));
 }
 
+TEST_F(RecordsTest, RecordsFromBytes) {
+  const Bytes file = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  struct Case {
+    int record, count;
+    bool ok;
+    IntArray want;  // the array of three afterwards
+  } cases[] = {
+      {0, 3, true, {0x0100, 0x0302, 0x0504}},
+      {1, 2, true, {0x0504, 0x0706, -9}},
+      {4, 1, true, {0x0908, -9, -9}},
+      {2, 2, false, {-9, -9, -9}},  // the bytes end inside it
+      {5, 1, false, {-9, -9, -9}},  // it starts where they end
+      {9, 4, false, {-9, -9, -9}},  // past the end
+      {-1, 1, false, {-9, -9, -9}},
+      {0, 0, false, {-9, -9, -9}},
+      {0, 6, false, {-9, -9, -9}},
+  };
+  for (const Case& c : cases) {
+    IntArray a(3, -9);
+    EXPECT_EQ(decoderecord(file, c.count, c.record, a.data(), a.size()), c.ok) << c.record << "/" << c.count;
+    EXPECT_EQ(a, c.want) << c.record << "/" << c.count;
+  }
+  EXPECT_EQ(logtext(), "");
+  // An odd number of bytes: the last one belongs to no word.
+  IntArray a(3, -9);
+  EXPECT_FALSE(decoderecordwords(Bytes{1, 0, 2, 0, 3}, 3, a.data(), a.size()));
+  EXPECT_TRUE(decoderecordwords(Bytes{1, 0, 2, 0, 3}, 2, a.data(), a.size()));
+  EXPECT_EQ(a, (IntArray{1, 2, -9}));
+  EXPECT_TRUE(decoderecordwords(Bytes{0xFF, 0xFF, 0, 0x80, 7, 7}, 3, a.data(), 2));
+  EXPECT_EQ(a, (IntArray{-1, -32768, -9}));
+  EXPECT_EQ(loglines(), (Lines{"loadrecord: 3 ints will not fit in 2 element array"}));
+}
+
 TEST_F(RecordsTest, WriteRecordKeepsTheOtherRecords) {
   std::string f = counting("r.bin", 12);
   writerecord(IntArray{-2, 0x1234}, f, 2, 1);
@@ -140,6 +173,40 @@ TEST_F(RecordsTest, RecordBufferInArrayMode) {
   Bytes got = dir.read("b.bin");
   EXPECT_EQ(Bytes(got.begin() + 5, got.begin() + 10), (Bytes{0xFF, 0xFF, 1, 2, 3}));
   EXPECT_EQ(got[10], 10);
+}
+
+TEST_F(RecordsTest, RecordBufferFromBytes) {
+  IntArray a(4, 0);
+  struct Case {
+    int size;
+    Bytes bytes;
+    IntArray want;
+  } cases[] = {
+      {5, {1, 2, 3, 4, 5, 6}, {0x0201, 0x0403, 5, -1}},  // the byte past the record is not used
+      {5, {1, 2, 3}, {0x0201, 3, 0, -1}},                // bytes the span lacks are 0
+      {4, {}, {0, 0, -1, -1}},
+      {9, {0xFF, 0xFF}, {-1, 0, 0, 0}},  // a record longer than the array
+      {0, {1, 2}, {-1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    a.assign(4, -1);
+    selectrecordbuffer(a, c.size, -1);
+    putbufferrecord(c.bytes, 0);
+    EXPECT_EQ(a, c.want) << c.size;
+  }
+  // A negative record number reads the start of the file.
+  std::string f = counting("b.bin", 30);
+  selectrecordbuffer(a, 4, -1);
+  readbufferrecord(f, -3, 0);
+  EXPECT_EQ(a, (IntArray{0x0100, 0x0302, -1, -1}));
+  allocpages();
+  selectrecordbuffer(eng.records.buffer, 6, 1);
+  pixelput(3, 2, 77, 1);
+  pixelput(6, 2, 88, 1);
+  putbufferrecord(Bytes{9, 8}, 2);
+  EXPECT_EQ(pixelget(1, 2, 1), 8);
+  EXPECT_EQ(pixelget(3, 2, 1), 0);
+  EXPECT_EQ(pixelget(6, 2, 1), 88);
 }
 
 TEST_F(RecordsTest, RecordBufferInPageModeUsesThePageAsByteStore) {
@@ -311,6 +378,31 @@ TEST_F(MemoryImageTest, MissingFileOrBadMagicShowTheFatalScreen) {
   EXPECT_EQ(a, (IntArray{0x1234, 4, 4}));
 }
 
+TEST(MemoryImage, DecodedFromBytes) {
+  const IntArray words = {1, -1, 0x1234, -32768};
+  struct Case {
+    Bytes bytes;
+    bool mark;
+    IntArray want;  // an array of three, 9 before
+  } cases[] = {
+      {encodememoryimage(words, 8), true, {1, -1, 0x1234}},
+      {encodememoryimage(words, 5), true, {1, -1, 9}},  // the odd byte makes no word
+      {{0xFD, 0, 0, 0, 0, 4, 0, 1}, true, {1, 0, 9}},   // words past the end read as 0
+      {{0xFD, 0x99}, true, {9, 9, 9}},                  // no length field: length 0
+      {{0xFC, 0, 0, 0, 0, 2, 0, 5, 0}, false, {5, 9, 9}},
+      {{}, false, {9, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    IntArray a(3, 9);
+    EXPECT_EQ(ismemoryimage(c.bytes), c.mark) << c.bytes.size();
+    decodememoryimage(c.bytes, a);
+    EXPECT_EQ(a, c.want) << c.bytes.size();
+  }
+  IntArray whole(4, 0);
+  decodememoryimage(encodememoryimage(words, 8), whole);
+  EXPECT_EQ(whole, words);
+}
+
 // ---- Global texts ----------------------------------------------------------
 
 class GlobalTextTest : public RecordsTest {
@@ -368,6 +460,39 @@ TEST_F(GlobalTextTest, AFileEndingInsideAnEntryGivesTheDefault) {
   EXPECT_EQ(globaltext(0, "HP", 10), "HP");
 }
 
+TEST(GlobalTexts, EntriesFromBytes) {
+  using B = std::vector<uint8_t>;
+  struct Case {
+    B entry;
+    int maxlen;
+    std::string want;
+  } cases[] = {
+      {{}, 10, "deflt"},             // no length byte
+      {{0}, 10, ""},                 // the empty text
+      {{3, 'a', 'b'}, 10, "deflt"},  // one character short
+      {{3, 'a', 'b', 'c', 'd'}, 10, "abc"},
+      {{3, 'a', 'b', 'c'}, 2, "ab"},
+      {{3, 'a', 'b', 'c'}, -1, ""},
+      {{2, 0, 'x'}, 10, std::string("\0x", 2)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeglobaltext(c.entry, "deflt", c.maxlen), c.want) << c.entry.size();
+  // The table takes what the bytes hold, even of an entry they end inside.
+  std::vector<std::string> table(40, "old");
+  B bytes(11 + 4, 0);
+  bytes[0] = 12;  // at most 10 characters are taken
+  for (int i = 1; i < 11; i++) bytes[i] = static_cast<uint8_t>('a' + i - 1);
+  bytes[11] = 5;
+  bytes[12] = 'X';
+  bytes[13] = 'Y';
+  bytes[14] = 'Z';
+  decodeglobaltexts(bytes, table);
+  EXPECT_EQ(table[0], "abcdefghij");
+  EXPECT_EQ(table[1], "XYZ");
+  EXPECT_EQ(table[2], "");
+  EXPECT_EQ(table[32], "");
+  EXPECT_EQ(table[33], "old");
+}
+
 TEST_F(GlobalTextTest, TableOfTheFirst33Slots) {
   std::vector<std::string> table(33, "old");
   loadglobaltexts(table);
@@ -400,6 +525,25 @@ TEST_F(RecordsTest, RecordSizes) {
   EXPECT_EQ(recordsizeof(3), 17);
   EXPECT_EQ(storedrecordsize(4), 40);
   EXPECT_EQ(recordsizeof(5), 0);
+}
+
+TEST(RecordSizes, FromBytes) {
+  using B = std::vector<uint8_t>;
+  struct Case {
+    B binsize;
+    int kind, want;
+  } cases[] = {
+      {{}, 0, 0},
+      {{}, 1, 64},
+      {{}, 4, 40},
+      {{200, 0, 10}, 0, 200},
+      {{200, 0, 10}, 1, 64},  // word 1 is not whole: the assumed length
+      {{0xFE, 0xFF}, 0, -2},
+      {{1, 1, 1, 1, 1, 1, 1, 1, 7, 0}, 4, 7},
+      {{1, 1}, -1, 0},
+      {{1, 1}, 5, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodestoredrecordsize(c.binsize, c.kind), c.want) << c.kind;
 }
 
 // ---- Numbers and names -----------------------------------------------------
