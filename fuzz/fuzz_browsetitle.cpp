@@ -4,6 +4,7 @@
 // past the lump.
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string title, caption;
-  parsebrowsetitle(data, size, title, caption);
+  parsebrowsetitle(std::span<const uint8_t>(data, size), title, caption);
   if (title.size() > BROWSETITLEMAX || caption.size() > BROWSETITLEMAX) std::abort();
 
   const std::string& dir = scratchfolder();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/archive.h"
+#include "engine/records.h"
 #include "platform/platform.h"
 
 namespace {
@@ -115,17 +116,16 @@ void pickcursor() {
 
 }  // namespace
 
-void parsebrowsetitle(const uint8_t* data, size_t size, std::string& title, std::string& caption) {
+void parsebrowsetitle(std::span<const uint8_t> bytes, std::string& title, std::string& caption) {
   std::string* out[2] = {&title, &caption};
   for (int r = 0; r < 2; r++) {
     out[r]->clear();
     size_t start = 40 * static_cast<size_t>(r);
-    if (!data || size < start + 2) continue;
-    int len = static_cast<int16_t>(data[start] | (data[start + 1] << 8));
-    len = std::clamp(len, 0, BROWSETITLEMAX);
-    size_t avail = size - (start + 2);
-    size_t n = std::min(static_cast<size_t>(len), avail);
-    out[r]->assign(reinterpret_cast<const char*>(data + start + 2), n);
+    if (bytes.size() < start + 2) continue;
+    int len = std::clamp<int>(storedwordat(&bytes[start]), 0, BROWSETITLEMAX);
+    std::span<const uint8_t> text = bytes.subspan(start + 2);
+    text = text.first(std::min(static_cast<size_t>(len), text.size()));
+    out[r]->assign(text.begin(), text.end());
   }
 }
 
@@ -167,16 +167,11 @@ bool readgametitle(const std::string& game, bool isfolder, std::string& title, s
     if (folder.empty() || folder.back() != '/') folder += '/';
     std::string file = folder + "browse.txt";
     // Only a plain file: a pipe or a device of that name would block.
-    if (!plat::isfile(file)) return false;
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    bytes.resize(TITLEBYTES);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
+    if (!plat::isfile(file) || !readfilestart(file, TITLEBYTES, bytes)) return false;
   } else {
     if (!plat::isfile(game) || !readlumpstart(game, "browse.txt", TITLEBYTES, bytes)) return false;
   }
-  parsebrowsetitle(bytes.data(), bytes.size(), title, caption);
+  parsebrowsetitle(bytes, title, caption);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 // caption, each a 16-bit length (clamped to 0..38) and then one character a
 // byte. Whatever the bytes, a missing or short record gives a shorter or
 // empty text.
-void parsebrowsetitle(const uint8_t* data, size_t size, std::string& title, std::string& caption);
+void parsebrowsetitle(std::span<const uint8_t> bytes, std::string& title, std::string& caption);
 // Reads the title file of a game (a lump of an archive, a plain file in a
 // game folder); false, with empty texts, when there is none.
 bool readgametitle(const std::string& game, bool isfolder, std::string& title, std::string& caption);

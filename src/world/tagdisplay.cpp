@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -17,40 +18,49 @@
 
 namespace {
 
-constexpr int TAGNAMEBYTES = 42;
 constexpr int TAGNAMEMAX = 20;
+
+// Up to count bytes of the ".tmn" lump from byte `at` on: fewer where it
+// ends, none when it is missing.
+std::vector<uint8_t> readtagnamebytes(int64_t at, size_t count) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen((world.session.gamebase + ".tmn").c_str(), "rb");
+  if (!f) return bytes;
+  if (at >= 0 && std::fseek(f, static_cast<long>(at), SEEK_SET) == 0) {
+    bytes.resize(count);
+    bytes.resize(std::fread(bytes.data(), 1, count, f));
+  }
+  std::fclose(f);
+  return bytes;
+}
 
 // The tag names of rows top..top + 4, read in one opening of the lump.
 void loadtagnames(int top) {
   TextboxState& tb = world.textbox;
-  for (std::string& name : tb.tagnames) name.clear();
   tb.namestop = top;
-  std::FILE* f = std::fopen((world.session.gamebase + ".tmn").c_str(), "rb");
-  if (!f) return;
+  const std::vector<uint8_t> bytes = readtagnamebytes(int64_t(top) * TAGNAMEBYTES, TAGDISPLAYROWS * TAGNAMEBYTES);
+  const std::span<const uint8_t> rows(bytes);
   for (int row = 0; row < TAGDISPLAYROWS; row++) {
-    uint8_t rec[TAGNAMEBYTES] = {};
-    if (std::fseek(f, static_cast<long>(top + row) * TAGNAMEBYTES, SEEK_SET) != 0) break;
-    if (std::fread(rec, 1, TAGNAMEBYTES, f) == 0) break;
-    int len = std::clamp<int>(storedwordat(rec), 0, TAGNAMEMAX);
-    for (int i = 0; i < len; i++) tb.tagnames[row] += static_cast<char>(std::clamp<int>(storedwordat(rec + 2 + 2 * i), 0, 255));
+    size_t at = std::min(rows.size(), size_t(row) * TAGNAMEBYTES);
+    tb.tagnames[row] = decodetagname(rows.subspan(at, std::min<size_t>(TAGNAMEBYTES, rows.size() - at)));
   }
-  std::fclose(f);
 }
 
 }  // namespace
 
+std::string decodetagname(std::span<const uint8_t> record) {
+  auto wordat = [&](size_t i) -> int {
+    return i + 1 < record.size() ? storedwordat(&record[i]) : i < record.size() ? record[i] : 0;
+  };
+  int len = std::clamp(wordat(0), 0, TAGNAMEMAX);
+  std::string name;
+  for (int i = 0; i < len; i++) name += static_cast<char>(std::clamp(wordat(2 + 2 * size_t(i)), 0, 255));
+  return name;
+}
+
 std::string tagname(int n) {
   if (n < 0) return "";
-  std::FILE* f = std::fopen((world.session.gamebase + ".tmn").c_str(), "rb");
-  if (!f) return "";
-  uint8_t rec[TAGNAMEBYTES] = {};
-  std::string name;
-  if (std::fseek(f, static_cast<long>(n) * TAGNAMEBYTES, SEEK_SET) == 0 && std::fread(rec, 1, TAGNAMEBYTES, f) > 0) {
-    int len = std::clamp<int>(storedwordat(rec), 0, TAGNAMEMAX);
-    for (int i = 0; i < len; i++) name += static_cast<char>(std::clamp<int>(storedwordat(rec + 2 + 2 * i), 0, 255));
-  }
-  std::fclose(f);
-  return name;
+  return decodetagname(readtagnamebytes(int64_t(n) * TAGNAMEBYTES, TAGNAMEBYTES));
 }
 
 // ---- Tag display -----------------------------------------------------------------

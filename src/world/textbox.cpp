@@ -41,7 +41,9 @@ std::string choiceat(const uint8_t* p) {
 
 }  // namespace
 
-void decodetextbox(const uint8_t* b, TextboxRecord& box) {
+void decodetextbox(std::span<const uint8_t> bytes, TextboxRecord& box) {
+  uint8_t b[TEXTBOXBYTES] = {};
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), TEXTBOXBYTES), b);
   for (int i = 0; i < 8; i++) box.lines[i].assign(reinterpret_cast<const char*>(b + TEXTBOXLINELEN * i), TEXTBOXLINELEN);
   for (int i = 0; i < TEXTBOXWORDS; i++) box.words[i] = storedwordat(b + 305 + 2 * i);
   box.boxbits = b[348];
@@ -54,24 +56,23 @@ void decodetextbox(const uint8_t* b, TextboxRecord& box) {
 
 void loadtextbox(int n, TextboxRecord& box) {
   uint8_t bytes[TEXTBOXBYTES] = {};
+  size_t got = 0;
   if (n < 0 || n > genword(GEN_MAXTEXTBOX)) {
-    std::memcpy(bytes, "Invalid textbox", 15);
+    static constexpr char invalid[] = "Invalid textbox";
+    got = sizeof invalid - 1;
+    std::memcpy(bytes, invalid, got);
   } else {
     std::string file = world.session.gamebase + ".say";
     if (canread(file)) {
       std::FILE* f = std::fopen(file.c_str(), "rb");
-      size_t got = 0;
       if (f) {
         if (std::fseek(f, static_cast<long>(n) * TEXTBOXBYTES, SEEK_SET) == 0) got = std::fread(bytes, 1, TEXTBOXBYTES, f);
         std::fclose(f);
       }
-      if (got < TEXTBOXBYTES) {
-        std::memset(bytes + got, 0, TEXTBOXBYTES - got);
-        logdebug(file + " too short for textbox " + std::to_string(n) + " (zero-filled)");
-      }
+      if (got < TEXTBOXBYTES) logdebug(file + " too short for textbox " + std::to_string(n) + " (zero-filled)");
     }
   }
-  decodetextbox(bytes, box);
+  decodetextbox(std::span<const uint8_t>(bytes, got), box);
 }
 
 // ---- Text codes ----------------------------------------------------------------

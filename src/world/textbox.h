@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "game/tags.h"
@@ -40,8 +41,9 @@ struct TextboxRecord {
   int appearance[7] = {};
 };
 
-// Decodes the 400 bytes of one record.
-void decodetextbox(const uint8_t* bytes, TextboxRecord& box);
+// Decodes the 400 bytes of one record; bytes the span lacks read as 0, and
+// bytes past the record are not looked at.
+void decodetextbox(std::span<const uint8_t> bytes, TextboxRecord& box);
 // Reads record n of the ".say" lump; a box above gen(39) reads as the text
 // "Invalid textbox" with every word 0. A missing or short lump gives zero
 // bytes and a line in the debug log.

@@ -45,7 +45,7 @@ TEST(BrowseTitle, RecordsOfAnyBytes) {
   };
   for (const Case& c : cases) {
     std::string title = "old", caption = "old";
-    parsebrowsetitle(c.data.data(), c.data.size(), title, caption);
+    parsebrowsetitle(c.data, title, caption);
     EXPECT_EQ(title, c.title) << c.what;
     EXPECT_EQ(caption, c.caption) << c.what;
   }

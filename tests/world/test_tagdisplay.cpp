@@ -53,6 +53,23 @@ TEST_F(TagsTest, NamesFromTheLump) {
   EXPECT_EQ(tagname(-1), "");
 }
 
+TEST(TagNameBytes, ARecordCutShortReadsAsZerosAfterItsEnd) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> record;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"no bytes", {}, ""},
+      {"a length word's low byte", {3}, std::string(3, '\0')},
+      {"the length alone", {3, 0}, std::string(3, '\0')},
+      {"a character's low byte", {2, 0, 'a', 0, 'b'}, "ab"},
+      {"a low byte then nothing", {3, 0, 'a', 0, 0xE9}, std::string("a\xE9\0", 3)},
+      {"a negative length", {0xFF, 0xFF, 'a', 0}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodetagname(c.record), c.name) << c.what;
+}
+
 TEST_F(TagsTest, MissingNameLumpGivesEmptyNames) { EXPECT_EQ(tagname(5), ""); }
 
 class TagDisplayTest : public TagsTest {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ TEST_F(TextboxTest, DecodesEveryFieldAtItsOffset) {
   for (int i = 0; i < 7; i++) b.look[i] = -3 + i;
   std::vector<uint8_t> bytes = say({b});
   TextboxRecord r;
-  decodetextbox(bytes.data(), r);
+  decodetextbox(bytes, r);
   EXPECT_EQ(r.lines[0], "Hello there" + std::string(27, '\0'));
   EXPECT_EQ(r.lines[7], std::string(38, 'z'));
   for (int i = 0; i < 21; i++) EXPECT_EQ(r.words[i], b.words[i]) << "word " << i;
@@ -108,6 +109,55 @@ TEST_F(TextboxTest, DecodesEveryFieldAtItsOffset) {
   EXPECT_EQ(r.choicetag[0], 300);
   EXPECT_EQ(r.choicetag[1], -301);
   for (int i = 0; i < 7; i++) EXPECT_EQ(r.appearance[i], -3 + i);
+}
+
+TEST_F(TextboxTest, ARecordCutShortReadsAsZerosAfterItsEnd) {
+  SayBox b;
+  b.lines[0] = "Hi";
+  b.lines[7] = std::string(38, 'z');
+  b.words[0] = -2;
+  b.words[20] = 77;
+  b.bits = BOXBIT_NOBOX;
+  b.choice[1] = "Maybe";
+  b.look[6] = 9;
+  const std::vector<uint8_t> record = say({b});
+  std::vector<uint8_t> twice = say({b, SayBox{}});
+  struct Case {
+    const char* what;
+    size_t bytes;  // of the record given
+    std::string line7;
+    int word0, word20, bits;
+    std::string choice1;
+    int look6;
+  };
+  const std::string zs(38, 'z');
+  const std::vector<Case> cases = {
+      {"no bytes", 0, std::string(38, '\0'), 0, 0, 0, "", 0},
+      {"the lines and half of the last", 8 * 38 - 19, std::string(19, 'z') + std::string(19, '\0'), 0, 0, 0, "", 0},
+      {"the lines and the first word's low byte", 8 * 38 + 2, zs, 254, 0, 0, "", 0},
+      {"up to the box bits", 348, zs, -2, 77, 0, "", 0},
+      {"up to the second choice's third letter", 370, zs, -2, 77, BOXBIT_NOBOX, "May", 0},
+      {"all but the last byte", 399, zs, -2, 77, BOXBIT_NOBOX, "Maybe", 9},
+      {"the whole record", 400, zs, -2, 77, BOXBIT_NOBOX, "Maybe", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextboxRecord r;
+    decodetextbox(std::span<const uint8_t>(record).first(c.bytes), r);
+    EXPECT_EQ(r.lines[0], c.bytes == 0 ? std::string(38, '\0') : "Hi" + std::string(36, '\0'));
+    EXPECT_EQ(r.lines[7], c.line7);
+    EXPECT_EQ(r.words[0], c.word0);
+    EXPECT_EQ(r.words[20], c.word20);
+    EXPECT_EQ(r.boxbits, c.bits);
+    EXPECT_EQ(r.choicetext[1], c.choice1);
+    EXPECT_EQ(r.appearance[6], c.look6);
+  }
+  // Bytes past the record are not part of it.
+  twice[TEXTBOXBYTES] = 'X';
+  TextboxRecord r;
+  decodetextbox(twice, r);
+  EXPECT_EQ(r.appearance[6], 9);
+  EXPECT_EQ(r.lines[0], "Hi" + std::string(36, '\0'));
 }
 
 TEST_F(TextboxTest, BoxAboveTheLastShowsInvalidTextbox) {
