@@ -168,10 +168,18 @@ namespace {
 
 // Opens the display mode again after a change (reopening loses the palette
 // at depth 8, so all 256 entries are sent again).
+// Sets the output mode; the window learns how the output repeats the page's
+// pixels (4:3 repeats rows unevenly) so that it can scale the page itself.
+void setoutputmode() {
+  const DisplayState& d = eng.display;
+  plat::setpixelrepeat(d.zoom, d.aspect ? 1 : d.zoom);
+  plat::setmode(d.outw, d.outh, d.depth, d.windowed == 0);
+}
+
 void reopenmode() {
   DisplayState& d = eng.display;
   if (!d.opened) return;
-  plat::setmode(d.outw, d.outh, d.depth, d.windowed == 0);
+  setoutputmode();
   if (d.depth == 8)
     for (int i = 0; i < 256; i++) {
       uint32_t c = d.colortable[i];
@@ -225,7 +233,7 @@ void opendisplay() {
   DisplayState& d = eng.display;
   if (d.opened) return;
   recomputeoutput();
-  plat::setmode(d.outw, d.outh, d.depth, d.windowed == 0);
+  setoutputmode();
   d.opened = 1;
   plat::setmouse(0, 0, false);
 }

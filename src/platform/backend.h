@@ -140,6 +140,7 @@ struct PlatformState {
 
   bool integerscale = true;  // the window shows whole multiples of the picture
   bool smoothscale = false;  // linear filtering when not by whole multiples
+  int repeatacross = 1, repeatdown = 1;  // see setpixelrepeat
 
   // Recording of the keys as keydown() reports them (under inputmutex).
   bool recording = false;

@@ -416,6 +416,10 @@ void setintegerscale(bool on) { platstate.integerscale = on; }
 bool integerscale() { return platstate.integerscale; }
 void setsmoothscale(bool on) { platstate.smoothscale = on; }
 bool smoothscale() { return platstate.smoothscale; }
+void setpixelrepeat(int across, int down) {
+  platstate.repeatacross = std::max(1, across);
+  platstate.repeatdown = std::max(1, down);
+}
 
 void setcaption(const std::string& text) {
   if (platstate.display) platstate.display->setcaption(text);

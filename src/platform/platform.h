@@ -101,6 +101,11 @@ bool integerscale();
 // multiples; off (nearest neighbour) by default. Read when the window is drawn.
 void setsmoothscale(bool on);
 bool smoothscale();
+// How many times the output repeats each pixel of the picture across and
+// down (the zoom; down is 1 where rows repeat unevenly), so that a window
+// may take the picture at its own size and scale it there. 1 x 1 until set;
+// read when the mode is set and when the window is drawn.
+void setpixelrepeat(int across, int down);
 // The last picture made visible, read back as palette indices and the
 // palette then in effect (headless keeps it; used by tests).
 const std::vector<uint8_t>& outputpixels();

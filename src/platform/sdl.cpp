@@ -132,14 +132,20 @@ struct SdlDisplay : DisplayBackend {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0, depth = 8;
-  std::vector<uint8_t> surface;    // what locksurface hands out
-  std::vector<uint32_t> converted;  // depth 8 turned into packed colours
+  std::vector<uint8_t> surface;  // what locksurface hands out
   uint32_t palette[256] = {};
   std::string caption;
-  // What the window shows at 8 bits: a page presented again unchanged (an
-  // idle title or menu) is not drawn again unless the window asked for it
-  // (exposed, resized, shown again), which sets redraw. (At 24 and 32 bits
-  // keeping a copy would cost a fifth of the present; every page is drawn.)
+  // The texture holds the picture at its own size (each pixel the surface
+  // repeats once; see setpixelrepeat) and the renderer scales it into the
+  // window, nearest neighbour: the same window pixels as the whole surface
+  // scaled, for a quarter (zoom 2) of the converting and uploading. Smooth
+  // filtering takes the whole surface, as the blend is the surface's.
+  int texturew = 0, textureh = 0, stepx = 1, stepy = 1;
+  std::vector<uint8_t> picture;     // depth 8: the picture's indices
+  std::vector<uint32_t> converted;  // the texture's packed colours
+  // What the window shows: a page presented again unchanged (an idle title
+  // or menu) is not drawn again unless the window asked for it (exposed,
+  // resized, shown again), which sets redraw.
   std::vector<uint8_t> shownsurface;
   uint32_t shownpalette[256] = {};
   bool redraw = true;
@@ -196,7 +202,6 @@ struct SdlDisplay : DisplayBackend {
     height = h;
     depth = d;
     surface.assign(static_cast<size_t>(w) * h * (d == 8 ? 1 : 4), 0);
-    converted.assign(static_cast<size_t>(w) * h, 0);
     redraw = true;
     if (!window) {
       window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -215,10 +220,28 @@ struct SdlDisplay : DisplayBackend {
       SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       if (!fullscreen) SDL_SetWindowSize(window, w, h);
     }
-    if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, textureformat(), SDL_TEXTUREACCESS_STREAMING, w, h);
     smooth = false;
     SDL_ShowCursor(SDL_DISABLE);
+    return maketexture();
+  }
+
+  // The texture for the surface's present size, repeat and filter: one
+  // texel a picture pixel, or one a surface pixel when smoothed.
+  bool maketexture() {
+    int ax = smooth ? 1 : platstate.repeatacross, ay = smooth ? 1 : platstate.repeatdown;
+    if (ax < 1 || width % ax != 0) ax = 1;
+    if (ay < 1 || height % ay != 0) ay = 1;
+    stepx = ax;
+    stepy = ay;
+    texturew = width / ax;
+    textureh = height / ay;
+    converted.assign(static_cast<size_t>(texturew) * textureh, 0);
+    picture.assign(depth == 8 ? converted.size() : 0, 0);
+    shownsurface.clear();  // picked out again at the next present
+    redraw = true;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, textureformat(), SDL_TEXTUREACCESS_STREAMING, texturew, textureh);
+    if (texture) SDL_SetTextureScaleMode(texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return texture != nullptr;
   }
 
@@ -254,30 +277,46 @@ struct SdlDisplay : DisplayBackend {
     if (!texture) return;
     Rect r = picturerect();
     // Smooth filtering only where the picture is not a whole multiple. A new
-    // filter or place in the window (the scaling changed) draws again.
+    // filter, repeat or place in the window draws again.
     bool wantsmooth = platstate.smoothscale && (r.w % width != 0 || r.h % height != 0);
-    if (wantsmooth != smooth) {
-      SDL_SetTextureScaleMode(texture, wantsmooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const int ax = wantsmooth ? 1 : platstate.repeatacross, ay = wantsmooth ? 1 : platstate.repeatdown;
+    if (wantsmooth != smooth || (ax != stepx && width % ax == 0) || (ay != stepy && height % ay == 0)) {
       smooth = wantsmooth;
-      redraw = true;
+      if (!maketexture()) return;
     }
     if (r.x != shownrect.x || r.y != shownrect.y || r.w != shownrect.w || r.h != shownrect.h) redraw = true;
     shownrect = r;
-    if (depth == 8) {
-      if (!redraw && shownsurface == surface && std::equal(std::begin(palette), std::end(palette), shownpalette)) {
-        pumpevents();
-        return;
-      }
+    // The whole surface is compared (a vectorised compare costs less than
+    // picking out the picture's pixels); only a changed one is picked out.
+    bool changed = redraw;
+    if (shownsurface != surface) {
       shownsurface = surface;
+      const size_t rowstep = static_cast<size_t>(width) * stepy;
+      if (depth == 8) {
+        const uint8_t* in = surface.data();
+        uint8_t* out = picture.data();
+        for (int y = 0; y < textureh; y++, in += rowstep, out += texturew)
+          for (int x = 0; x < texturew; x++) out[x] = in[x * stepx];
+      } else {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(surface.data());
+        uint32_t* out = converted.data();
+        for (int y = 0; y < textureh; y++, in += rowstep, out += texturew)
+          for (int x = 0; x < texturew; x++) out[x] = in[x * stepx];
+      }
+      changed = true;
+    }
+    if (depth == 8 && !std::equal(std::begin(palette), std::end(palette), shownpalette)) {
       std::copy(std::begin(palette), std::end(palette), shownpalette);
-      redraw = false;
+      changed = true;
     }
-    const void* pixels = surface.data();
-    if (depth == 8) {
-      for (size_t i = 0; i < converted.size(); i++) converted[i] = palette[surface[i]];
-      pixels = converted.data();
+    if (!changed) {
+      pumpevents();
+      return;
     }
-    SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+    redraw = false;
+    if (depth == 8)
+      for (size_t i = 0; i < converted.size(); i++) converted[i] = palette[picture[i]];
+    SDL_UpdateTexture(texture, nullptr, converted.data(), texturew * 4);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_Rect dst{r.x, r.y, r.w, r.h};
