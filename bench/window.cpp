@@ -7,10 +7,14 @@
 //   (b) the processor time of a 2-second run of the demo's title screen in
 //       the window over that of the same run headless with the same music
 //       rendered (--audio-out) (goal: at most 1.5x). What opening a window
-//       costs any program (the processor time of the minimal SDL program,
-//       large on Xvfb, whose OpenGL is Mesa's software rasteriser) is
-//       taken off the windowed run for the goal; the ratio with it is
-//       printed too.
+//       costs any program (the processor time of the minimal SDL program)
+//       is taken off the windowed run for the goal; the ratio with it is
+//       printed too. The minimal program opens its window both ways the
+//       player may: with SDL's first renderer (OpenGL, on Xvfb Mesa's
+//       software rasteriser, whose start alone costs most of it) and with
+//       SDL's software renderer on a plain framebuffer (what the player takes
+//       when OpenGL would be drawn in software); the cheaper is taken off,
+//       so that the goal's figure never flatters the player.
 // Each figure is the median of several rounds; the rounds alternate the
 // programs so that both see the same load of the machine.
 #include <fcntl.h>
@@ -205,27 +209,35 @@ int main() {
   std::printf("  %-44s %8.2fx (goal at most %.1f)%s\n", "ratio", p / q, FIRSTPAGEGOAL,
               p / q <= FIRSTPAGEGOAL ? "" : "  MISSED");
 
-  std::vector<double> windowed, headless, opening;
+  std::vector<double> windowed, headless, opening, softopening;
   const std::string heard = dir + "heard.wav";
   for (int r = 0; r < CPUROUNDS; r++) {
-    double w = 0, h = 0, o = 0;
+    double w = 0, h = 0, o = 0, so = 0;
     const int a = finish(start({player, "--run-for", std::to_string(IDLEMS), demo}, dir), &w);
     const int b =
         finish(start({player, "--headless", "--audio-out", heard, "--run-for", std::to_string(IDLEMS), demo}, dir), &h);
     const int c = finish(start({reference, refshot}, dir), &o);
-    if (a != 0 || b != 0 || c != 0) {
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    const int d = finish(start({reference, refshot}, dir), &so);
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    if (a != 0 || b != 0 || c != 0 || d != 0) {
       std::printf("the %s run failed\n", a != 0 ? "windowed" : b != 0 ? "headless" : "reference");
       return 1;
     }
     windowed.push_back(w * 1000);
     headless.push_back(h * 1000);
     opening.push_back(o * 1000);
+    softopening.push_back(so * 1000);
   }
-  const double w = median(windowed), h = median(headless), o = median(opening);
+  const double w = median(windowed), h = median(headless), og = median(opening), os = median(softopening);
+  const double o = std::min(og, os);
   std::printf("\nProcessor time of %d ms of the demo's title screen, median of %d rounds:\n", IDLEMS, CPUROUNDS);
   std::printf("  %-44s %8.1f ms\n", "in the window, music playing", w);
   std::printf("  %-44s %8.1f ms\n", "headless, the same music rendered", h);
-  std::printf("  %-44s %8.1f ms\n", "the minimal SDL program (opening a window)", o);
+  std::printf("  %-44s %8.1f ms\n", "the minimal SDL program, SDL's first renderer", og);
+  std::printf("  %-44s %8.1f ms\n", "the same, SDL's software renderer", os);
   std::printf("  %-44s %8.2fx\n", "ratio", w / h);
   std::printf("  %-44s %8.2fx (goal at most %.1f)%s\n", "ratio, opening a window taken off", (w - o) / h,
               IDLECPUGOAL, (w - o) / h <= IDLECPUGOAL ? "" : "  MISSED");

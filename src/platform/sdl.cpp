@@ -2,6 +2,8 @@
 // through a renderer that keeps the picture's aspect, the keyboard as set-1
 // scan codes, the mouse, and joysticks or game controllers with hot-plugging.
 #include <SDL.h>
+#include <SDL_opengl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,8 +212,7 @@ struct SdlDisplay : DisplayBackend {
         std::fprintf(stderr, "veltamor: cannot open a window: %s\n", SDL_GetError());
         return false;
       }
-      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+      renderer = makerenderer();
       if (!renderer) {
         std::fprintf(stderr, "veltamor: cannot draw in the window: %s\n", SDL_GetError());
         return false;
@@ -223,6 +224,54 @@ struct SdlDisplay : DisplayBackend {
     smooth = false;
     SDL_ShowCursor(SDL_DISABLE);
     return maketexture();
+  }
+
+  // The window's renderer: the accelerated one, unless OpenGL would be drawn
+  // by Mesa's software rasteriser (no graphics device, a virtual X server):
+  // that spends several times the processor time of SDL's own software
+  // renderer on every page, across a pool of threads, so the window then
+  // takes SDL's software renderer on a plain framebuffer. A renderer named
+  // in SDL_RENDER_DRIVER is taken as it is.
+  SDL_Renderer* makerenderer() {
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool choose = !named || !*named;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    if (choose && x11 && access("/dev/dri", F_OK) != 0 && access("/dev/nvidiactl", F_OK) != 0)
+      if (SDL_Renderer* r = makesoftwarerenderer()) return r;
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (r && choose && rasterisesinsoftware(r)) {
+      SDL_DestroyRenderer(r);
+      if (SDL_Renderer* soft = makesoftwarerenderer()) return soft;
+      r = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return r;
+  }
+
+  // SDL's software renderer drawing straight into the window's own
+  // framebuffer (not through a texture of an OpenGL renderer); null where
+  // the video driver has no such framebuffer.
+  SDL_Renderer* makesoftwarerenderer() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    return r;
+  }
+
+  // Whether an OpenGL renderer's rasteriser is software (Mesa's llvmpipe,
+  // softpipe or swrast), read from its context, current after creation.
+  static bool rasterisesinsoftware(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    auto getstring = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getstring && SDL_GL_GetCurrentContext() ? getstring(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer"})
+      if (std::strstr(text, soft)) return true;
+    return false;
   }
 
   // The texture for the surface's present size, repeat and filter: one
