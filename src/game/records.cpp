@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/archive.h"
 #include "engine/debuglog.h"
@@ -78,11 +79,31 @@ void loaditem(IntArray& buffer, int n) {
   if (validrecord(n, itemfile())) loadrecord(buffer, itemfile(), ItemRecord::WORDS, n);
 }
 
-// The extension record is read into a scratch array one element longer than
-// the record, and all of it goes to words 40 on, so a record past the end of
-// "attack.bin" gives zeros there. A missing "attack.bin" is logged and leaves
-// words 40 on as they were. The spare element is always 0; it is dropped
-// when the buffer has no room for it.
+bool decodeattackextension(std::span<const uint8_t> extension, int storedsize, IntArray& buffer) {
+  const size_t base = AttackRecord::BASEWORDS;
+  const int words = storedsize / 2;
+  if (words <= 0) return true;
+  // The record goes through a scratch array one element longer, all of it
+  // to words 40 on; the spare element is dropped when the buffer has no
+  // room for it.
+  IntArray scratch(static_cast<size_t>(words) + 1, 0);
+  decoderecordwords(extension, words, scratch.data(), scratch.size());
+  bool fits = buffer.size() >= base + static_cast<size_t>(words);
+  if (!fits)
+    logdebug("loadattack: " + std::to_string(base + words) + " ints will not fit in " + std::to_string(buffer.size()) +
+             " element array");
+  for (size_t i = 0; i < scratch.size() && base + i < buffer.size(); i++) buffer[base + i] = scratch[i];
+  return fits;
+}
+
+bool decodeattack(std::span<const uint8_t> base, std::span<const uint8_t> extension, int storedsize, IntArray& buffer) {
+  bool whole = decoderecordwords(base, AttackRecord::BASEWORDS, buffer.data(), buffer.size()) &&
+               buffer.size() >= AttackRecord::BASEWORDS;
+  return decodeattackextension(extension, storedsize, buffer) && whole;
+}
+
+// A missing "attack.bin" is logged and leaves words 40 on as they were; a
+// record past its end gives zeros there.
 // During a battle a record read whole (both files there, the base record
 // complete, no complaint) is kept in the attack store and copied from
 // there the next time it is asked for into a buffer of the same size.
@@ -111,24 +132,11 @@ void loadattack(IntArray& buffer, int n) {
     logdebug("File not found loading record " + std::to_string(n) + " from " + path);
     return;
   }
-  IntArray scratch(static_cast<size_t>(words) + 1, 0);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  whole = whole && f;
-  if (f) {
-    // Records start at multiples of the stored length, even an odd one.
-    if (std::fseek(f, static_cast<long>(int64_t(n) * stored), SEEK_SET) == 0)
-      loadrecord(scratch.data(), scratch.size(), f, words, -1);
-    else
-      whole = false;
-    std::fclose(f);
-  }
-  if (buffer.size() < base + static_cast<size_t>(words)) {
-    whole = false;
-    logdebug("loadattack: " + std::to_string(base + words) + " ints will not fit in " +
-             std::to_string(buffer.size()) + " element array");
-  }
-  for (size_t i = 0; i < scratch.size() && base + i < buffer.size(); i++) buffer[base + i] = scratch[i];
-  keep(std::min(buffer.size(), base + scratch.size()));
+  // Records start at multiples of the stored length, even an odd one.
+  std::vector<uint8_t> extension;
+  whole = readfilerange(path, uint64_t(n) * uint64_t(stored), uint64_t(words) * 2, extension) && whole;
+  whole = decodeattackextension(extension, stored, buffer) && whole;
+  keep(std::min(buffer.size(), base + static_cast<size_t>(words) + 1));
 }
 
 void loadformation(IntArray& buffer, int n, int fromcopy) {

@@ -4,6 +4,7 @@
 // element per stored word; the names below are the element indexes.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/records.h"
@@ -243,6 +244,22 @@ std::string formationsetfile();
 // Elements an attack buffer needs: the ".dt6" part, the extension as this
 // player or the game stores it (whichever is longer), and one spare.
 int attackbuffersize();
+
+// ---- Records from bytes ------------------------------------------------------
+// Heroes, enemies and items are records of fixed length: decoderecord
+// (engine/records.h) with the record's WORDS takes one from a lump's bytes;
+// formations and formation sets go through the record buffer
+// (putbufferrecord). An attack is two records:
+// Words 40 on from the bytes of its "attack.bin" record, whose stored length
+// is storedsize (storedsize / 2 words): those words and one spare 0, all 0
+// when the bytes do not hold the whole record; false (logged) when the
+// buffer has no room for the words. A storedsize below 2 changes nothing.
+bool decodeattackextension(std::span<const uint8_t> extension, int storedsize, IntArray& buffer);
+// Words 0..39 from the bytes of its ".dt6" record (left as they were when
+// the bytes do not hold all of them) and the extension as above; true when
+// the base record was whole and the buffer holds every word (an extension
+// record the bytes lack counts as its zeros).
+bool decodeattack(std::span<const uint8_t> base, std::span<const uint8_t> extension, int storedsize, IntArray& buffer);
 
 // ---- Loaders and savers -------------------------------------------------------
 // A missing file logs "File not found loading record N from FILE" and zeroes

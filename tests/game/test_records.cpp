@@ -263,6 +263,53 @@ TEST_F(BattleTest, AttacksReadDuringABattleAreTheFilesWordsEveryTime) {
   closeattackstore();
 }
 
+TEST_F(BattleTest, AttackFromTheBytesOfItsTwoRecords) {
+  const std::vector<uint8_t> base = wordbytes(pattern(40, 8));
+  IntArray ext(61);
+  for (size_t i = 0; i < ext.size(); i++) ext[i] = static_cast<int32_t>(900 + i);
+  const std::vector<uint8_t> extension = wordbytes(ext);  // 122 bytes
+  auto first = [](const std::vector<uint8_t>& b, size_t n) {
+    return std::vector<uint8_t>(b.begin(), b.begin() + long(n));
+  };
+  // Words 40 on: `words` extension words (900, 901, ... or zeros), the
+  // spare 0, then the buffer's own 5s.
+  auto tail = [](size_t buffer, int words, bool zeros) {
+    IntArray t(buffer - 40, 5);
+    for (int i = 0; i <= words && size_t(i) < t.size(); i++) t[size_t(i)] = i < words && !zeros ? 900 + i : 0;
+    return t;
+  };
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> base, extension;
+    int stored;
+    size_t buffer;
+    bool whole;
+    IntArray head, rest;
+    bool logged;
+  } cases[] = {
+      {"both whole", base, first(extension, 120), 120, 101, true, pattern(40, 8), tail(101, 60, false), false},
+      {"odd stored length", base, extension, 121, 101, true, pattern(40, 8), tail(101, 60, false), false},
+      {"one extension word", base, extension, 3, 101, true, pattern(40, 8), tail(101, 1, false), false},
+      {"extension the bytes lack", base, first(extension, 100), 120, 101, true, pattern(40, 8), tail(101, 60, true),
+       false},
+      {"no extension", base, extension, 0, 101, true, pattern(40, 8), IntArray(61, 5), false},
+      {"negative stored length", base, extension, -8, 101, true, pattern(40, 8), IntArray(61, 5), false},
+      {"short base", first(base, 78), first(extension, 120), 120, 101, false, IntArray(40, 5), tail(101, 60, false),
+       false},
+      {"buffer too short", base, first(extension, 120), 120, 70, false, pattern(40, 8), tail(70, 60, false), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    IntArray buf(c.buffer, 5);
+    size_t logged = loglines().size();
+    EXPECT_EQ(decodeattack(c.base, c.extension, c.stored, buf), c.whole);
+    EXPECT_EQ(IntArray(buf.begin(), buf.begin() + 40), c.head);
+    EXPECT_EQ(IntArray(buf.begin() + 40, buf.end()), c.rest);
+    EXPECT_EQ(loglines().size() > logged, c.logged);
+  }
+  EXPECT_EQ(loglines().back(), "loadattack: 100 ints will not fit in 70 element array");
+}
+
 // ---- Names ------------------------------------------------------------------
 
 TEST_F(BattleTest, RecordNamesUseTheirLengthWords) {
