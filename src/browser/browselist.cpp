@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 #include "engine/archive.h"
@@ -147,15 +146,8 @@ bool readlumpstart(const std::string& archive, const std::string& name, size_t m
       },
       error);
   if (!seen) return false;
-  std::FILE* f = std::fopen(archive.c_str(), "rb");
-  if (!f) return false;
-  out.resize(std::min<size_t>(maxbytes, found.size));
-  size_t got = 0;
-  if (std::fseek(f, static_cast<long>(found.offset), SEEK_SET) == 0 && !out.empty())
-    got = std::fread(out.data(), 1, out.size(), f);
-  std::fclose(f);
-  out.resize(got);  // a lump cut short by the end of the file gives what is there
-  return true;
+  // A lump cut short by the end of the file gives what is there.
+  return readfilerange(archive, found.offset, std::min<uint64_t>(maxbytes, found.size), out);
 }
 
 bool readgametitle(const std::string& game, bool isfolder, std::string& title, std::string& caption) {

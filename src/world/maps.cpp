@@ -10,7 +10,6 @@
 #include "game/chance.h"
 #include "engine/archive.h"
 #include "engine/debuglog.h"
-#include "engine/engine.h"
 #include "engine/errors.h"
 #include "engine/palette.h"
 #include "engine/tilemap.h"
@@ -62,50 +61,49 @@ bool layeredsize(const std::string& file, int& w, int& h) {
 }
 
 constexpr size_t NPCPLACEMENTWORDS = 5 * NPCCOUNT;  // x, y, id, dir, frame blocks
+constexpr size_t NPCDEFINITIONWORDS = size_t(NPCDEFCOUNT) * NPCDEFWORDS;
 constexpr size_t DOORLINKWORDS = 5 * DOORLINKCOUNT;
 
-// The byte at i of a memory image; 0 past its bytes.
-uint32_t imagebyte(std::span<const uint8_t> image, size_t i) { return i < image.size() ? image[i] : 0; }
-
-// The count stored words of a memory image (zeros past its length or its
-// bytes), as the image reader reads them into an array of count words.
-IntArray memoryimagewords(std::span<const uint8_t> image, size_t count) {
-  IntArray words(count, 0);
-  size_t length = imagebyte(image, 5) | (imagebyte(image, 6) << 8);
-  size_t n = std::min(length / 2, count);
-  for (size_t i = 0; i < n; i++)
-    words[i] = static_cast<int16_t>(imagebyte(image, 7 + 2 * i) | (imagebyte(image, 8 + 2 * i) << 8));
-  return words;
+// The words of the NPC lumps and the door links lump, as their memory
+// images hold them.
+void placenpcs(const IntArray& raw) {
+  for (int i = 0; i < NPCCOUNT; i++) {
+    NPCInst& n = world.map.npcs[i];
+    n = NPCInst{};
+    n.x = raw[i] * 20;
+    n.y = (raw[300 + i] - 1) * 20;
+    n.id = raw[600 + i];
+    n.dir = raw[900 + i];
+    n.frame = raw[1200 + i];
+  }
 }
 
-// The bytes of the memory image in file that count words are read from:
-// none, with the lump's fault reported as message (the fatal screen), when
-// it is not a regular file or cannot be read; the bytes, with the fault
-// reported, when they do not start as an image does.
-std::vector<uint8_t> readmemoryimage(const std::string& file, size_t count, const std::string& message) {
-  std::vector<uint8_t> bytes;
-  bool read = plat::isfile(file) && readfilestart(file, 7 + 2 * uint64_t(count), bytes);
-  if (!read) bytes.clear();
-  if (!read || bytes.empty() || bytes[0] != 0xFD) {
-    if (eng.records.fatalhook)
-      eng.records.fatalhook(message);
-    else
-      logdebug(message);
-  }
-  return bytes;
+void definenpcs(const IntArray& raw) {
+  for (int d = 0; d < NPCDEFCOUNT; d++)
+    for (int w = 0; w < NPCDEFWORDS; w++) world.map.npcdefs[d][w] = raw[d * NPCDEFWORDS + w];
+  for (int d = 0; d < NPCDEFCOUNT; d++)
+    if (world.map.npcdefs[d][3] == 3) world.map.npcdefs[d][3] = 10;
+}
+
+void linkdoors(const IntArray& raw, DoorLink (&links)[DOORLINKCOUNT]) {
+  for (int k = 0; k < DOORLINKCOUNT; k++)
+    links[k] = DoorLink{raw[k], raw[200 + k], raw[400 + k], raw[600 + k], raw[800 + k]};
 }
 
 void loadnpcplacements(int map) {
   std::string file = maplump(map, 'l');
   if (!canread(file)) return;
-  decodenpcplacements(readmemoryimage(file, NPCPLACEMENTWORDS, "NPC placements missing from " + file));
+  IntArray raw(NPCPLACEMENTWORDS, 0);
+  bsaveload(file, raw, "NPC placements missing from " + file);
+  placenpcs(raw);
 }
 
 void loadnpcdefinitions(int map) {
   std::string file = maplump(map, 'n');
   if (!canread(file)) return;
-  decodenpcdefinitions(
-      readmemoryimage(file, size_t(NPCDEFCOUNT) * NPCDEFWORDS, "NPC definitions missing from " + file));
+  IntArray raw(NPCDEFINITIONWORDS, 0);
+  bsaveload(file, raw, "NPC definitions missing from " + file);
+  definenpcs(raw);
 }
 
 void loadgmap(int map) {
@@ -115,11 +113,7 @@ void loadgmap(int map) {
   int stored = storedrecordsize(4) / 2;
   if (stored <= 0 || !canread(file)) return;
   IntArray rec(static_cast<size_t>(stored), 0);
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return;
-  bool ok = loadrecord(rec, f, stored, map);
-  std::fclose(f);
-  if (!ok) {
+  if (!loadrecord(rec, file, stored, map)) {
     logdebug("File not found loading record " + std::to_string(map) + " from " + file);
     return;
   }
@@ -223,24 +217,15 @@ bool decodestatewords(std::span<const uint8_t> bytes, size_t count, std::vector<
 }
 
 void decodenpcplacements(std::span<const uint8_t> image) {
-  IntArray raw = memoryimagewords(image, NPCPLACEMENTWORDS);
-  for (int i = 0; i < NPCCOUNT; i++) {
-    NPCInst& n = world.map.npcs[i];
-    n = NPCInst{};
-    n.x = raw[i] * 20;
-    n.y = (raw[300 + i] - 1) * 20;
-    n.id = raw[600 + i];
-    n.dir = raw[900 + i];
-    n.frame = raw[1200 + i];
-  }
+  IntArray raw(NPCPLACEMENTWORDS, 0);
+  decodememoryimage(image, raw);
+  placenpcs(raw);
 }
 
 void decodenpcdefinitions(std::span<const uint8_t> image) {
-  IntArray raw = memoryimagewords(image, size_t(NPCDEFCOUNT) * NPCDEFWORDS);
-  for (int d = 0; d < NPCDEFCOUNT; d++)
-    for (int w = 0; w < NPCDEFWORDS; w++) world.map.npcdefs[d][w] = raw[d * NPCDEFWORDS + w];
-  for (int d = 0; d < NPCDEFCOUNT; d++)
-    if (world.map.npcdefs[d][3] == 3) world.map.npcdefs[d][3] = 10;
+  IntArray raw(NPCDEFINITIONWORDS, 0);
+  decodememoryimage(image, raw);
+  definenpcs(raw);
 }
 
 bool decodenpcstate(std::span<const uint8_t> bytes) {
@@ -266,9 +251,9 @@ int foemapwidth(std::span<const uint8_t> bytes) {
 }
 
 void decodedoorlinks(std::span<const uint8_t> image, DoorLink (&links)[DOORLINKCOUNT]) {
-  IntArray raw = memoryimagewords(image, DOORLINKWORDS);
-  for (int k = 0; k < DOORLINKCOUNT; k++)
-    links[k] = DoorLink{raw[k], raw[200 + k], raw[400 + k], raw[600 + k], raw[800 + k]};
+  IntArray raw(DOORLINKWORDS, 0);
+  decodememoryimage(image, raw);
+  linkdoors(raw, links);
 }
 
 bool loadlayeredmap(const std::string& file, IntArray& dest, int layers) {
@@ -465,9 +450,10 @@ void usedoor(int d) {
     fatalscreen("Oh no! Map" + std::to_string(l.curmap) + " doorlinks missing");
     return;
   }
+  IntArray raw(DOORLINKWORDS, 0);
+  bsaveload(file, raw, "Oh no! Map" + std::to_string(l.curmap) + " doorlinks missing");
   DoorLink links[DOORLINKCOUNT];
-  decodedoorlinks(readmemoryimage(file, DOORLINKWORDS, "Oh no! Map" + std::to_string(l.curmap) + " doorlinks missing"),
-                  links);
+  linkdoors(raw, links);
   for (const DoorLink& link : links) {
     if (link.door != d) continue;
     if (!tagcondition(link.tag1, true) || !tagcondition(link.tag2, true)) continue;

@@ -45,15 +45,14 @@ void maporigin(int map, int& ox, int& oy) {
   ox = oy = 0;
   int stored = storedrecordsize(4) / 2;
   if (map < 0 || stored < 22 || !fileexists(file)) return;
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return;
+  std::vector<uint8_t> bytes;
   IntArray rec(static_cast<size_t>(stored), 0);
-  if (loadrecord(rec, f, stored, map)) {
+  if (readfilerange(file, uint64_t(map) * uint64_t(stored) * 2, uint64_t(stored) * 2, bytes) &&
+      decoderecordwords(bytes, stored, rec.data(), rec.size())) {
     ox = rec[20];
     oy = rec[21];
     o = SaveState::Origin{map, file, eng.records.binsizefile, ox, oy};
   }
-  std::fclose(f);
 }
 
 void puttext(IntArray& words, int at, int count, const std::string& text) {

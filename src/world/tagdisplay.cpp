@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/records.h"
@@ -22,15 +22,9 @@ constexpr int TAGNAMEMAX = 20;
 
 // Up to count bytes of the ".tmn" lump from byte `at` on: fewer where it
 // ends, none when it is missing.
-std::vector<uint8_t> readtagnamebytes(int64_t at, size_t count) {
+std::vector<uint8_t> readtagnamebytes(uint64_t at, size_t count) {
   std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen((world.session.gamebase + ".tmn").c_str(), "rb");
-  if (!f) return bytes;
-  if (at >= 0 && std::fseek(f, static_cast<long>(at), SEEK_SET) == 0) {
-    bytes.resize(count);
-    bytes.resize(std::fread(bytes.data(), 1, count, f));
-  }
-  std::fclose(f);
+  if (!readfilerange(world.session.gamebase + ".tmn", at, count, bytes)) bytes.clear();
   return bytes;
 }
 
@@ -38,7 +32,8 @@ std::vector<uint8_t> readtagnamebytes(int64_t at, size_t count) {
 void loadtagnames(int top) {
   TextboxState& tb = world.textbox;
   tb.namestop = top;
-  const std::vector<uint8_t> bytes = readtagnamebytes(int64_t(top) * TAGNAMEBYTES, TAGDISPLAYROWS * TAGNAMEBYTES);
+  const std::vector<uint8_t> bytes =
+      top < 0 ? std::vector<uint8_t>() : readtagnamebytes(uint64_t(top) * TAGNAMEBYTES, TAGDISPLAYROWS * TAGNAMEBYTES);
   const std::span<const uint8_t> rows(bytes);
   for (int row = 0; row < TAGDISPLAYROWS; row++) {
     size_t at = std::min(rows.size(), size_t(row) * TAGNAMEBYTES);
@@ -60,7 +55,7 @@ std::string decodetagname(std::span<const uint8_t> record) {
 
 std::string tagname(int n) {
   if (n < 0) return "";
-  return decodetagname(readtagnamebytes(int64_t(n) * TAGNAMEBYTES, TAGNAMEBYTES));
+  return decodetagname(readtagnamebytes(uint64_t(n) * TAGNAMEBYTES, TAGNAMEBYTES));
 }
 
 // ---- Tag display -----------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "world/textbox.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -55,24 +54,20 @@ void decodetextbox(std::span<const uint8_t> bytes, TextboxRecord& box) {
 }
 
 void loadtextbox(int n, TextboxRecord& box) {
-  uint8_t bytes[TEXTBOXBYTES] = {};
-  size_t got = 0;
+  std::vector<uint8_t> bytes;
   if (n < 0 || n > genword(GEN_MAXTEXTBOX)) {
-    static constexpr char invalid[] = "Invalid textbox";
-    got = sizeof invalid - 1;
-    std::memcpy(bytes, invalid, got);
+    const std::string invalid = "Invalid textbox";
+    bytes.assign(invalid.begin(), invalid.end());
   } else {
     std::string file = world.session.gamebase + ".say";
     if (canread(file)) {
-      std::FILE* f = std::fopen(file.c_str(), "rb");
-      if (f) {
-        if (std::fseek(f, static_cast<long>(n) * TEXTBOXBYTES, SEEK_SET) == 0) got = std::fread(bytes, 1, TEXTBOXBYTES, f);
-        std::fclose(f);
-      }
-      if (got < TEXTBOXBYTES) logdebug(file + " too short for textbox " + std::to_string(n) + " (zero-filled)");
+      // Only the record's own bytes are read.
+      if (!readfilerange(file, uint64_t(n) * TEXTBOXBYTES, TEXTBOXBYTES, bytes)) bytes.clear();
+      if (bytes.size() < TEXTBOXBYTES)
+        logdebug(file + " too short for textbox " + std::to_string(n) + " (zero-filled)");
     }
   }
-  decodetextbox(std::span<const uint8_t>(bytes, got), box);
+  decodetextbox(bytes, box);
 }
 
 // ---- Text codes ----------------------------------------------------------------
