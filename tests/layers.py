@@ -59,9 +59,6 @@ KNOWN = {
     ("src/world/maps.cpp", "world/textbox"),
     ("src/world/npcs.cpp", "world/textbox"),        # activation shows the NPC's box
     ("src/world/vehicles.cpp", "world/textbox"),
-    ("src/world/textbox.cpp", "battle/battleloop"),  # a box's battle word fights the battle there and then
-    ("src/world/textbox.cpp", "screens/shops"),      # a box's shop word opens the shop or the inn
-    ("src/screens/mainmenu.cpp", "session/mainloop"),  # the menu draws the walking world behind it
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([A-Za-z0-9_]+)\.h"', re.M)

@@ -21,7 +21,7 @@
 #include "game/globaltexts.h"
 #include "game/records.h"
 #include "platform/platform.h"
-#include "session/mainloop.h"
+#include "screens/screens.h"
 #include "world/heroes.h"
 #include "world/maps.h"
 #include "world/npcs.h"
@@ -189,7 +189,7 @@ bool mainmenustep(MainMenu& m) {
 void drawmainmenu(const MainMenu& m, const ModalScreen& s, int page) {
   const int boxh = (m.count - 1) * 10 + 20;
   const int volume = world.session.musicvolume;
-  drawworld(page);
+  if (screens.links.drawworld) screens.links.drawworld(page);
   drawcenteredboxchecker(160, 100, 120, boxh, 1, page);
   for (int i = 0; i < m.count; i++) {
     int y = static_cast<int>(std::lround(i * 10 - boxh * 0.5 + 106));

@@ -10,6 +10,9 @@
 struct ScreensLinks {
   // The naming screen of a party slot (renames the hero); nullptr skips it.
   void (*heronaming)(int slot) = nullptr;
+  // Draws the walking world on a page (drawworld), behind the main menu;
+  // nullptr leaves the page as it is.
+  void (*drawworld)(int page) = nullptr;
 };
 
 // The open screen: "status" or "spells", its page or mode, its cursor and

@@ -10,6 +10,7 @@
 #include "audio/midiseq.h"
 #include "audio/music.h"
 #include "battle/battle.h"
+#include "battle/battleloop.h"
 #include "engine/archive.h"
 #include "engine/display.h"
 #include "engine/engine.h"
@@ -35,6 +36,7 @@
 #include "screens/mainmenu.h"
 #include "screens/screens.h"
 #include "screens/settingsscreen.h"
+#include "screens/shops.h"
 #include "screens/spellsscreen.h"
 #include "screens/statusscreen.h"
 #include "script/script.h"
@@ -181,10 +183,15 @@ void sethooks() {
     loadherowalkabouts();
   };
   screens.links.heronaming = heronaming;
+  screens.links.drawworld = drawworld;
   world.menulinks.itemsscreen = itemsscreen;
   world.menulinks.equipscreen = equipscreen;
   world.menulinks.statusscreen = [](int slot, PartyStats& ps) { statusscreen(slot, ps); };
   world.menulinks.spellsscreen = [](int slot, PartyStats& ps) { spellsscreen(slot, ps); };
+  world.boxlinks.battle = runbattle;
+  world.boxlinks.shop = shopmenu;
+  world.boxlinks.inn = innscreen;
+  world.boxlinks.innrest = innrest;
 }
 
 // What start-up sets before a game is chosen, and again each time the

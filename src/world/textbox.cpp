@@ -7,7 +7,6 @@
 
 #include "audio/music.h"
 #include "audio/sound.h"
-#include "battle/battleloop.h"
 #include "game/chance.h"
 #include "game/game.h"
 #include "game/levels.h"
@@ -19,7 +18,6 @@
 #include "engine/text.h"
 #include "engine/video.h"
 #include "game/inventory.h"
-#include "screens/shops.h"
 #include "script/script.h"
 #include "world/heroes.h"
 #include "world/maps.h"
@@ -288,19 +286,20 @@ void changeparty() {
 
 void openshop() {
   LoopState& loop = world.loop;
+  const TextboxLinks& links = world.boxlinks;
   int shopword = world.textbox.words[TB_SHOP];
   pagecopy(shownpage(), 3);
   int choice = 0;
   if (shopword > 0) {
-    shopmenu(shopword - 1, loop.fadecountdown, party().partystats);
+    if (links.shop) links.shop(shopword - 1, loop.fadecountdown, party().partystats);
     loadwalkabouts();
   } else if (shopword < 0) {
-    if (innscreen(choice, -shopword, loop.fadecountdown, party().partystats)) {
+    if (links.inn && links.inn(choice, -shopword, loop.fadecountdown, party().partystats)) {
       fadeoutcolor(0, 0, 80);
       loop.fadecountdown = 1;
     }
   }
-  if (shopword <= 0 && choice != 1) innrest(party().partystats);
+  if (shopword <= 0 && choice != 1 && links.innrest) links.innrest(party().partystats);
   loadherowalkabouts();
   backdroprefresh();
 }
@@ -327,10 +326,10 @@ void advancetextbox() {
   }
   if (tagcondition(w[TB_MONEYIF], false))
     loop.money = static_cast<int>(std::clamp<long long>(static_cast<long long>(loop.money) + w[TB_MONEY], 0, 2000000000));
-  if (tagcondition(w[TB_BATTLEIF], false)) {
+  if (tagcondition(w[TB_BATTLEIF], false) && world.boxlinks.battle) {
     world.session.gameover = 0;
     loop.prebattlesong = currentsong();
-    int result = runbattle(w[TB_BATTLE], game.party.partystats, world.session.gameover);
+    int result = world.boxlinks.battle(w[TB_BATTLE], game.party.partystats, world.session.gameover);
     world.map.afterbattle = true;
     world.map.battleresult = result;
     entermap();

@@ -217,6 +217,21 @@ struct MenuLinks {
   void (*equipscreen)(int slot, PartyStats& partystats) = nullptr;
 };
 
+// The modes above the world that a textbox's words open there and then (the
+// battle, the shop and the inn), set by the session at start-up; a null
+// link does nothing.
+struct TextboxLinks {
+  // Fights a formation (runbattle): 1 won, 0 escaped or beaten; `died`
+  // becomes 1 when every hero was beaten.
+  int (*battle)(int formation, PartyStats& partystats, int& died) = nullptr;
+  // The shop menu of a shop (shopmenu).
+  void (*shop)(int shop, int& fadecountdown, PartyStats& partystats) = nullptr;
+  // The inn screen at a price (innscreen): true when the party paid.
+  bool (*inn)(int& choice, int price, int& fadecountdown, PartyStats& partystats) = nullptr;
+  // The inn's rest of the active party (innrest).
+  void (*innrest)(PartyStats& partystats) = nullptr;
+};
+
 // The destination tiles of the visible NPCs, counted per tile, so that an
 // NPC's step check asks one table instead of every other NPC: an open-
 // addressed table of tile keys (a slot with count 0 is empty), kept up to
@@ -248,6 +263,7 @@ struct World {
   SaveState save;
   OpenScreen openscreen;
   MenuLinks menulinks;
+  TextboxLinks boxlinks;
   NPCOccupancy occupancy;
 };
 

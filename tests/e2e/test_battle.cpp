@@ -1,7 +1,7 @@
-// Battles end to end: a new-game script asks for a battle, the real program
-// fights it headless with scripted keys, and the state dump and a shot of
-// the battle screen tell how it went. Set VELTAMOR_UPDATE_GOLDEN=1 to write
-// the stored picture anew (and look at it).
+// Battles end to end: a new-game script (or a textbox's battle word) asks
+// for a battle, the real program fights it headless with scripted keys, and
+// the state dump and a shot of the battle screen tell how it went. Set
+// VELTAMOR_UPDATE_GOLDEN=1 to write the stored picture anew (and look at it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -100,6 +100,26 @@ TEST_F(BattleRunTest, OneHeroWinsByAttacking) {
   EXPECT_EQ(after["gameover"], 0);
   EXPECT_EQ(after["party"][0]["name"], "Ann");
   EXPECT_EQ(after["party"][0]["stats"][0][0], 30);  // the rat never got a turn at speed 5
+  EXPECT_EQ(after["money"], 7);
+  EXPECT_EQ(after["party"][0]["exp"], 3);
+}
+
+// A textbox's battle word fights the battle as the box closes, before the
+// script that showed the box goes on; the rewards are the battle's.
+TEST_F(BattleRunTest, ATextboxsBattleWordFightsThereAndThen) {
+  auto files = fight(rat(false), "{hp: 30, attack: 20, speed: 40, accuracy: 10}");
+  files["game.yaml"] += "textboxes: [{id: ambush, text: A rat!, battle: {formation: one}}]\n";
+  files["plot.vsc"] =
+      "script start {\n  textboxrequest(textbox_ambush)\n  waitfortextbox()\n  tagassign(5, true)\n}\n"
+      "script fallen {\n  tagassign(7, true)\n}\n";
+  build(files);
+  auto during = play(taps(READY, 4000), 2600);
+  ASSERT_TRUE(during["battle"].is_object()) << during.dump();
+  EXPECT_EQ(during["battle"]["formation"], 0);
+  EXPECT_FALSE(hastag(during, 5));
+  auto after = play(taps(READY, 9000), 9000);
+  EXPECT_TRUE(after["battle"].is_null());
+  EXPECT_TRUE(hastag(after, 5));
   EXPECT_EQ(after["money"], 7);
   EXPECT_EQ(after["party"][0]["exp"], 3);
 }

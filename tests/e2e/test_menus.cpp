@@ -1,7 +1,7 @@
-// The main menu and save games end to end: open the menu, save, quit to the
-// title and load; the replace question; the load screen with and without
-// saves; F2 and F3; --save-path; the order screen; a save that cannot be
-// written, and one past the file-size limit.
+// The main menu and save games end to end: open the menu (over the walking
+// world), save, quit to the title and load; the replace question; the load
+// screen with and without saves; F2 and F3; --save-path; the order screen;
+// a save that cannot be written, and one past the file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -154,6 +154,44 @@ TEST_F(MenusTest, SaveQuitToTheTitleAndLoad) {
   EXPECT_EQ(loaded["lastslot"], 1);
   EXPECT_EQ(loaded["money"], 77);
   EXPECT_EQ(loaded["party"].size(), 2u);
+}
+
+// The menu draws the walking world behind its box every frame: back from
+// the minimap, which covers nearly the whole page, the world shows around
+// the box again as it did when the menu opened.
+TEST_F(MenusTest, TheMenuDrawsTheWorldBehindItsBox) {
+  make("skiptitle, skipload");
+  int at = READY + 500;
+  std::string in = tap("space", READY);
+  in += taps({"esc"}, at);
+  const int opened = at + 100;
+  in += taps({"down", "down", "down", "down", "down", "enter"}, at);
+  at += 1000;  // the minimap is up a while
+  const int minimap = at;
+  in += taps({"esc"}, at);  // back to the menu
+  const int back = at + 100;
+  auto state = play(in, back + 100,
+                    {"--shot", std::to_string(opened) + ":" + dir.file("opened.bmp"), "--shot",
+                     std::to_string(minimap) + ":" + dir.file("minimap.bmp"), "--shot",
+                     std::to_string(back) + ":" + dir.file("back.bmp")});
+  EXPECT_EQ(screen(state), "mainmenu");
+  std::vector<uint8_t> world = dir.read("opened.bmp"), over = dir.read("minimap.bmp"), again = dir.read("back.bmp");
+  ASSERT_EQ(world.size(), 1078u + 320 * 200);
+  ASSERT_EQ(over.size(), world.size());
+  ASSERT_EQ(again.size(), world.size());
+  // Around the menu's box (160, 100; 120 x 100 for nine entries).
+  int differs = 0, covered = 0, shown = 0;
+  for (int y = 0; y < 200; y++)
+    for (int x = 0; x < 320; x++) {
+      if (x >= 96 && x < 224 && y >= 46 && y < 154) continue;
+      size_t at = 1078 + static_cast<size_t>(199 - y) * 320 + x;  // rows bottom up
+      differs += again[at] != world[at];
+      covered += over[at] != world[at];
+      shown += world[at] != world[1078];
+    }
+  EXPECT_GT(shown, 0) << "the world around the box is not blank";
+  EXPECT_GT(covered, 0) << "the minimap draws over the world";
+  EXPECT_EQ(differs, 0);
 }
 
 TEST_F(MenusTest, ReplaceOldDataAsksAndNoKeepsTheScreenOpen) {

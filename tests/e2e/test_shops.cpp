@@ -1,8 +1,8 @@
 // Shops and inns end to end: a textbox opens the shop menu, the buy screen
 // buys until an entry is sold out, a single-service shop runs its service at
-// once, and the inn restores the party after paying. Small games made with
-// the builder, played headless; the state dump and one golden shot of the
-// buy screen tell the outcome.
+// once, and the inn (or a box that only restores) rests the party after
+// paying. Small games made with the builder, played headless; the state
+// dump and one golden shot of the buy screen tell the outcome.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -82,6 +82,28 @@ TEST_F(ShopRunTest, AnInnTextboxAsksItsPrice) {
   auto state = play(talk() + "2800 space\n", 4000);
   EXPECT_EQ(state["money"], 100);
   EXPECT_EQ(state["itemsscreen"]["name"], "inn");
+}
+
+// Ann starts hurt (5 of 30 HP): the inn's rest after paying, and a box that
+// only restores, bring her back to full; cancelling the inn does not.
+TEST_F(ShopRunTest, TheInnAndARestoringBoxRestTheParty) {
+  struct Case {
+    const char* shop;
+    const char* keys;
+    int money, hp;
+  } cases[] = {{"{inn: 10}", "2800 space\n", 90, 30},
+               {"{inn: 10}", "2800 down\n3000 space\n", 100, 5},
+               {"{restore: true}", "", 100, 30}};
+  for (const Case& c : cases) {
+    auto files = shopgame(c.shop);
+    files["game.yaml"] += "newgame: hurt\nscripts: [plot.vsc]\n";
+    files["plot.vsc"] = "script hurt {\n  statset(0, 0, 5, 0)\n}\n";
+    build(files);
+    auto state = play(talk() + c.keys, 5000);
+    EXPECT_EQ(state["money"], c.money) << c.shop << " " << c.keys;
+    EXPECT_EQ(state["hp"][0], c.hp) << c.shop << " " << c.keys;
+    EXPECT_FALSE(state.contains("itemsscreen")) << c.shop << " " << c.keys;
+  }
 }
 
 }  // namespace
