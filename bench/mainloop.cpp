@@ -9,14 +9,11 @@
 // Frames per second come from two runs of different lengths of the same game
 // and input: the extra frames over the extra processor time, so that start-up and
 // clean-up cancel out. Each number is the best of a few tries.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "benchprocess.h"
 #include "gamesource.h"
 #include "gamewriter.h"
 
@@ -47,11 +45,6 @@ constexpr size_t BIGGAME = 20u << 20;  // bytes of the padded game
 // page, a fade of 32 steps to black, a first title frame of the blank page);
 // a shot due just after it is written at the next page shown.
 constexpr int TITLESHOWNMS = 538;
-
-double nowseconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::string readfile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -88,35 +81,12 @@ struct Scratch {
 std::string programpath() { return std::string(VELTAMOR_BUILD_DIR) + "/veltamor"; }
 
 // Starts the built program headless in folder dir (its debug log and its
-// working folder go there); returns the process id or -1.
+// working folder go there, its output replaces the last run's); returns the
+// process id or -1.
 pid_t startprogram(const std::string& dir, const std::vector<std::string>& args) {
   std::vector<std::string> all = {programpath(), "--headless", "--seed", "1"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string tmp = dir.substr(0, dir.size() - 1);
-  const std::string out = dir + "output.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    setenv("TMPDIR", tmp.c_str(), 1);
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int waitprogram(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return startprocess(all, dir, false);
 }
 
 struct Run {
@@ -133,14 +103,8 @@ Run runfor(const std::string& dir, const std::string& game, const std::string& i
   const std::string dump = dir + "state.json";
   std::remove(dump.c_str());
   pid_t pid = startprogram(dir, {"--input", input, "--run-for", std::to_string(ms), "--dump-state", dump, game});
-  // The processor time the run took (user and system), which other work on
-  // the machine disturbs far less than the time on the clock.
-  int status = 0;
-  struct rusage use {};
-  const int code = pid >= 0 && wait4(pid, &status, 0, &use) == pid
-                       ? (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))
-                       : -1;
-  r.seconds = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+  // The processor time the run took.
+  const int code = finishprocess(pid, &r.seconds);
   if (code != 0) {
     r.error = "exit code " + std::to_string(code) + ": " + readfile(dir + "output.txt");
     return r;
@@ -481,21 +445,9 @@ double firstframeseconds(const std::string& dir, const std::string& game) {
   const double t0 = nowseconds();
   pid_t pid = startprogram(
       dir, {"--shot", std::to_string(TITLESHOWNMS) + ":" + shot, "--run-for", std::to_string(TITLESHOWNMS + 200), game});
-  double seen = -1;
+  double seen = secondsuntilfile(pid, shot, t0);
+  if (pid > 0 && finishprocess(pid) != 0) return -1;
   struct stat st;
-  while (seen < 0) {
-    if (stat(shot.c_str(), &st) == 0) {
-      seen = nowseconds() - t0;
-      break;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      break;
-    }
-    usleep(50);
-  }
-  if (pid > 0 && waitprogram(pid) != 0) return -1;
   if (seen < 0 && stat(shot.c_str(), &st) == 0) seen = nowseconds() - t0;
   const std::string bmp = readfile(shot);
   if (bmp.size() < 54 + 1024 + 64000) return -1;

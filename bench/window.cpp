@@ -19,18 +19,17 @@
 // programs so that both see the same load of the machine.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "benchprocess.h"
 
 namespace fs = std::filesystem;
 
@@ -41,70 +40,22 @@ constexpr int CPUROUNDS = 5;
 constexpr double FIRSTPAGEGOAL = 2.0, IDLECPUGOAL = 1.5;
 constexpr int IDLEMS = 2000;
 
-double nowseconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 std::string builddir() { return VELTAMOR_BUILD_DIR; }
 
-// Starts argv with its output in log and the environment the bench set up;
-// -1 on failure.
-pid_t start(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> all = args;
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string log = dir + "output.txt";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits for pid; its exit code (or 128 + signal), -1 when it cannot.
-// cpu gets its processor time (user and system, all threads).
-int finish(pid_t pid, double* cpu = nullptr) {
-  int status = 0;
-  struct rusage use {};
-  if (pid < 0 || wait4(pid, &status, 0, &use) != pid) return -1;
-  if (cpu)
-    *cpu = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Seconds from starting args to the appearance of file; -1 when the program
-// ends without making it or fails.
+// ends without making it or fails. The output of every run is kept.
 double secondstofile(const std::vector<std::string>& args, const std::string& dir, const std::string& file) {
   std::remove(file.c_str());
   const double t0 = nowseconds();
-  pid_t pid = start(args, dir);
-  double seen = -1;
-  struct stat st;
-  while (pid > 0) {
-    if (stat(file.c_str(), &st) == 0) {
-      seen = nowseconds() - t0;
-      break;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = -1;
-      break;
-    }
-    usleep(50);
-  }
-  if (pid > 0 && finish(pid) != 0) return -1;
+  pid_t pid = startprocess(args, dir, true);
+  const double seen = secondsuntilfile(pid, file, t0);
+  if (pid > 0 && finishprocess(pid) != 0) return -1;
   return seen;
+}
+
+// Runs args to its end: its exit code, and its processor time in cpu.
+int cpurun(const std::vector<std::string>& args, const std::string& dir, double& cpu) {
+  return finishprocess(startprocess(args, dir, true), &cpu);
 }
 
 double median(std::vector<double> v) {
@@ -213,13 +164,12 @@ int main() {
   const std::string heard = dir + "heard.wav";
   for (int r = 0; r < CPUROUNDS; r++) {
     double w = 0, h = 0, o = 0, so = 0;
-    const int a = finish(start({player, "--run-for", std::to_string(IDLEMS), demo}, dir), &w);
-    const int b =
-        finish(start({player, "--headless", "--audio-out", heard, "--run-for", std::to_string(IDLEMS), demo}, dir), &h);
-    const int c = finish(start({reference, refshot}, dir), &o);
+    const int a = cpurun({player, "--run-for", std::to_string(IDLEMS), demo}, dir, w);
+    const int b = cpurun({player, "--headless", "--audio-out", heard, "--run-for", std::to_string(IDLEMS), demo}, dir, h);
+    const int c = cpurun({reference, refshot}, dir, o);
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    const int d = finish(start({reference, refshot}, dir), &so);
+    const int d = cpurun({reference, refshot}, dir, so);
     unsetenv("SDL_RENDER_DRIVER");
     unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
     if (a != 0 || b != 0 || c != 0 || d != 0) {
