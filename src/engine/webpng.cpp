@@ -4,8 +4,6 @@
 // and a PNG cannot be made (shots named .bmp still are).
 #include <emscripten.h>
 
-#include <cctype>
-
 #include "engine/pngfile.h"
 
 namespace {
@@ -21,22 +19,11 @@ EM_JS(int, webdownloadpng, (const char* name, const uint8_t* pixels, const uint8
 
 }  // namespace
 
-bool ispngname(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".png";
-}
-
 bool savepng(const std::string& file, const uint8_t* pixels, const Palette& palette, bool keepexisting,
              std::string& error) {
   (void)keepexisting;  // a download never replaces a file
   uint8_t colours[256 * 3];
-  for (int i = 0; i < 256; i++) {
-    colours[3 * i] = palette[i].r;
-    colours[3 * i + 1] = palette[i].g;
-    colours[3 * i + 2] = palette[i].b;
-  }
+  pngcolours(palette, colours);
   std::string name = file.substr(file.find_last_of('/') + 1);
   if (webdownloadpng(name.c_str(), pixels, colours, PAGEW, PAGEH)) return true;
   error = "cannot write " + file + " (PNG pictures are made only in the page; name the shot .bmp)";
