@@ -13,43 +13,19 @@
 //   defaults: build-web and build/veltamor; the browser is
 //   $VELTAMOR_CHROMIUM, else chromium on PATH.
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { launchchromium, servepage } from '../tests/web/pagehost.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, '..');
-const require = createRequire(path.join(root, 'web', 'package.json'));
-const { chromium } = require('playwright-core');
-
 const pagedir = path.resolve(process.argv[2] || path.join(root, 'build-web'), 'web');
 const native = path.resolve(process.argv[3] || path.join(root, 'build', 'veltamor'));
 
-function findchromium() {
-  if (process.env.VELTAMOR_CHROMIUM) return process.env.VELTAMOR_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':'))
-    for (const name of ['chromium', 'chromium-browser'])
-      if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
-  throw new Error('no chromium on PATH (or set VELTAMOR_CHROMIUM)');
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
-  const file = path.join(pagedir, path.normalize(name));
-  if (!file.startsWith(pagedir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404);
-    res.end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const { server, base } = await servepage(pagedir);
 
 // The opening passed, then a walk about the field (virtual milliseconds).
 const SCRIPT = '1500 enter\n3500 space\n9000 left down\n12000 left up\n12500 down down\n16000 down up\n' +
@@ -72,7 +48,7 @@ function nativeseconds() {
   return best;
 }
 
-const browser = await chromium.launch({ executablePath: findchromium(), chromiumSandbox: process.getuid() !== 0 });
+const browser = await launchchromium();
 try {
   const page = await browser.newPage({ viewport: { width: 640, height: 400 } });
   page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'error') console.log('page: ' + m.text()); });

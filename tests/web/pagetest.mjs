@@ -7,45 +7,16 @@
 // usage: node pagetest.mjs PAGEDIR NATIVE WORKDIR
 //   The browser is $VELTAMOR_CHROMIUM, else chromium on PATH.
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '..', '..', 'web', 'package.json'));
-const { chromium } = require('playwright-core');
+import { launchchromium, servepage } from './pagehost.mjs';
 
 const [pagedir, native, workdir] = process.argv.slice(2).map((p) => path.resolve(p));
 fs.mkdirSync(workdir, { recursive: true });
 
-function findchromium() {
-  if (process.env.VELTAMOR_CHROMIUM) return process.env.VELTAMOR_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error('no chromium on PATH (or set VELTAMOR_CHROMIUM)');
-}
-
 // ---- A static server for the page, on the loopback only.
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
-  const file = path.join(pagedir, path.normalize(name));
-  if (!file.startsWith(pagedir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404);
-    res.end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const { server, base } = await servepage(pagedir);
 
 // ---- The native player's title, as RGB bytes from its 8-bit BMP shot.
 function nativetitle() {
@@ -98,13 +69,7 @@ async function until(page, cond, arg, ms = 60000) {
   }
 }
 
-const browser = await chromium.launch({
-  executablePath: findchromium(),
-  // Chromium's sandbox does not run as root; playwright then passes
-  // --no-sandbox itself.
-  chromiumSandbox: process.getuid() !== 0,
-  args: ['--autoplay-policy=user-gesture-required'],
-});
+const browser = await launchchromium(['--autoplay-policy=user-gesture-required']);
 try {
   const context = await browser.newContext({ viewport: { width: 640, height: 400 }, acceptDownloads: true });
   const page = await context.newPage();
