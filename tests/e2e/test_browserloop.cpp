@@ -80,13 +80,7 @@ struct BrowserLoop : ::testing::Test {
     state = nlohmann::json::parse(readtext(dir.file("state.json")), nullptr, false);
     return code;
   }
-  // The working folders of the runs (veltamor-XXXXXX in tmp).
-  std::vector<std::string> ownfolders() const {
-    std::vector<std::string> out;
-    for (const plat::DirEntry& e : plat::listdir(tmp))
-      if (e.name.rfind("veltamor-", 0) == 0) out.push_back(tmp + e.name);
-    return out;
-  }
+  std::vector<std::string> ownfolders() const { return runfolders(tmp); }
   // Waits (real time, a safety net only) until the test holds.
   static bool waitfor(const std::function<bool()>& test) {
     for (int i = 0; i < 3000; i++) {
@@ -99,16 +93,7 @@ struct BrowserLoop : ::testing::Test {
   // ten seconds; it is killed then).
   int stop(int pid, int sig) {
     std::erase(started, pid);
-    ::kill(pid, sig);
-    for (int i = 0; i < 1000; i++) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    waitbuilt(pid);
-    return -1;
+    return stopbuilt(pid, sig);
   }
 };
 

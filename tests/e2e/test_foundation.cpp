@@ -36,13 +36,7 @@ struct FoundationRun : ::testing::Test {
     std::string out;
     ASSERT_EQ(runbuilt("veltamor-lump", {"pack", game, dir.path() + "lumps"}, &out), 0) << out;
   }
-  // The working folders of runs (veltamor-*) under tmp.
-  std::vector<std::string> ownfolders() const {
-    std::vector<std::string> out;
-    for (const plat::DirEntry& e : plat::listdir(tmp))
-      if (e.name.rfind("veltamor-", 0) == 0) out.push_back(tmp + e.name);
-    return out;
-  }
+  std::vector<std::string> ownfolders() const { return runfolders(tmp); }
   std::vector<std::string> env() const { return {"TMPDIR=" + tmp}; }
   static bool validbmp(const Bytes& b) {
     return b.size() == 65078 && b[0] == 'B' && b[1] == 'M' && b[10] == 0x36 && b[11] == 0x04 && b[18] == 0x40 &&

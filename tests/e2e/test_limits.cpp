@@ -75,12 +75,7 @@ struct LimitsTest : GameRunTest {
     output = readtext(dir.file("output.txt"));
     return code;
   }
-  std::vector<std::string> ownfolders() const {
-    std::vector<std::string> out;
-    for (const plat::DirEntry& e : plat::listdir(tmp))
-      if (e.name.rfind("veltamor-", 0) == 0) out.push_back(e.name);
-    return out;
-  }
+  std::vector<std::string> ownfolders() const { return runfolders(tmp); }
   std::string output;
 };
 

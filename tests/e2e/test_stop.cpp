@@ -26,12 +26,7 @@ struct StopTest : GameRunTest {
     tmp = dir.path() + "tmp/";
     ASSERT_TRUE(plat::makedir(tmp));
   }
-  std::vector<std::string> ownfolders() const {
-    std::vector<std::string> out;
-    for (const plat::DirEntry& e : plat::listdir(tmp))
-      if (e.name.rfind("veltamor-", 0) == 0) out.push_back(tmp + e.name);
-    return out;
-  }
+  std::vector<std::string> ownfolders() const { return runfolders(tmp); }
   // Starts the program headless on the game in dir with TMPDIR=tmp.
   int start(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"--headless", "--seed", "1"};
@@ -62,17 +57,8 @@ struct StopTest : GameRunTest {
   // Sends sig to the run; returns its exit code (-1 when it did not end
   // within ten seconds, and it is then killed).
   int stop(int pid, int sig) {
-    started.erase(std::remove(started.begin(), started.end(), pid), started.end());
-    ::kill(pid, sig);
-    for (int i = 0; i < 1000; i++) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    waitbuilt(pid);
-    return -1;
+    std::erase(started, pid);
+    return stopbuilt(pid, sig);
   }
 };
 

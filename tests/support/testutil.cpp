@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/archive.h"
 #include "engine/debuglog.h"
@@ -135,6 +137,25 @@ int waitbuilt(int pid) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int stopbuilt(int pid, int sig) {
+  ::kill(pid, sig);
+  for (int i = 0; i < 1000; i++) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  waitbuilt(pid);
+  return -1;
+}
+
+std::vector<std::string> runfolders(const std::string& tmp) {
+  std::vector<std::string> out;
+  for (const plat::DirEntry& e : plat::listdir(tmp))
+    if (e.name.rfind("veltamor-", 0) == 0) out.push_back(tmp + e.name);
+  return out;
 }
 
 void EngineTest::SetUp() {

@@ -47,6 +47,13 @@ int spawnbuilt(const std::string& name, const std::vector<std::string>& args, co
 // Waits for a process started by spawnbuilt; returns its exit code (128 +
 // signal when it was killed).
 int waitbuilt(int pid);
+// Sends sig to a process started by spawnbuilt and waits for it (ten seconds
+// of real time at most): its exit code, or -1 when it did not end (it is
+// killed then).
+int stopbuilt(int pid, int sig);
+// The working folders (veltamor-*) that runs of the program made in the
+// folder tmp (ending in "/"), as paths.
+std::vector<std::string> runfolders(const std::string& tmp);
 std::string sourcepath(const std::string& relative);
 // Compares a picture file's bytes with the golden file at the source path
 // `relative`: VELTAMOR_UPDATE_GOLDEN=1 writes it instead. On a difference
