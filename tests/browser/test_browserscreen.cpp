@@ -176,16 +176,7 @@ TEST_F(BrowserScreenTest, ScreenMatchesTheStoredPicture) {
   run();
   std::vector<uint8_t> actual(BMPSIZE);
   encodebmp(pagepixels(shownpage()), defaultcolours(), actual.data());
-  const std::string golden = sourcepath("tests/browser/data/browser.bmp");
-  const char* update = std::getenv("VELTAMOR_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(writewholefile(golden, actual));
-    GTEST_SKIP() << "wrote " << golden;
-  }
-  std::vector<uint8_t> expected;
-  ASSERT_TRUE(readwholefile(golden, expected)) << golden << " is missing: run with VELTAMOR_UPDATE_GOLDEN=1";
-  if (expected != actual) writewholefile(plat::currentfolder() + "browser-actual.bmp", actual);
-  EXPECT_TRUE(expected == actual) << "the screen differs; see browser-actual.bmp in the test folder";
+  expectgolden(actual, "tests/browser/data/browser.bmp");
 }
 
 }  // namespace

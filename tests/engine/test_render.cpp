@@ -128,28 +128,7 @@ TEST_F(RenderTest, SceneMatchesTheStoredPicture) {
   drawscene(1);
   std::vector<uint8_t> actual(BMPSIZE);
   encodebmp(pagepixels(1), scenepalette(), actual.data());
-  const std::string golden = sourcepath("tests/engine/data/render.bmp");
-  const char* update = std::getenv("VELTAMOR_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(writewholefile(golden, actual));
-    GTEST_SKIP() << "wrote " << golden;
-  }
-  std::vector<uint8_t> expected;
-  ASSERT_TRUE(readwholefile(golden, expected)) << golden << " is missing: run with VELTAMOR_UPDATE_GOLDEN=1";
-  ASSERT_EQ(expected.size(), actual.size());
-  if (expected == actual) return;
-  // Say where the pictures part, and keep the new one for a look.
-  int differing = 0, first = -1;
-  for (int i = 1078; i < BMPSIZE; i++)
-    if (expected[size_t(i)] != actual[size_t(i)]) {
-      differing++;
-      if (first < 0) first = i - 1078;
-    }
-  const std::string kept = plat::currentfolder() + "render-actual.bmp";
-  writewholefile(kept, actual);
-  const int row = first < 0 ? 0 : PAGEH - 1 - first / PAGEW;
-  FAIL() << differing << " pixels differ, the first at x " << (first < 0 ? 0 : first % PAGEW) << ", y " << row
-         << (first < 0 ? " (the header or palette differs)" : "") << "; the new picture is " << kept;
+  expectgolden(actual, "tests/engine/data/render.bmp");
 }
 
 }  // namespace

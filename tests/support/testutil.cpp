@@ -17,6 +17,7 @@
 #include "engine/archive.h"
 #include "engine/debuglog.h"
 #include "engine/engine.h"
+#include "engine/video.h"
 #include "engine/workfolder.h"
 #include "session/gamestate.h"
 #include "platform/platform.h"
@@ -202,6 +203,17 @@ void expectgolden(const std::vector<uint8_t>& actual, const std::string& relativ
   std::string name = relative.substr(relative.find_last_of('/') + 1);
   std::string kept = plat::currentfolder() + name.substr(0, name.find_last_of('.')) + "-actual.bmp";
   writewholefile(kept, actual);
+  // A shot of the page: where the pictures part (its rows stand bottom up
+  // after the header and the palette).
+  std::string where;
+  constexpr size_t PIXELS = BMPSIZE - PAGESIZE;
+  if (expected.size() == BMPSIZE && actual.size() == BMPSIZE) {
+    size_t i = PIXELS;
+    while (i < BMPSIZE && expected[i] == actual[i]) i++;
+    where = i == BMPSIZE ? "; the header or palette differs"
+                         : "; the first pixel at x " + std::to_string((i - PIXELS) % PAGEW) + ", y " +
+                               std::to_string(PAGEH - 1 - (i - PIXELS) / PAGEW);
+  }
   ADD_FAILURE() << relative << ": " << differing << " bytes differ (sizes " << expected.size() << " and "
-                << actual.size() << "); the new picture is " << kept;
+                << actual.size() << ")" << where << "; the new picture is " << kept;
 }
