@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "battle/battle.h"
-#include "game/game.h"
-#include "game/records.h"
 #include "battletest.h"
+#include "engine/engine.h"
+#include "engine/palette.h"
+#include "engine/video.h"
+#include "game/game.h"
 #include "game/inventory.h"
+#include "game/records.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
 class FightTest : public BattleTest {
@@ -24,6 +28,20 @@ class FightTest : public BattleTest {
   }
 
   static BattleState& b() { return battle.fight; }
+
+  // What the tests that run or draw the battle screen add: seeded random
+  // numbers, the pages, a fresh battle state, a 16-colour palette lump of
+  // one palette and attack 0 on disk.
+  void readyscreen() {
+    plat::seedrandom(7);
+    allocpages();
+    b() = BattleState{};
+    eng.palette.gamebase = dir.file("game");
+    IntArray pal(16, 0);
+    pal[0] = PAL16MAGIC;
+    dir.write("game.pal", wordbytes(pal));
+    writeattacks({attack()});
+  }
 
   // A visible fighter with HP `hp` (also its maximum); heroes get a party
   // slot. Its sprite stands at (x, y), w x h.

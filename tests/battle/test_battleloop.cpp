@@ -47,16 +47,8 @@ class LoopTest : public FightTest {
  protected:
   void SetUp() override {
     FightTest::SetUp();
-    plat::seedrandom(7);
-    allocpages();
+    readyscreen();
     stackcreate();
-    b() = BattleState{};
-    // A 16-colour palette lump of one palette.
-    eng.palette.gamebase = dir.file("game");
-    IntArray pal(16, 0);
-    pal[0] = PAL16MAGIC;
-    dir.write("game.pal", wordbytes(pal));
-    writeattacks({attack()});
   }
   void TearDown() override {
     stackdestroy();

@@ -24,14 +24,7 @@ class ScreenTest : public FightTest {
  protected:
   void SetUp() override {
     FightTest::SetUp();
-    plat::seedrandom(7);
-    allocpages();
-    b() = BattleState{};
-    eng.palette.gamebase = dir.file("game");
-    IntArray pal(16, 0);
-    pal[0] = PAL16MAGIC;
-    dir.write("game.pal", wordbytes(pal));
-    writeattacks({attack()});
+    readyscreen();
     IntArray foe(EnemyRecord::WORDS, 0);
     foe[EnemyRecord::stat(STAT_HP)] = 10;
     dir.write("dt1.tmp", wordbytes(foe));

@@ -2,22 +2,16 @@
 // word as a game stores them, read back through the shop loaders.
 #include <gtest/gtest.h>
 
-#include "battle/battle.h"
+#include "battletest.h"
 #include "engine/records.h"
-#include "game/game.h"
 #include "screens/shops.h"
-#include "testutil.h"
 
 namespace {
 
-class ShopLayoutTest : public EngineTest {
+class ShopLayoutTest : public BattleTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    battle = Battle{};
-    game.paths.gamebase = dir.file("game");
-    game.paths.workingfolder = dir.path();
-    setbinsizefile(dir.file("binsize.bin"));
+    BattleTest::SetUp();
     dir.write("binsize.bin", storedwordbytes({120, 84, 32, 34, 44}));  // stock entries of 42 words
   }
 };
