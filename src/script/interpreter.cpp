@@ -983,6 +983,34 @@ int32_t directnode(Direct& d, int32_t p) {
 // the walk. Before a command runs, the slot holds what the walk's slot holds
 // then (the command node, its depth, the state next); its subtrees without
 // commands are evaluated as the walk evaluates them, by directnode.
+//
+// Under a step limit the evaluation halts where the walk stops: every write,
+// message and command of the walk's step past the limit, and of every step
+// after it, is left undone, and the steps taken are the walk's (the limit
+// and one). Each node below is evaluated from its read up to the step before
+// its return; the return is the caller's step.
+
+// Each routine below comes in two forms: LIMIT for a step limit, the other
+// (no limit, the game's case) without a test at each step.
+
+// Takes k steps of the walk at once; false, the evaluation halted, when the
+// walk stops at one of them. Whatever the walk does at the last of the k
+// steps may only be done after a true.
+template <bool LIMIT>
+[[gnu::always_inline]] inline bool advance(Direct& d, int k) {
+  scripts.steps += k;
+  if (!LIMIT || scripts.steps <= d.steplimit) [[likely]]
+    return true;
+  scripts.steps = d.steplimit + 1;
+  d.halt = HALT_STEPS;
+  return false;
+}
+
+// Whether the evaluation halted.
+template <bool LIMIT>
+[[gnu::always_inline]] inline bool halted(const Direct& d) {
+  return LIMIT && d.halt != HALT_NONE;
+}
 
 // The polls due for the steps taken so far.
 [[gnu::always_inline]] inline void pollsdue(Direct& d) {
@@ -993,79 +1021,100 @@ int32_t directnode(Direct& d, int32_t p) {
   }
 }
 
+template <bool LIMIT>
 int32_t cmdnode(Direct& d, int32_t p, int32_t depth);
+template <bool LIMIT>
 int32_t cmdcommand(Direct& d, const int32_t* n, int32_t p, int32_t depth);
+template <bool LIMIT>
 int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth);
 
-// An argument of a node with commands: the step before it, the descent into
-// it and the argument itself. Leaves and subtrees without commands are
-// taken here; a subtree without commands is evaluated as the walk's
-// evaldirect does it, between its read and its return.
+// An argument of a node with commands: the step before it (NEXT of them:
+// 0 when the caller took it), the descent into it, the argument itself and
+// its return. Leaves and subtrees without commands are taken here; a
+// subtree without commands is evaluated as the walk's evaldirect does it,
+// at its read.
+template <bool LIMIT, int NEXT = 1>
 [[gnu::always_inline]] inline int32_t cmdarg(Direct& d, int32_t p, int32_t depth) {
   uint8_t op = d.ops[p];
   if (op <= DOP_LOCAL) {
-    scripts.steps += 4;
-    return directarg(d, p);
+    // The read is the third step of the four.
+    if (!LIMIT || scripts.steps + NEXT + 3 <= d.steplimit) [[likely]] {
+      scripts.steps += NEXT + 3;
+      return directarg(d, p);
+    }
+    if (!advance<LIMIT>(d, NEXT + 2)) return 0;
+    int32_t v = directarg(d, p);
+    return advance<LIMIT>(d, 1) ? v : 0;
   }
   if (op < DOP_C_COMMAND) {
-    scripts.steps += 3;
+    if (!advance<LIMIT>(d, NEXT + 2)) return 0;
     pollsdue(d);
     int32_t v = directhere(d, p);
     d.pollmark = scripts.steps >> BUSYSHIFT;
-    scripts.steps += 1;
-    return v;
+    return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
   }
-  scripts.steps += 2;
-  if (op == DOP_C_COMMAND) return cmdcommand(d, d.code + p, p, depth);
-  if (op == DOP_C_MATH) return cmdmath(d, d.code + p, depth);
-  return cmdnode(d, p, depth);
+  if (!advance<LIMIT>(d, NEXT + 1)) return 0;
+  int32_t v = op == DOP_C_COMMAND ? cmdcommand<LIMIT>(d, d.code + p, p, depth)
+                                  : (op == DOP_C_MATH ? cmdmath<LIMIT>(d, d.code + p, depth) : cmdnode<LIMIT>(d, p, depth));
+  return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
 }
 
-// The arguments of a command or math node with commands, into scriptargs
-// once all are evaluated.
-[[gnu::noinline]] void cmdmanyargs(Direct& d, const int32_t* n, int32_t argc, int32_t depth) {
+// The arguments of a command or math node with commands, then the step
+// that finds them all and puts them into scriptargs; false when halted.
+template <bool LIMIT>
+[[gnu::noinline]] bool cmdmanyargs(Direct& d, const int32_t* n, int32_t argc, int32_t depth) {
   int32_t v[SCRIPTARGCOUNT];
-  for (int k = 0; k < argc; k++) v[k] = cmdarg(d, n[3 + k], depth);
+  for (int k = 0; k < argc; k++) {
+    v[k] = cmdarg<LIMIT>(d, n[3 + k], depth);
+    if (halted<LIMIT>(d)) return false;
+  }
+  if (!advance<LIMIT>(d, 1)) return false;
   for (int k = 0; k < argc; k++) scripts.scriptargs[k] = v[k];
+  return true;
 }
 
-[[gnu::always_inline]] inline void cmdargs(Direct& d, const int32_t* n, int32_t argc, int32_t depth) {
+template <bool LIMIT>
+[[gnu::always_inline]] inline bool cmdargs(Direct& d, const int32_t* n, int32_t argc, int32_t depth) {
   int32_t* args = scripts.scriptargs;
   switch (argc) {
     case 0:
-      break;
+      return advance<LIMIT>(d, 1);
     case 1: {
-      int32_t a0 = cmdarg(d, n[3], depth);
+      int32_t a0 = cmdarg<LIMIT>(d, n[3], depth);
+      if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return false;
       args[0] = a0;
-      break;
+      return true;
     }
     case 2: {
-      int32_t a0 = cmdarg(d, n[3], depth);
-      int32_t a1 = cmdarg(d, n[4], depth);
+      int32_t a0 = cmdarg<LIMIT>(d, n[3], depth);
+      if (halted<LIMIT>(d)) return false;
+      int32_t a1 = cmdarg<LIMIT>(d, n[4], depth);
+      if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return false;
       args[0] = a0;
       args[1] = a1;
-      break;
+      return true;
     }
     case 3: {
-      int32_t a0 = cmdarg(d, n[3], depth);
-      int32_t a1 = cmdarg(d, n[4], depth);
-      int32_t a2 = cmdarg(d, n[5], depth);
+      int32_t a0 = cmdarg<LIMIT>(d, n[3], depth);
+      if (halted<LIMIT>(d)) return false;
+      int32_t a1 = cmdarg<LIMIT>(d, n[4], depth);
+      if (halted<LIMIT>(d)) return false;
+      int32_t a2 = cmdarg<LIMIT>(d, n[5], depth);
+      if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return false;
       args[0] = a0;
       args[1] = a1;
       args[2] = a2;
-      break;
+      return true;
     }
     default:
-      cmdmanyargs(d, n, argc, depth);
-      break;
+      return cmdmanyargs<LIMIT>(d, n, argc, depth);
   }
 }
 
+template <bool LIMIT>
 [[gnu::noinline]] int32_t cmdcommand(Direct& d, const int32_t* n, int32_t p, int32_t depth) {
   int32_t id = n[1], argc = n[2];
-  scripts.steps += 1;
-  cmdargs(d, n, argc, depth + 1);
-  scripts.steps += 1;
+  if (!advance<LIMIT>(d, 1) || !cmdargs<LIMIT>(d, n, argc, depth + 1)) return 0;
   pollsdue(d);
   scripts.scriptresult = 0;
   ScriptSlot& s = *d.slot;
@@ -1077,43 +1126,50 @@ int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth);
   s.depth = depth;
   s.state = STATE_NEXT;
   if (CommandHandler h = scripts.commands[id]) h(id);
-  scripts.steps += 1;
   return scripts.scriptresult;
 }
 
+template <bool LIMIT>
 [[gnu::noinline]] int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth) {
   int32_t id = n[1], argc = n[2];
-  scripts.steps += 1;
+  if (!advance<LIMIT>(d, 1)) return 0;
   if ((id == MATH_LOGAND || id == MATH_LOGOR) && argc == 2) {
     // A short circuit ends with the step that finds the outcome.
-    int32_t a0 = cmdarg(d, n[3], depth + 1);
-    if ((a0 == 0) == (id == MATH_LOGAND)) {
-      scripts.steps += 2;
-      return id == MATH_LOGAND ? 0 : 1;
-    }
-    int32_t a1 = cmdarg(d, n[4], depth + 1);
+    int32_t a0 = cmdarg<LIMIT>(d, n[3], depth + 1);
+    if (halted<LIMIT>(d)) return 0;
+    if ((a0 == 0) == (id == MATH_LOGAND)) return advance<LIMIT>(d, 1) && id == MATH_LOGOR ? 1 : 0;
+    int32_t a1 = cmdarg<LIMIT>(d, n[4], depth + 1);
+    if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return 0;
     scripts.scriptargs[0] = a0;
     scripts.scriptargs[1] = a1;
-  } else {
-    cmdargs(d, n, argc, depth + 1);
+  } else if (!cmdargs<LIMIT>(d, n, argc, depth + 1)) {
+    return 0;
   }
-  scripts.steps += 2;
   return directop(d, id, scripts.scriptargs[0], scripts.scriptargs[1]);
 }
 
-// A loop's body: a block's statements in place, or any other node.
-[[gnu::always_inline]] inline void cmdbody(Direct& d, int32_t p, int32_t depth) {
-  if (d.ops[p] != DOP_C_BLOCK) {
-    cmdnode(d, p, depth);
-    return;
-  }
-  const int32_t* n = d.code + p;
+// A block's statements: its read, each statement, the step after them.
+template <bool LIMIT>
+[[gnu::always_inline]] inline void cmdblock(Direct& d, const int32_t* n, int32_t depth) {
+  if (!advance<LIMIT>(d, 1)) return;
   int32_t argc = n[2];
-  scripts.steps += 1;
-  for (int k = 0; k < argc; k++) cmdarg(d, n[3 + k], depth + 1);
-  scripts.steps += 2;
+  for (int k = 0; k < argc; k++) {
+    cmdarg<LIMIT>(d, n[3 + k], depth + 1);
+    if (halted<LIMIT>(d)) return;
+  }
+  advance<LIMIT>(d, 1);
 }
 
+// A loop's body: a block's statements in place, or any other node.
+template <bool LIMIT>
+[[gnu::always_inline]] inline void cmdbody(Direct& d, int32_t p, int32_t depth) {
+  if (d.ops[p] == DOP_C_BLOCK)
+    cmdblock<LIMIT>(d, d.code + p, depth);
+  else
+    cmdnode<LIMIT>(d, p, depth);
+}
+
+template <bool LIMIT>
 int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
   const int32_t* n = d.code + p;
   const int32_t* a = n + 3;
@@ -1121,94 +1177,95 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
     case DOP_NUMBER:
     case DOP_GLOBAL:
     case DOP_LOCAL:
-      scripts.steps += 2;  // read and return
-      return directarg(d, p);
+      return advance<LIMIT>(d, 1) ? directarg(d, p) : 0;
     case DOP_C_COMMAND:
-      return cmdcommand(d, n, p, depth);
+      return cmdcommand<LIMIT>(d, n, p, depth);
     case DOP_C_MATH:
-      return cmdmath(d, n, depth);
-    case DOP_C_BLOCK: {
-      scripts.steps += 1;
-      int32_t argc = n[2];
-      for (int k = 0; k < argc; k++) cmdarg(d, a[k], depth + 1);
-      scripts.steps += 2;
+      return cmdmath<LIMIT>(d, n, depth);
+    case DOP_C_BLOCK:
+      cmdblock<LIMIT>(d, n, depth);
       return 0;
-    }
     case DOP_C_IF: {
-      scripts.steps += 1;
-      int32_t cond = cmdarg(d, a[0], depth + 1);
-      cmdarg(d, cond != 0 ? a[1] : a[2], depth + 1);
-      scripts.steps += 2;
+      if (!advance<LIMIT>(d, 1)) return 0;
+      int32_t cond = cmdarg<LIMIT>(d, a[0], depth + 1);
+      if (halted<LIMIT>(d)) return 0;
+      cmdarg<LIMIT>(d, cond != 0 ? a[1] : a[2], depth + 1);
+      if (!halted<LIMIT>(d)) advance<LIMIT>(d, 1);
       return 0;
     }
     case DOP_C_WHILE:
-      scripts.steps += 1;
+      if (!advance<LIMIT>(d, 1)) return 0;
       for (;;) {
-        int32_t cond = cmdarg(d, a[0], depth + 1);
-        scripts.steps += 1;  // the test
-        if (cond == 0) break;
-        scripts.steps += 1;  // the descent into the body
-        cmdbody(d, a[1], depth + 1);
-        scripts.steps += 1;  // the step after the body
+        int32_t cond = cmdarg<LIMIT>(d, a[0], depth + 1);
+        if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return 0;  // the test
+        if (cond == 0) return 0;
+        if (!advance<LIMIT>(d, 1)) return 0;  // the descent into the body
+        cmdbody<LIMIT>(d, a[1], depth + 1);
+        // The body's return, the step after it.
+        if (halted<LIMIT>(d) || !advance<LIMIT>(d, 2)) return 0;
       }
-      scripts.steps += 1;
-      return 0;
     case DOP_C_FOR: {
-      scripts.steps += 1;
-      int32_t ref = cmdarg(d, a[0], depth + 1);
-      int32_t start = cmdarg(d, a[1], depth + 1);
+      if (!advance<LIMIT>(d, 1)) return 0;
+      int32_t ref = cmdarg<LIMIT>(d, a[0], depth + 1);
+      if (halted<LIMIT>(d)) return 0;
+      int32_t start = cmdarg<LIMIT>(d, a[1], depth + 1);
       // The variable is set at the step before the end is evaluated.
+      if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return 0;
       setscriptvar(ref, start);
-      int32_t end = cmdarg(d, a[2], depth + 1);
-      int32_t step = cmdarg(d, a[3], depth + 1);
+      int32_t end = cmdarg<LIMIT, 0>(d, a[2], depth + 1);
+      if (halted<LIMIT>(d)) return 0;
+      int32_t step = cmdarg<LIMIT>(d, a[3], depth + 1);
+      if (halted<LIMIT>(d)) return 0;
       // Plain commands never move the heap: a variable inside its table
       // stays where it is.
       int32_t* var = directvar(d, ref);
       for (;;) {
-        scripts.steps += 1;  // the end test
+        if (!advance<LIMIT>(d, 1)) return 0;  // the end test
         int32_t x = var ? *var : getscriptvar(ref);
-        if ((x > end && step > 0) || (x < end && step < 0)) break;
-        scripts.steps += 1;  // the descent into the body
-        cmdbody(d, a[4], depth + 1);
-        scripts.steps += 1;  // the step after the body
+        if ((x > end && step > 0) || (x < end && step < 0)) return 0;
+        if (!advance<LIMIT>(d, 1)) return 0;  // the descent into the body
+        cmdbody<LIMIT>(d, a[4], depth + 1);
+        // The body's return, the step after it, which moves the variable on.
+        if (halted<LIMIT>(d) || !advance<LIMIT>(d, 2)) return 0;
         if (var)
           *var = wrapadd(*var, step);
         else
           setscriptvar(ref, wrapadd(getscriptvar(ref), step));
       }
-      scripts.steps += 1;
-      return 0;
     }
     case DOP_C_RETURN: {
-      scripts.steps += 1;
-      int32_t v = cmdarg(d, a[0], depth + 1);
+      if (!advance<LIMIT>(d, 1)) return 0;
+      int32_t v = cmdarg<LIMIT>(d, a[0], depth + 1);
+      if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return 0;
       d.slot->retval = v;
-      scripts.steps += 2;
       return v;
     }
     default: {
-      // A subtree without commands: its read, directnode's own steps as
-      // evaldirect takes them, its return.
-      scripts.steps += 1;
+      // A subtree without commands: directnode's own steps, as evaldirect
+      // takes them at its read.
+      if (!advance<LIMIT>(d, 1)) return 0;
       pollsdue(d);
       int32_t v = directnode(d, p);
       d.pollmark = scripts.steps >> BUSYSHIFT;
-      scripts.steps += 1;
       return v;
     }
   }
 }
 
-// The top slot's node at ptr, whose subtree holds commands, in one go.
-void evalcommands(Direct& d, ScriptSlot& s) {
+// The top slot's node at ptr, whose subtree holds commands, in one go; false
+// when the step limit stopped it (the walk's fault is then shown).
+bool evalcommands(Direct& d, ScriptSlot& s) {
   ScriptSlot at = s;
   // The read of the node is counted already, and its return is counted
   // after this.
   d.pollmark = scripts.steps >> BUSYSHIFT;
   scripts.steps -= 1;
-  int32_t v = cmdnode(d, s.ptr, s.depth);
-  scripts.steps -= 1;
+  int32_t v = scripts.steplimit > 0 ? cmdnode<true>(d, s.ptr, s.depth) : cmdnode<false>(d, s.ptr, s.depth);
   pollsdue(d);
+  if (d.halt == HALT_STEPS) {
+    fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+    return false;
+  }
   s.ptr = at.ptr;
   s.kind = at.kind;
   s.value = at.value;
@@ -1216,6 +1273,7 @@ void evalcommands(Direct& d, ScriptSlot& s) {
   s.argn = at.argn;
   s.depth = at.depth;
   scripts.scriptresult = v;
+  return true;
 }
 
 bool callsdirect(ScriptCode& c, int32_t p);
@@ -1292,14 +1350,12 @@ bool evaldirect(ScriptSlot& s) {
   // end needs no walked ancestor unwound.
   bool root = s.depth == 0 && s.ptr == 0 && s.kind == NODE_FLOW && s.value == FLOW_DO;
   if ((mark & EXITS) && !root) return false;
-  // Under a step limit the walk stops at its exact step, between any two
-  // writes: subtrees with commands are walked then.
-  if ((mark & CMDS) && (scripts.steplimit > 0 || !scripts.directcommands)) return false;
+  if ((mark & CMDS) && !scripts.directcommands) return false;
   if (!callsdirect(c, s.ptr)) return false;
   Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
   if (mark & CMDS) {
-    evalcommands(d, s);
+    if (!evalcommands(d, s)) return true;
     // A root block ends, as walked, with all its statements counted.
     if (root) s.argn = s.argc;
     s.state = STATE_RETURN;

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr size_t SLOTFIELDS = 12;  // the fields of a slot in Outcome::slots
+
 struct Outcome {
   std::vector<int32_t> globals, heap, args, slots, cache;
   std::vector<int64_t> steps;  // after each tick
@@ -21,12 +23,18 @@ struct Outcome {
 
 class DirectCommands : public ScriptTest {
  protected:
-  Outcome run(bool incommands, const std::string& source) {
+  // Runs the program (built again unless it is the one built last) under
+  // the step limit (0 none).
+  Outcome run(bool incommands, const std::string& source, int64_t steplimit = 0) {
     clearscriptstate();
     scripts.folder = dir.path();
     scripts.directcommands = incommands;
-    compiled = CompiledScripts{};
-    build(source);
+    scripts.steplimit = steplimit;
+    if (source != built) {
+      compiled = CompiledScripts{};
+      build(source);
+      built = source;
+    }
     EXPECT_EQ(start("main"), 1) << source;
     Outcome o;
     for (int t = 0; t < 20 && scripts.currentscript >= 0; t++) {
@@ -47,8 +55,10 @@ class DirectCommands : public ScriptTest {
     o.usecounter = scripts.usecounter;
     o.stack = stackdepth();
     scripts.directcommands = true;
+    scripts.steplimit = 0;
     return o;
   }
+  std::string built;
 };
 
 void expectsame(const Outcome& a, const Outcome& b, const std::string& what) {
@@ -147,6 +157,42 @@ TEST_F(DirectCommands, ResultsAreRightByValue) {
   }
   EXPECT_EQ(strings.strings[0], s);
   EXPECT_EQ(strings.globals[1], len);
+}
+
+// Under a step limit the walk stops at the first step past it, before that
+// step's write, message or command; so does the evaluation in one go, with
+// the same state left behind and the same steps taken. Every limit through
+// the first few hundred steps (each kind of step of the first turns of the
+// loops), then limits a prime apart to the end, each run both ways.
+TEST_F(DirectCommands, AStepLimitStopsBothWaysAtTheSameStep) {
+  for (const std::string& body : PROGRAMS) {
+    const std::string source = HEAD + body;
+    const Outcome whole = run(false, source);
+    int64_t total = 0;
+    for (int64_t s : whole.steps) total = std::max(total, s);
+    std::vector<int64_t> limits;
+    for (int64_t l = 1; l <= std::min<int64_t>(total + 2, 400); l++) limits.push_back(l);
+    const int64_t stride = std::max<int64_t>(97, total / 150 | 1);
+    for (int64_t l = 401; l <= total + 2; l += stride) limits.push_back(l);
+    int faulted = 0;
+    for (int64_t limit : limits) {
+      Outcome walked = run(false, source, limit);
+      Outcome direct = run(true, source, limit);
+      if (!walked.errors.empty() && walked.errors.back().find("without waiting") != std::string::npos) {
+        // The stopped scripts' places in their code and the last result are
+        // left as each way had them: every start sets them anew.
+        faulted++;
+        for (Outcome* o : {&walked, &direct}) {
+          for (size_t k = 0; k < o->slots.size(); k += SLOTFIELDS)
+            for (size_t f : {2, 3, 4, 5, 6, 7, 8, 9}) o->slots[k + f] = 0;
+          o->result = 0;
+        }
+      }
+      expectsame(walked, direct, body + " under a limit of " + std::to_string(limit));
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(faulted, 0) << body;  // the limits did stop it
+  }
 }
 
 }  // namespace
