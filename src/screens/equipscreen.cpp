@@ -18,6 +18,7 @@
 #include "game/inventory.h"
 #include "game/records.h"
 #include "screens/items.h"
+#include "screens/screens.h"
 #include "world/textbox.h"
 #include "world/timers.h"
 #include "world/world.h"
@@ -103,14 +104,7 @@ bool equipstep(EquipScreenState& st, PartyStats& partystats) {
   updateplaytime();
   if (!st.listmode) {
     if (controlstate(CTRL_CANCEL) > 1) return false;
-    for (int step : {-1, 1}) {
-      if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
-      for (int k = 0; k < ACTIVESLOTS; k++) {
-        st.slot = (st.slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-        if (slotoccupied(game.party, st.slot)) break;
-      }
-      buildequipcandidates(st.slot, st.candidates);
-    }
+    stepheroslot(st.slot, [&] { buildequipcandidates(st.slot, st.candidates); });
     if (controlstate(CTRL_UP) > 1) st.menu = (st.menu + 6) % 7;
     if (controlstate(CTRL_DOWN) > 1) st.menu = (st.menu + 1) % 7;
     if (controlstate(CTRL_USE) > 1) {

@@ -300,22 +300,7 @@ void drawitemsscreen(const ItemsScreen& st, const PartyStats& partystats, const 
   settextcolors(uicolour(UI_MENU), 0);
   drawcenteredboxchecker(160, 180, 312, 20, 4, page);
   drawtextedged(st.info, centertextx(st.info, 160), 175, uicolour(UI_TEXT), page);
-  if (st.targetmode) {
-    drawcenteredbox(160, 47, 160, 88, 2, page);
-    if (st.spread)
-      boxfill(84, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
-    else
-      boxfill(84, 20 * st.target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
-    int n = 0;
-    for (int k = 0; k < ACTIVESLOTS; k++) {
-      if (!slotoccupied(game.party, k)) continue;
-      drawwalkabout(n, k == st.target ? 4 + st.counter / 2 : 4, n, 89, 20 * k + 8, page);
-      std::string hp = std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_CURRENT][STAT_HP]))) +
-                       "/" + std::to_string(std::abs(static_cast<long long>(partystats.stat[k][ROW_MAXIMUM][STAT_HP])));
-      drawtextedged(hp, 119, 20 * k + 16, uicolour(UI_MENU), page);
-      n++;
-    }
-  }
+  if (st.targetmode) drawtargetpicker(160, st.target, st.spread, st.counter, false, partystats, s, page);
 }
 
 int itemsscreen(PartyStats& partystats) {

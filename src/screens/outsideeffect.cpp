@@ -6,9 +6,13 @@
 
 #include "battle/attacks.h"
 #include "battle/battle.h"
+#include "engine/text.h"
+#include "engine/video.h"
 #include "game/chance.h"
 #include "game/game.h"
 #include "game/records.h"
+#include "screens/screens.h"
+#include "world/walkabouts.h"
 
 TargetRule targetruleof(int targetclass) {
   return {targetclass == 4 || targetclass == 10, targetclass != 10};
@@ -33,6 +37,24 @@ int countitemtargets(const TargetRule& rule) {
   for (int s = 0; s < ACTIVESLOTS; s++)
     if (itemcantarget(s, rule)) n++;
   return n;
+}
+
+void drawtargetpicker(int x, int target, bool spread, int counter, bool blinkhp, const PartyStats& partystats,
+                      const ModalScreen& s, int page) {
+  drawcenteredbox(x, 47, 160, 88, 2, page);
+  if (spread)
+    boxfill(x - 76, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
+  else
+    boxfill(x - 76, 20 * target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
+  int n = 0;
+  for (int k = 0; k < ACTIVESLOTS; k++) {
+    if (!slotoccupied(game.party, k)) continue;
+    drawwalkabout(n, k == target ? 4 + counter / 2 : 4, n, x - 71, 20 * k + 8, page);
+    std::string hp = magnitude(partystats.stat[k][ROW_CURRENT][STAT_HP]) + "/" +
+                     magnitude(partystats.stat[k][ROW_MAXIMUM][STAT_HP]);
+    drawtextedged(hp, x - 41, 20 * k + 16, blinkhp && k == target ? blinkcolour(s) : uicolour(UI_MENU), page);
+    n++;
+  }
 }
 
 void applyoutsideeffect(int user, int target, int attack, int spread, PartyStats& partystats) {

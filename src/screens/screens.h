@@ -1,10 +1,12 @@
 // The character screens' process-wide state: one plain struct, one instance
 // (`screens`): the screen open (for the state dump) and the links to the
-// screens of other subsystems these open.
+// screens of other subsystems these open; and the hero stepping that the
+// status, spells and equipment screens share.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 struct ScreensLinks {
@@ -33,6 +35,11 @@ extern Screens screens;
 
 // A number without its sign, as the screens show HP and MP.
 inline std::string magnitude(long long v) { return std::to_string(std::llabs(v)); }
+
+// Left and right on the status, spells and equipment screens: slot moves to
+// the previous or next occupied slot of the active party, wrapping, a step
+// for each of the two keys pressed; moved() follows each step.
+void stepheroslot(int& slot, const std::function<void()>& moved);
 
 // Puts the state back to its start (the links too).
 void resetscreens();

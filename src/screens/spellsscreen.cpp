@@ -184,16 +184,11 @@ bool spellsstep(SpellsScreen& st, PartyStats& partystats) {
       menusound(cancelsound);
       return false;
     }
-    for (int step : {-1, 1}) {
-      if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
-      for (int k = 0; k < ACTIVESLOTS; k++) {
-        st.slot = (st.slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-        if (slotoccupied(game.party, st.slot)) break;
-      }
+    stepheroslot(st.slot, [&] {
       menusound(cursorsound);
       setupspellshero(st.slot, st.hero);
       fillspellentries(st.slot, partystats, st.hero);
-    }
+    });
     int before = st.hero.selected;
     if (controlstate(CTRL_UP) > 1) st.hero.selected = std::max(st.hero.selected - 1, 0);
     if (controlstate(CTRL_DOWN) > 1) st.hero.selected = std::min(st.hero.selected + 1, st.hero.lists);
@@ -258,22 +253,7 @@ void drawspellsscreen(const SpellsScreen& st, const PartyStats& partystats, cons
     drawtextedged(line, centertextx(line, 160), 120, uicolour(UI_TEXT), page);
   }
   drawtextedged(name, centertextx(name, 206), 31, uicolour(UI_TEXT), page);
-  if (st.picker) {
-    drawcenteredbox(196, 47, 160, 88, 2, page);
-    if (st.spread > 0)
-      boxfill(120, 8, 152, 80, s.blink ? uicolour(UI_CURSORBACKBLINK) : uicolour(UI_BACKGROUND), page);
-    else
-      boxfill(120, 20 * st.target + 8, 152, 20, uicolour(UI_CURSORBACKBLINK), page);
-    int n = 0;
-    for (int k = 0; k < ACTIVESLOTS; k++) {
-      if (!slotoccupied(game.party, k)) continue;
-      drawwalkabout(n, k == st.target ? 4 + st.counter / 2 : 4, n, 125, 20 * k + 8, page);
-      std::string hp = magnitude(partystats.stat[k][ROW_CURRENT][STAT_HP]) + "/" +
-                       magnitude(partystats.stat[k][ROW_MAXIMUM][STAT_HP]);
-      drawtextedged(hp, 155, 20 * k + 16, k == st.target ? blinkcolour(s) : uicolour(UI_MENU), page);
-      n++;
-    }
-  }
+  if (st.picker) drawtargetpicker(196, st.target, st.spread > 0, st.counter, true, partystats, s, page);
 }
 
 void spellsscreen(int& slot, PartyStats& partystats) {

@@ -74,15 +74,10 @@ bool statusstep(StatusScreen& st) {
     st.page = (st.page + 1) % 3;
     menusound(cursorsound);
   }
-  for (int step : {-1, 1}) {
-    if (controlstate(step < 0 ? CTRL_LEFT : CTRL_RIGHT) <= 1) continue;
-    for (int k = 0; k < ACTIVESLOTS; k++) {
-      st.slot = (st.slot + step + ACTIVESLOTS) % ACTIVESLOTS;
-      if (slotoccupied(game.party, st.slot)) break;
-    }
+  stepheroslot(st.slot, [&] {
     menusound(cursorsound);
     setupstatushero(st.slot, st.table, st.hero);
-  }
+  });
   if (controlstate(CTRL_UP) > 1) {
     st.scroll = std::max(st.scroll - 1, 0);
     menusound(cursorsound);
