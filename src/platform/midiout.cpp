@@ -17,12 +17,6 @@ namespace plat {
 
 MidiOutState midioutstate;
 
-const char* const DEFAULTSOUNDFONTS[3] = {
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-};
-
 namespace {
 
 // The libasound entry points used, resolved at open.

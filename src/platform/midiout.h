@@ -52,8 +52,13 @@ struct MidiOutState {
 
 extern MidiOutState midioutstate;
 
-// The General MIDI soundfonts looked for when none is given, in order.
-extern const char* const DEFAULTSOUNDFONTS[3];
+// The General MIDI soundfonts looked for when none is given, in order (the
+// page of the web build carries the first).
+inline constexpr const char* DEFAULTSOUNDFONTS[3] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+};
 
 // Opens the MIDI output: the ALSA port "CLIENT:PORT" when port is not empty;
 // else FluidSynth with soundfont (or the first default that exists) when

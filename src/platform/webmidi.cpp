@@ -12,13 +12,6 @@ namespace plat {
 
 MidiOutState midioutstate;
 
-// The page carries the soundfont under this name (see `make web`).
-const char* const DEFAULTSOUNDFONTS[3] = {
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-};
-
 namespace {
 
 // 1 when the page's synthesizer is there to take messages.
