@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "battle/battle.h"
 #include "commands/commandkit.h"
 #include "commands/commands.h"
+#include "engine/archive.h"
 #include "engine/engine.h"
 #include "engine/palette.h"
 #include "engine/records.h"
@@ -441,15 +442,8 @@ void cmdmapstatestore(int) {
 // The width and height words of a layered map file; false when it is
 // missing or too short to hold them.
 bool layeredsize(const std::string& file, int& w, int& h) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return false;
-  uint8_t b[11];
-  size_t got = std::fread(b, 1, sizeof b, f);
-  std::fclose(f);
-  if (got < sizeof b) return false;
-  w = static_cast<int16_t>(b[7] | (b[8] << 8));
-  h = static_cast<int16_t>(b[9] | (b[10] << 8));
-  return true;
+  std::vector<uint8_t> head;
+  return readfilestart(file, 11, head) && layeredmapsize(head, w, h);
 }
 
 // A kept tile map or passability map of a numbered state: used when its
