@@ -62,6 +62,15 @@ struct Builder {
   void face(int who, int d) { add({ANIM_FACE, who, d}); }
   // A pause of six ticks: a motion of zero pixels a step.
   void pause6(int who) { move(who, 6, 6, 0, 0); }
+  // Three turns about, a tick each way (hero or enemy, the same dance).
+  void spin(int who) {
+    for (int k = 0; k < 3; k++) {
+      face(who, 1);
+      wait(1);
+      face(who, 0);
+      wait(1);
+    }
+  }
 };
 
 // What the builder knows of the attack and its targets.
@@ -146,12 +155,7 @@ void attackerhit(Builder& q, const Plan& p) {
         break;
       }
       case 3:
-        for (int k = 0; k < 3; k++) {
-          q.face(a, 1);
-          q.wait(1);
-          q.face(a, 0);
-          q.wait(1);
-        }
+        q.spin(a);
         break;
       case 4:
         q.frame(a, 4);
@@ -185,12 +189,7 @@ void attackerhit(Builder& q, const Plan& p) {
       q.height(a, 0);
       break;
     case 3:
-      for (int k = 0; k < 3; k++) {
-        q.face(a, 1);
-        q.wait(1);
-        q.face(a, 0);
-        q.wait(1);
-      }
+      q.spin(a);
       break;
     case 4:
       q.moveto(a, e.x + 50, e.y, 7, 7);
