@@ -131,6 +131,30 @@ void loadmasterpalette(Palette& dest, int n) {
   for (int i = 0; i < 256; i++) dest[i] = RGB{widen(words[3 * i]), widen(words[3 * i + 1]), widen(words[3 * i + 2])};
 }
 
+bool palette16newlayout(std::span<const uint8_t> lump) {
+  return lump.size() >= 2 * PAL16WORDS && storedwordat(lump.data()) == PAL16MAGIC;
+}
+
+uint64_t palette16extent(std::span<const uint8_t> lump, int n) {
+  if (!palette16newlayout(lump)) return PAL16OLDBYTES;
+  const int last = storedwordat(lump.data() + 2);
+  return n >= 0 && n <= last ? (uint64_t(n) + 2) * 2 * PAL16WORDS : 2 * PAL16WORDS;
+}
+
+bool decodepalette16(std::span<const uint8_t> lump, int n, int32_t* dest) {
+  clearslot(dest);
+  if (palette16newlayout(lump)) {
+    const int last = storedwordat(lump.data() + 2);
+    if (n < 0 || n > last) return true;
+    return decoderecord(lump, PAL16WORDS, n + 1, dest, PAL16WORDS);
+  }
+  IntArray words(801, 0);
+  decodememoryimage(lump, words);
+  if (n >= 0 && n < PAL16OLDCOUNT)
+    std::copy(words.begin() + PAL16WORDS * n, words.begin() + PAL16WORDS * (n + 1), dest);
+  return true;
+}
+
 void loadpalette16(int32_t* table, size_t tablesize, int slot, int n, int spritetype, int spritenum) {
   if (!table || slot < 0 || (size_t(slot) + 1) * PAL16WORDS > tablesize) {
     logdebug("loadpalette16: slot " + std::to_string(slot) + " is outside the palette table");
@@ -139,33 +163,36 @@ void loadpalette16(int32_t* table, size_t tablesize, int slot, int n, int sprite
   int32_t* dest = table + size_t(slot) * PAL16WORDS;
   const std::string& base = eng.palette.gamebase;
   const std::string lump = base + ".pal";
-  int32_t header[PAL16WORDS] = {};
-  loadrecord(header, PAL16WORDS, lump, PAL16WORDS, 0);
-  if (header[0] == PAL16MAGIC) {
-    const int last = header[1];
-    if (n == -1 && spritetype >= 0) {
-      loadpalette16(table, tablesize, slot, lookupdefaultpalette(spritetype, spritenum), -1, 0);
-    } else if (n == -1) {
-      // no sprite to take a default from: the slot stays as it is
-    } else if (n >= 0 && n <= last) {
-      clearslot(dest);
-      if (!loadrecord(dest, PAL16WORDS, lump, PAL16WORDS, n + 1))
-        logdebug("16-colour palette " + std::to_string(n) + " is missing from " + lump);
-    } else {
-      clearslot(dest);
-    }
-    return;
+  // The lump's first bytes hold the header and all of an old-layout lump;
+  // a palette further on in the new layout is read up to its end.
+  std::vector<uint8_t> bytes;
+  if (!canread(lump)) {
+    logdebug("File not found loading record 0 from " + lump);
+  } else if (readfilestart(lump, PAL16OLDBYTES, bytes) && bytes.size() == size_t(PAL16OLDBYTES)) {
+    // Should the second read fail, the palette is missing from the bytes.
+    std::vector<uint8_t> more;
+    const uint64_t need = palette16extent(bytes, n);
+    if (need > bytes.size() && readfilestart(lump, need, more)) bytes.swap(more);
   }
-  IntArray words(801, 0);
-  bsaveload(lump, words, "16-color palletes missing from " + base);
-  if (n >= 0 && n < PAL16OLDCOUNT)
-    std::copy(words.begin() + PAL16WORDS * n, words.begin() + PAL16WORDS * (n + 1), dest);
-  else
-    clearslot(dest);
+  if (palette16newlayout(bytes)) {
+    if (n == -1) {
+      // With no sprite to take a default from, the slot stays as it is.
+      if (spritetype >= 0) loadpalette16(table, tablesize, slot, lookupdefaultpalette(spritetype, spritenum), -1, 0);
+      return;
+    }
+  } else if (!plat::isfile(lump) || !ismemoryimage(bytes)) {
+    recordfatal("16-color palletes missing from " + base);
+  }
+  if (!decodepalette16(bytes, n, dest)) logdebug("16-colour palette " + std::to_string(n) + " is missing from " + lump);
 }
 
 void loadpalette16(IntArray& table, int slot, int n, int spritetype, int spritenum) {
   loadpalette16(table.data(), table.size(), slot, n, spritetype, spritenum);
+}
+
+int decodedefaultpalette(std::span<const uint8_t> defpal, int spritenum) {
+  if (spritenum < 0 || (size_t(spritenum) + 1) * 2 > defpal.size()) return 0;
+  return storedwordat(defpal.data() + 2 * size_t(spritenum));
 }
 
 int lookupdefaultpalette(int spritetype, int spritenum) {
@@ -175,7 +202,6 @@ int lookupdefaultpalette(int spritetype, int spritenum) {
     return 0;
   }
   std::vector<uint8_t> bytes;
-  if (spritenum < 0 || !readfilestart(path, (uint64_t(spritenum) + 1) * 2, bytes) || (size_t(spritenum) + 1) * 2 > bytes.size())
-    return 0;
-  return static_cast<int16_t>(bytes[2 * size_t(spritenum)] | (bytes[2 * size_t(spritenum) + 1] << 8));
+  if (spritenum < 0 || !readfilestart(path, (uint64_t(spritenum) + 1) * 2, bytes)) return 0;
+  return decodedefaultpalette(bytes, spritenum);
 }

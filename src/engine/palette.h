@@ -15,6 +15,9 @@ constexpr int FADESTEPMS = 15;   // pause after each step
 constexpr int PAL16WORDS = 8;    // integers in one 16-colour palette slot
 constexpr int PAL16MAGIC = 4444; // word 0 of a ".pal" lump in the new layout
 constexpr int PAL16OLDCOUNT = 100;  // palettes of an old-layout ".pal" lump
+// An old-layout ".pal" lump is a memory image of 801 words: its first bytes
+// up to this many hold all of it, and the header of the new layout.
+constexpr int PAL16OLDBYTES = 7 + 2 * 801;
 
 struct PaletteState {
   Palette master = {};   // the game's master palette as loaded
@@ -54,10 +57,27 @@ int64_t masterpalettestart(std::span<const uint8_t> bytes, int n);
 bool decodemasterpalette(std::span<const uint8_t> bytes, int n, Palette& dest);
 // Fills slot `slot` (integers 8*slot..8*slot+7) of table with 16-colour
 // palette n; n = -1 with a sprite type asks for that sprite's default.
+// In the new layout a missing lump or record is logged; an old-layout lump
+// that is missing or lacks the memory-image mark shows the fatal screen.
 void loadpalette16(int32_t* table, size_t tablesize, int slot, int n, int spritetype, int spritenum);
 void loadpalette16(IntArray& table, int slot, int n, int spritetype, int spritenum);
+// The core of the ".pal" reader over the lump's bytes (or a start of them).
+// The new layout starts with a header record of PAL16WORDS words:
+// PAL16MAGIC, then the last palette's number; palette n is record n + 1.
+// Anything else is the old layout, a memory image of PAL16OLDCOUNT palettes.
+bool palette16newlayout(std::span<const uint8_t> lump);
+// How many of the lump's first bytes palette n needs (the header says).
+uint64_t palette16extent(std::span<const uint8_t> lump, int n);
+// Palette n into dest (PAL16WORDS integers): zeros for a number the lump
+// does not hold (-1 among them; a sprite's default is the caller's to find);
+// false, with zeros, when the new layout names palette n but the bytes end
+// inside it.
+bool decodepalette16(std::span<const uint8_t> lump, int n, int32_t* dest);
 // The default 16-colour palette of sprite spritenum of type spritetype
 // (stored word spritenum of "defpal<type>.bin"); 0 when the file is missing.
 int lookupdefaultpalette(int spritetype, int spritenum);
+// The same from the file's bytes (or a start of them): 0 when they do not
+// hold that word.
+int decodedefaultpalette(std::span<const uint8_t> defpal, int spritenum);
 // Colour k (0..15) of a 16-colour palette slot that starts at slot[0].
 inline int palette16colour(const int32_t* slot, int k) { return (slot[k / 2] >> (8 * (k % 2))) & 0xFF; }

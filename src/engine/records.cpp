@@ -292,16 +292,12 @@ void writeword(std::FILE* file, int64_t position, int32_t value) {
 
 // ---- Memory images ---------------------------------------------------------
 
-namespace {
-
 void recordfatal(const std::string& message) {
   if (eng.records.fatalhook)
     eng.records.fatalhook(message);
   else
     logdebug(message);
 }
-
-}  // namespace
 
 void bsaveload(const std::string& filename, IntArray& array, const std::string& message) {
   std::vector<uint8_t> bytes;

@@ -76,6 +76,10 @@ int bytefromwords(const IntArray& array, int i);
 int32_t readword(std::FILE* file, int64_t position);
 void writeword(std::FILE* file, int64_t position, int32_t value);
 
+// Reports a lump the game cannot do without through the fatal hook (the
+// message is only logged when no hook is set).
+void recordfatal(const std::string& message);
+
 // Memory images: 0xFD, segment, offset, length, then stored words.
 // True when bytes start with the mark 0xFD.
 bool ismemoryimage(std::span<const uint8_t> bytes);

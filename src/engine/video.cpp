@@ -251,16 +251,14 @@ void pagesave(const std::string& filename, int record, int page) {
 void pageload(const std::string& filename, int record, int page) {
   if (!validpage(page) || record < 0) return;
   if (!canread(filename)) return;
-  std::FILE* f = std::fopen(filename.c_str(), "rb");
-  if (!f) return;
-  std::vector<uint8_t> planar(PAGESIZE, 0);  // past the end reads as 0
-  std::fseek(f, static_cast<long>(int64_t(record) * PAGESIZE), SEEK_SET);
-  size_t got = std::fread(planar.data(), 1, planar.size(), f);
-  (void)got;
-  std::fclose(f);
-  uint8_t* px = eng.video.pages[page].px;
-  for (int k = 0; k < PAGESIZE; k++) px[planeoffset(k)] = planar[k];
+  std::vector<uint8_t> planar;
+  if (!readfilerange(filename, uint64_t(record) * PAGESIZE, PAGESIZE, planar)) return;
+  decodepage(planar, eng.video.pages[page].px);
   touch(page);
+}
+
+void decodepage(std::span<const uint8_t> planar, uint8_t* pixels) {
+  for (int k = 0; k < PAGESIZE; k++) pixels[planeoffset(k)] = size_t(k) < planar.size() ? planar[size_t(k)] : 0;
 }
 
 void stashpage(int page) { pagesave(eng.video.workingfolder + "temppage.tmp", 0, page); }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 constexpr int PAGEW = 320;
@@ -89,7 +90,12 @@ void boxoutline(int x, int y, int w, int h, int colour, int page);
 void drawcenteredbox(int cx, int cy, int w, int h, int style, int page);
 void drawcenteredboxchecker(int cx, int cy, int w, int h, int style, int page);
 void pagesave(const std::string& filename, int record, int page);
+// Record `record` of a page file (PAGESIZE bytes each) into the page; a
+// record the file holds only in part reads as 0 past its end.
 void pageload(const std::string& filename, int record, int page);
+// The page's pixels from the bytes of a page record in page-file order;
+// bytes past the end of planar read as 0.
+void decodepage(std::span<const uint8_t> planar, uint8_t* pixels);
 void stashpage(int page);
 void unstashpage(int page);
 void savebmp(const std::string& filename, int page, const Palette& palette);

@@ -231,6 +231,65 @@ TEST_F(PaletteTest, NewLayoutShortLumpClearsTheSlot) {
   EXPECT_NE(logtext().find("16-colour palette 3 is missing"), std::string::npos);
 }
 
+TEST_F(PaletteTest, NewLayoutPalettesPastTheFirstHundred) {
+  writenewpal(300);  // palette 300 ends at byte 4832
+  for (int n : {98, 99, 250, 300}) {
+    loadpalette16(table, 1, n, -1, 0);
+    EXPECT_EQ(slot(1), palette(n)) << n;
+  }
+  EXPECT_EQ(logtext(), "");
+}
+
+TEST(Palette16, FromTheBytesOfEitherLayout) {
+  auto words = [](std::initializer_list<int> w) { return storedwordbytes(IntArray(w)); };
+  const Bytes header = words({PAL16MAGIC, 2, 0, 0, 0, 0, 0, 0});
+  Bytes lump = header;
+  for (int n = 0; n < 3; n++)
+    for (int k = 0; k < 8; k++) lump.push_back(uint8_t(16 * n + k)), lump.push_back(0);
+  IntArray image(801, 0);
+  for (int i = 0; i < 800; i++) image[size_t(i)] = -i;
+  const Bytes old = encodememoryimage(image, 1602);
+  const Bytes oldcut(old.begin(), old.begin() + 7 + 16 * 3 + 4);  // words past the end read as 0
+  auto range = [](int from) {
+    std::vector<int> v;
+    for (int k = 0; k < 8; k++) v.push_back(from + k);
+    return v;
+  };
+  const std::vector<int> zeros(8, 0);
+  struct Case {
+    const char* label;
+    Bytes bytes;
+    int n;
+    bool newlayout, ok;
+    uint64_t extent;
+    std::vector<int> want;
+  } cases[] = {
+      {"new, first", lump, 0, true, true, 32, range(0)},
+      {"new, last", lump, 2, true, true, 64, range(32)},
+      {"new, past the last", lump, 3, true, true, 16, zeros},
+      {"new, no number", lump, -1, true, true, 16, zeros},
+      {"new, record cut short", Bytes(lump.begin(), lump.end() - 1), 2, true, false, 64, zeros},
+      {"new, header only", header, 1, true, false, 48, zeros},
+      {"header cut short: old", Bytes(header.begin(), header.end() - 1), 0, false, true, PAL16OLDBYTES, zeros},
+      {"old", old, 3, false, true, PAL16OLDBYTES, {-24, -25, -26, -27, -28, -29, -30, -31}},
+      {"old, past the hundredth", old, 100, false, true, PAL16OLDBYTES, zeros},
+      {"old, cut short", oldcut, 3, false, true, PAL16OLDBYTES, {-24, -25, 0, 0, 0, 0, 0, 0}},
+      {"nothing", {}, 0, false, true, PAL16OLDBYTES, zeros},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    int32_t dest[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(palette16newlayout(c.bytes), c.newlayout);
+    EXPECT_EQ(palette16extent(c.bytes, c.n), c.extent);
+    EXPECT_EQ(decodepalette16(c.bytes, c.n, dest), c.ok);
+    EXPECT_EQ(std::vector<int>(dest, dest + 8), c.want);
+  }
+  // Default palettes: one stored word a sprite.
+  const Bytes defpal = {12, 0, 0xFD, 0xFF, 5};
+  const int defaults[][2] = {{0, 12}, {1, -3}, {2, 0}, {3, 0}, {-1, 0}};
+  for (const auto& d : defaults) EXPECT_EQ(decodedefaultpalette(defpal, d[0]), d[1]) << d[0];
+}
+
 TEST_F(PaletteTest, OldLayoutPalettes) {
   IntArray words(801, 0);
   for (int i = 0; i < 800; i++) words[size_t(i)] = i;

@@ -1,4 +1,5 @@
 // Pages, the clip rectangle, boxes, page files, the stash and screenshots.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,26 @@ TEST_F(VideoTest, PageFilesAreInFourPlaneOrder) {
   pageload(dir.file("none.til"), 0, 3);  // missing: nothing changes
   EXPECT_EQ(count(9, 3), PAGESIZE);
   EXPECT_EQ(logtext(), dir.file("none.til") + " unreadable (ignored)\r\n");
+}
+
+TEST_F(VideoTest, PageRecordsFromBytes) {
+  // A record the file holds in part: what it lacks reads as 0.
+  Bytes file(PAGESIZE + 16000 + 2, 5);
+  dir.write("part.mxs", file);
+  std::memset(pagepixels(2), 9, PAGESIZE);
+  pageload(dir.file("part.mxs"), 1, 2);
+  EXPECT_EQ(count(5, 2), 16000 + 2);
+  EXPECT_EQ(count(0, 2), PAGESIZE - 16002);
+  EXPECT_EQ(pixelget(0, 0, 2), 5);  // plane 0: every fourth pixel
+  EXPECT_EQ(pixelget(1, 0, 2), 5);  // bytes 16000 and 16001 start plane 1
+  EXPECT_EQ(pixelget(5, 0, 2), 5);
+  EXPECT_EQ(pixelget(9, 0, 2), 0);
+  pageload(dir.file("part.mxs"), 3, 2);  // past the end: a black page
+  EXPECT_EQ(count(0, 2), PAGESIZE);
+  std::vector<uint8_t> px(PAGESIZE, 9);
+  decodepage(Bytes{1, 2, 3}, px.data());
+  EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 9), (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 3}));
+  EXPECT_EQ(std::count(px.begin(), px.end(), 0), PAGESIZE - 3);
 }
 
 TEST_F(VideoTest, StashAndUnstash) {
