@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "audio/midiseq.h"
 #include "audio/music.h"
@@ -116,11 +114,9 @@ TEST(SynthesizerLoading, InAWindowTheSoundfontLoadsOffTheCallerAndTheMessagesMea
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t v) { return v != 0; }));
   EXPECT_EQ(plat::midisentcount(), 3u);
   plat::midiclose();
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find(" C0 05\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find(" 90 3C 64\n"), std::string::npos) << text.str();
+  const std::string text = readtext(log);
+  EXPECT_NE(text.find(" C0 05\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 90 3C 64\n"), std::string::npos) << text;
 
   // A soundfont that does not load leaves the null device and says why.
   dir.write("bad.sf2", std::vector<uint8_t>(100, 7));

@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "engine/video.h"
@@ -18,13 +17,6 @@
 namespace {
 
 using BattleRunTest = GameRunTest;
-
-std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // One hero with a sure-hitting weapon against the formation `enemies`; the
 // new-game script fights formation "one" and sets tag 5 on a win, tag 6
@@ -62,7 +54,7 @@ std::map<std::string, std::string> fight(const std::string& enemies, const std::
   };
   if (art) {
     for (const char* pic : {"battle", "heroes_battle", "enemies_small", "weapons", "attacks"})
-      files[std::string("art/") + pic + ".png"] = readfile(sourcepath(std::string("demo/art/") + pic + ".png"));
+      files[std::string("art/") + pic + ".png"] = readtext(sourcepath(std::string("demo/art/") + pic + ".png"));
   }
   return files;
 }
@@ -200,7 +192,7 @@ TEST_F(BattleRunTest, TheBattleScreenMatchesTheStoredPicture) {
   // The hero's menu is open when the shot is taken.
   const std::string shot = dir.file("battle.bmp");
   play("", 3700, {"--shot", "3600:" + shot});
-  std::string actual = readfile(shot);
+  std::string actual = readtext(shot);
   ASSERT_EQ(actual.size(), static_cast<size_t>(BMPSIZE));
   const std::string golden = sourcepath("tests/e2e/data/battle.bmp");
   const char* update = std::getenv("VELTAMOR_UPDATE_GOLDEN");
@@ -208,7 +200,7 @@ TEST_F(BattleRunTest, TheBattleScreenMatchesTheStoredPicture) {
     std::ofstream(golden, std::ios::binary) << actual;
     GTEST_SKIP() << "wrote " << golden;
   }
-  std::string expected = readfile(golden);
+  std::string expected = readtext(golden);
   ASSERT_FALSE(expected.empty()) << golden << " is missing: run with VELTAMOR_UPDATE_GOLDEN=1";
   int differ = 0;
   for (size_t i = 1078; i < actual.size() && i < expected.size(); i++) differ += actual[i] != expected[i];
