@@ -26,7 +26,7 @@ FOLDERS = [["platform"], ["engine"], ["audio"], ["game"], ["script"], ["world"],
            ["commands"], ["session"]]
 INSIDE = {
     "engine": [
-        ["debuglog", "archive", "workfolder", "records", "inputthread"],
+        ["debuglog", "archive", "workfolder", "records"],
         ["video", "palette", "sprites", "tilemap", "text", "font", "pngfile", "webpng"],
         ["display", "input"],
         ["automation", "screenkit", "errors", "joystick"],
@@ -49,6 +49,7 @@ KNOWN = {
     ("src/engine/records.cpp", "engine/video"),     # the record buffer reads onto pages
     ("src/engine/video.cpp", "engine/display"),     # showing a page presents it
     ("src/engine/video.cpp", "engine/automation"),  # shots are taken as pages are shown
+    ("src/engine/video.cpp", "engine/input"),       # opening the pages starts the keyboard sampler
     ("src/engine/palette.cpp", "engine/display"),   # palette changes go to the display
     ("src/world/grid.cpp", "world/maps"),           # maptileat, mapwidth
     ("src/world/world.cpp", "world/maps"),          # closefoemap

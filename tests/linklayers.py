@@ -35,6 +35,7 @@ import shlex
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from layers import CORE, STATE, rank  # noqa: E402
 
@@ -49,8 +50,7 @@ KNOWN = {
     ("src/engine/video.cpp", "applypalette"),
     ("src/engine/video.cpp", "automationbeforeshow"),
     ("src/engine/video.cpp", "automationaftershow"),
-    # Opening the pages starts the keyboard sampler: inputthread.h sits at
-    # the bottom, but the sampler's body is input's.
+    # Opening the pages starts the keyboard sampler.
     ("src/engine/video.cpp", "startinputthread"),
     ("src/engine/video.cpp", "stopinputthread"),
     ("src/engine/palette.cpp", "presentpage"),  # palette changes go to the display

@@ -12,7 +12,6 @@
 #include "engine/display.h"
 #include "engine/engine.h"
 #include "engine/errors.h"
-#include "engine/inputthread.h"
 #include "engine/joystick.h"
 #include "engine/pngfile.h"
 #include "engine/records.h"

@@ -255,6 +255,10 @@ void resetkeys();
 // Puts the whole input state back to its start-up values (keys, controls,
 // joystick record, mouse region, hooks).
 void resetinput();
+// The keyboard sampler: every 25 ms it reads the keys and the mouse buttons
+// under the input mutex (a thread with SDL, the virtual clock headless).
+void startinputthread();
+void stopinputthread();
 
 MouseInfo mousestate();
 void mouseregion(int left, int right, int top, int bottom);

@@ -9,7 +9,7 @@
 #include "engine/automation.h"
 #include "engine/display.h"
 #include "engine/engine.h"
-#include "engine/inputthread.h"
+#include "engine/input.h"
 #include "platform/platform.h"
 
 namespace {
