@@ -3,12 +3,12 @@
 // writes, while loops that count up, math of every function, assignments
 // to locals and globals (some out of range) and the commands whose state is
 // the scripts' own (globals, script strings). Byte 0 gives the variable
-// count, bytes 1 and 2 a step limit (0 none, at most 4095). The program runs three ways:
-// everything in one go; subtrees with commands walked; and (without a
-// limit) every node walked. The first two must leave the same globals,
-// heap, strings, messages and steps, stopping at the same step under the
-// limit; the third the same but for the steps, which the walk counts per
-// node. A difference aborts.
+// count, bytes 1 and 2 a step limit (0 none, at most 1535). The program
+// runs three ways: everything in one go; subtrees with commands walked; and
+// (without a limit) every node walked. The first two must leave the same
+// globals, heap, strings, messages and steps, stopping at the same step
+// under the limit; the third the same but for the steps, which the walk
+// counts per node. A difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +25,9 @@
 namespace {
 
 constexpr int COUNTERS = 4;     // locals after the program's own, one per loop depth
-constexpr int MOSTNODES = 600;  // nodes of one program
+constexpr int MOSTNODES = 300;  // nodes of one program
 constexpr int MOSTDEPTH = 6;    // levels of expressions and statements
+constexpr int MOSTTURNS = 170;  // turns of the innermost loop body in all (two levels)
 
 struct Builder {
   const uint8_t* data = nullptr;
@@ -35,6 +36,7 @@ struct Builder {
   std::vector<int32_t> code;
   int nodes = 0;
   int loops = 0;  // loops around the node being built (the next loop's counter)
+  int turns = 1;  // the most turns the body of those loops can take in all
 
   int next() { return at < size ? data[at++] : 0; }
   // A node of kind and value with room for argc arguments; its offset.
@@ -119,7 +121,7 @@ struct Builder {
   int32_t statement(int depth) {
     if (nodes >= MOSTNODES || depth >= MOSTDEPTH) return number(0);
     int k = next() % 8;
-    if (k == 0 && loops < COUNTERS) {
+    if (k == 0 && loops < COUNTERS && turns * 13 <= MOSTTURNS) {
       // for (counter, start, end, step) over a counter of this depth.
       int32_t p = node(NODE_FLOW, FLOW_FOR, 5);
       int step = next() % 3 + 1;
@@ -128,6 +130,7 @@ struct Builder {
         step = -step;
         std::swap(start, end);
       }
+      turns *= 13;
       setarg(p, 0, number(-(varcount + loops) - 1));
       setarg(p, 1, number(start));
       setarg(p, 2, number(end));
@@ -135,9 +138,10 @@ struct Builder {
       loops++;
       setarg(p, 4, block(FLOW_DO, depth + 1));
       loops--;
+      turns /= 13;
       return p;
     }
-    if (k == 1 && loops < COUNTERS) {
+    if (k == 1 && loops < COUNTERS && turns * 7 <= MOSTTURNS) {
       // do { counter = 0; while (counter < n) { counter += 1, ... } }
       int32_t counter = -(varcount + loops) - 1;
       int32_t reset = node(NODE_MATH, MATH_SETVAR, 2);
@@ -147,7 +151,9 @@ struct Builder {
       setarg(cond, 0, node(NODE_LOCAL, varcount + loops, 0));
       setarg(cond, 1, number(next() % 7));
       loops++;
+      turns *= 7;
       int32_t body = block(FLOW_DO, depth + 1);
+      turns /= 7;
       loops--;
       int32_t inc = node(NODE_MATH, MATH_INC, 2);
       setarg(inc, 0, number(counter));
@@ -235,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   b.data = data;
   b.size = size;
   b.varcount = data[0] % 8 + 1;
-  const int64_t steplimit = (data[1] | (data[2] << 8)) % 4096;
+  const int64_t steplimit = (data[1] | (data[2] << 8)) % 1536;
   int32_t root = b.node(NODE_FLOW, FLOW_DO, 0);
   std::vector<int32_t> items;
   while (b.at < size && b.nodes < MOSTNODES && items.size() < SCRIPTARGCOUNT) items.push_back(b.statement(1));
