@@ -419,6 +419,18 @@ bool readupto(int fd, uint64_t limit, uint64_t sizehint, std::vector<uint8_t>& o
   return true;
 }
 
+// Closes fd after a read and gives ok; a failed read leaves out empty and
+// errno as the failure set it.
+bool endread(int fd, bool ok, std::vector<uint8_t>& out) {
+  int err = errno;
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    errno = err;
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool readwholefile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxbytes) {
@@ -433,17 +445,11 @@ bool readwholefile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
   }
   // One byte more than allowed tells a file that grew past the bound.
   bool ok = readupto(fd, maxbytes + 1, size, out);
-  int err = errno;
-  ::close(fd);
   if (ok && out.size() > maxbytes) {
     ok = false;
-    err = EFBIG;
+    errno = EFBIG;
   }
-  if (!ok) {
-    out.clear();
-    errno = err;
-  }
-  return ok;
+  return endread(fd, ok, out);
 }
 
 bool readfilestart(const std::string& path, uint64_t maxbytes, std::vector<uint8_t>& out) {
@@ -452,13 +458,7 @@ bool readfilestart(const std::string& path, uint64_t maxbytes, std::vector<uint8
   int fd = openregular(path, size);
   if (fd < 0) return false;
   bool ok = readupto(fd, maxbytes, size, out);
-  int err = errno;
-  ::close(fd);
-  if (!ok) {
-    out.clear();
-    errno = err;
-  }
-  return ok;
+  return endread(fd, ok, out);
 }
 
 bool readfilerange(const std::string& path, uint64_t offset, uint64_t maxbytes, std::vector<uint8_t>& out) {
@@ -470,13 +470,7 @@ bool readfilerange(const std::string& path, uint64_t offset, uint64_t maxbytes, 
   if (offset < size) {
     ok = ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 && readupto(fd, maxbytes, size - offset, out);
   }
-  int err = errno;
-  ::close(fd);
-  if (!ok) {
-    out.clear();
-    errno = err;
-  }
-  return ok;
+  return endread(fd, ok, out);
 }
 
 std::string readfailure(const std::string& path, uint64_t maxbytes) {

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/records.h"
 #include "engine/engine.h"
+#include "engine/records.h"
 #include "game/inventory.h"
 #include "testutil.h"
 #include "game/tags.h"
@@ -19,12 +20,7 @@
 namespace {
 
 std::vector<uint8_t> wordbytes(const std::vector<int>& words) {
-  std::vector<uint8_t> out;
-  for (int w : words) {
-    out.push_back(static_cast<uint8_t>(w & 0xFF));
-    out.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-  }
-  return out;
+  return storedwordbytes(IntArray(words.begin(), words.end()));
 }
 
 class TagsTest : public EngineTest {
