@@ -420,9 +420,13 @@ struct Direct {
   int64_t pollmark = 0;    // steps >> BUSYSHIFT when the platform was last polled
   // scripts.steplimit, INT64_MAX for none.
   int64_t steplimit = scripts.steplimit > 0 ? scripts.steplimit : INT64_MAX;
+  // The cache entry that held the script called last; tried first by the
+  // next call (nothing evicts code while a subtree is evaluated in one go).
+  int calleeentry = 0;
 };
 
 int32_t directnode(Direct& d, int32_t p);
+[[gnu::noinline]] int32_t directcall(Direct& d, const int32_t* n);
 
 // The variable a reference names, when it is inside its table; nullptr
 // sends the access to getscriptvar/setscriptvar for their messages.
@@ -443,6 +447,13 @@ int32_t directnode(Direct& d, int32_t p);
     if (local < d.localroom) return d.locals[local];
   }
   return directnode(d, p);
+}
+
+// directarg for the operands of math functions, which are script calls
+// often enough (recursion) to be worth a test of their own.
+[[gnu::always_inline]] inline int32_t directoperand(Direct& d, int32_t p) {
+  if (d.ops[p] == DOP_CALL) return directcall(d, d.code + p);
+  return directarg(d, p);
 }
 
 // mathop with the frequent functions in place.
@@ -541,19 +552,28 @@ int32_t directhere(Direct& d, int32_t p);
   return true;
 }
 
+// The cache entry holding script id (not 0); -1 when it is not cached.
+[[gnu::always_inline]] inline int calleeentryof(Direct& d, int32_t id) {
+  if (scripts.cache[d.calleeentry].id == id) return d.calleeentry;
+  int e = cachedentry(id);
+  if (e >= 0) d.calleeentry = e;
+  return e;
+}
+
 // startscript(id, slot, newcall false, "indirect", table 0) followed by
 // setscriptarg for every argument, done in place when the start cannot fail
 // (a free slot, the code cached, room on the heap), with the same counts,
 // slot fields and cleared variables; otherwise by those routines, with
-// their messages. False when the script was not started.
-[[gnu::always_inline]] inline bool directstart(int32_t id, int slot, const int32_t* v, int argc) {
-  int e = id != 0 && slot < SCRIPTSLOTCOUNT - 1 ? cachedentry(id) : -1;
+// their messages. The cache entry of the script started; -1 when it was
+// not started.
+[[gnu::always_inline]] inline int directstart(Direct& d, int32_t id, int slot, const int32_t* v, int argc) {
+  int e = id != 0 && slot < SCRIPTSLOTCOUNT - 1 ? calleeentryof(d, id) : -1;
   ScriptSlot& s = scripts.slots[slot];
-  if (e < 0 || s.heapbase + scripts.cache[e].varcount > SCRIPTHEAPSIZE - 1) return startbyroutine(id, slot, v, argc);
-  ScriptCode& code = scripts.cache[e];
-  code.timesrun += 1;
-  scripts.usecounter += 1;
-  code.lastused = scripts.usecounter;
+  ScriptCode* code = e >= 0 ? &scripts.cache[e] : nullptr;
+  int32_t varcount = code ? code->varcount : 0;
+  if (!code || s.heapbase + varcount > SCRIPTHEAPSIZE - 1) return startbyroutine(id, slot, v, argc) ? s.codeslot : -1;
+  code->timesrun += 1;
+  code->lastused = ++scripts.usecounter;
   s.codeslot = e;
   s.state = STATE_READ;
   s.ptr = 0;
@@ -561,16 +581,16 @@ int32_t directhere(Direct& d, int32_t p);
   s.depth = 0;
   s.id = id;
   s.kind = s.value = s.argc = s.argn = s.waitarg = 0;
-  int32_t varcount = code.varcount;
   int32_t* vars = scripts.heap + s.heapbase;
   scripts.slots[slot + 1].heapbase = s.heapbase + varcount;
-  for (int k = 0; k < varcount; k++) vars[k] = 0;
-  code.users += 1;
+  code->users += 1;
   scripts.currentscript = slot;
-  int32_t passed = code.argcount == 999 ? argc : std::min(argc, code.argcount);
-  passed = std::min(passed, varcount);
+  // The arguments handed over, the other variables cleared.
+  int32_t passed = code->argcount == 999 ? argc : std::min(argc, code->argcount);
+  passed = std::max(std::min(passed, varcount), 0);
   for (int i = 0; i < passed; i++) vars[i] = v[i];
-  return true;
+  for (int k = passed; k < varcount; k++) vars[k] = 0;
+  return e;
 }
 
 [[gnu::noinline]] int32_t directcall(Direct& d, const int32_t* n) {
@@ -579,11 +599,12 @@ int32_t directhere(Direct& d, int32_t p);
   for (int k = 0; k < argc; k++) v[k] = directhere(d, n[3 + k]);
   if (d.halt != HALT_NONE || steplimitreached(d)) return 0;
   int caller = scripts.currentscript;
-  if (!directstart(id, caller + 1, v, argc)) return argc > 0 ? v[argc - 1] : 0;
+  int e = directstart(d, id, caller + 1, v, argc);
+  if (e < 0) return argc > 0 ? v[argc - 1] : 0;
   ScriptSlot& cs = scripts.slots[caller + 1];
-  ScriptCode& cc = scripts.cache[cs.codeslot];
+  ScriptCode& cc = scripts.cache[e];
   Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
-            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE};
+            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE, 0, 0, d.steplimit, e};
   int32_t done = directroot(cd);
   if (cd.halt == HALT_STEPS) {  // every slot stays as it is for the fault
     d.halt = HALT_STEPS;
@@ -602,9 +623,8 @@ int32_t directhere(Direct& d, int32_t p);
   scripts.currentscript = caller;
   // ensurescriptcode(caller, true); nothing evicts code while a subtree is
   // evaluated in one go, so the caller's code is still cached.
-  if (int e = scripts.slots[caller].codeslot; e >= 0) {
-    scripts.usecounter += 1;
-    scripts.cache[e].lastused = scripts.usecounter;
+  if (int ce = scripts.slots[caller].codeslot; ce >= 0) {
+    scripts.cache[ce].lastused = ++scripts.usecounter;
   } else {
     ensurescriptcode(caller, true);
   }
@@ -654,8 +674,8 @@ template <int ID>
 // order, stored as scriptargs as the walk would leave them, then f.
 template <typename F>
 [[gnu::always_inline]] inline int32_t directbinary(Direct& d, const int32_t* n, F f) {
-  int32_t a = directarg(d, n[3]);
-  int32_t b = directarg(d, n[4]);
+  int32_t a = directoperand(d, n[3]);
+  int32_t b = directoperand(d, n[4]);
   scripts.scriptargs[0] = a;
   scripts.scriptargs[1] = b;
   return f(a, b);
@@ -786,6 +806,8 @@ template <int SUB, int K>
       d.exitresult = v;
       return 0;
     }
+    case DOP_CALL:
+      return directcall(d, n);
     default:
       return directnode(d, p);
   }
