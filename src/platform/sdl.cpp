@@ -142,9 +142,16 @@ struct SdlDisplay : DisplayBackend {
   // window, nearest neighbour: the same window pixels as the whole surface
   // scaled, for a quarter (zoom 2) of the converting and uploading. Smooth
   // filtering takes the whole surface, as the blend is the surface's.
-  int texturew = 0, textureh = 0, stepx = 1, stepy = 1;
+  // SDL's software renderer scales a pixel at a time, so there a picture
+  // shown at the surface's own size goes into a texture of that size, each
+  // pixel repeated by a row copy (expanded): the copy into the window then
+  // moves whole rows.
+  int picturew = 0, pictureh = 0, stepx = 1, stepy = 1;
+  int texturew = 0, textureh = 0;
+  bool expanded = false;
+  bool softwarerenderer = false;
   std::vector<uint8_t> picture;     // depth 8: the picture's indices
-  std::vector<uint32_t> converted;  // the texture's packed colours
+  std::vector<uint32_t> converted;  // the picture's packed colours
   // What the window shows: a page presented again unchanged (an idle title
   // or menu) is not drawn again unless the window asked for it (exposed,
   // resized, shown again), which sets redraw.
@@ -217,13 +224,15 @@ struct SdlDisplay : DisplayBackend {
         std::fprintf(stderr, "veltamor: cannot draw in the window: %s\n", SDL_GetError());
         return false;
       }
+      SDL_RendererInfo info;
+      softwarerenderer = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     } else {
       SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       if (!fullscreen) SDL_SetWindowSize(window, w, h);
     }
     smooth = false;
     SDL_ShowCursor(SDL_DISABLE);
-    return maketexture();
+    return maketexture(wantexpanded(picturerect()));
   }
 
   // The window's renderer: the accelerated one, unless OpenGL would be drawn
@@ -276,15 +285,18 @@ struct SdlDisplay : DisplayBackend {
 
   // The texture for the surface's present size, repeat and filter: one
   // texel a picture pixel, or one a surface pixel when smoothed.
-  bool maketexture() {
+  bool maketexture(bool expand) {
     int ax = smooth ? 1 : platstate.repeatacross, ay = smooth ? 1 : platstate.repeatdown;
     if (ax < 1 || width % ax != 0) ax = 1;
     if (ay < 1 || height % ay != 0) ay = 1;
     stepx = ax;
     stepy = ay;
-    texturew = width / ax;
-    textureh = height / ay;
-    converted.assign(static_cast<size_t>(texturew) * textureh, 0);
+    picturew = width / ax;
+    pictureh = height / ay;
+    expanded = expand;
+    texturew = expanded ? width : picturew;
+    textureh = expanded ? height : pictureh;
+    converted.assign(static_cast<size_t>(picturew) * pictureh, 0);
     picture.assign(depth == 8 ? converted.size() : 0, 0);
     shownsurface.clear();  // picked out again at the next present
     redraw = true;
@@ -331,7 +343,9 @@ struct SdlDisplay : DisplayBackend {
     const int ax = wantsmooth ? 1 : platstate.repeatacross, ay = wantsmooth ? 1 : platstate.repeatdown;
     if (wantsmooth != smooth || (ax != stepx && width % ax == 0) || (ay != stepy && height % ay == 0)) {
       smooth = wantsmooth;
-      if (!maketexture()) return;
+      if (!maketexture(wantexpanded(r))) return;
+    } else if (wantexpanded(r) != expanded) {
+      if (!maketexture(!expanded)) return;
     }
     if (r.x != shownrect.x || r.y != shownrect.y || r.w != shownrect.w || r.h != shownrect.h) redraw = true;
     shownrect = r;
@@ -344,13 +358,13 @@ struct SdlDisplay : DisplayBackend {
       if (depth == 8) {
         const uint8_t* in = surface.data();
         uint8_t* out = picture.data();
-        for (int y = 0; y < textureh; y++, in += rowstep, out += texturew)
-          for (int x = 0; x < texturew; x++) out[x] = in[x * stepx];
-      } else {
+        for (int y = 0; y < pictureh; y++, in += rowstep, out += picturew)
+          for (int x = 0; x < picturew; x++) out[x] = in[x * stepx];
+      } else if (!expanded) {
         const uint32_t* in = reinterpret_cast<const uint32_t*>(surface.data());
         uint32_t* out = converted.data();
-        for (int y = 0; y < textureh; y++, in += rowstep, out += texturew)
-          for (int x = 0; x < texturew; x++) out[x] = in[x * stepx];
+        for (int y = 0; y < pictureh; y++, in += rowstep, out += picturew)
+          for (int x = 0; x < picturew; x++) out[x] = in[x * stepx];
       }
       changed = true;
     }
@@ -363,15 +377,80 @@ struct SdlDisplay : DisplayBackend {
       return;
     }
     redraw = false;
-    if (depth == 8)
-      for (size_t i = 0; i < converted.size(); i++) converted[i] = palette[picture[i]];
-    SDL_UpdateTexture(texture, nullptr, converted.data(), texturew * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    if (expanded) {
+      if (!fillexpanded()) return;
+    } else {
+      if (depth == 8)
+        for (size_t i = 0; i < converted.size(); i++) converted[i] = palette[picture[i]];
+      SDL_UpdateTexture(texture, nullptr, converted.data(), texturew * 4);
+    }
+    drawbars(r);
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
     SDL_RenderPresent(renderer);
     pumpevents();
+  }
+
+  // Whether the picture at r goes into a texture of the surface's size (see
+  // expanded): on the software renderer, without smoothing, shown at the
+  // surface's own size with pixels that repeat.
+  bool wantexpanded(const Rect& r) const {
+    return softwarerenderer && !smooth && r.w == width && r.h == height &&
+           (platstate.repeatacross > 1 || platstate.repeatdown > 1);
+  }
+
+  // The picture's colours into the texture of the surface's size, each
+  // pixel stepx wide and each row stepy high, as the surface repeats them;
+  // at depth 8 straight from the picture's indices.
+  bool fillexpanded() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    const int pw = picturew, ph = pictureh, ax = stepx, ay = stepy;
+    const size_t rowbytes = static_cast<size_t>(texturew) * 4;
+    const uint32_t* colours = palette;
+    for (int y = 0; y < ph; y++) {
+      uint8_t* row = static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * ay * pitch;
+      uint32_t* out = reinterpret_cast<uint32_t*>(row);
+      if (depth == 8) {
+        const uint8_t* in = picture.data() + static_cast<size_t>(y) * pw;
+        if (ax == 2) {
+          for (int x = 0; x < pw; x++) out[2 * x] = out[2 * x + 1] = colours[in[x]];
+        } else {
+          for (int x = 0; x < pw; x++)
+            for (int k = 0; k < ax; k++) out[x * ax + k] = colours[in[x]];
+        }
+      } else {  // the surface holds the colours at the texture's size
+        for (int k = 0; k < ay; k++)
+          std::memcpy(row + static_cast<size_t>(k) * pitch, surface.data() + (static_cast<size_t>(y) * ay + k) * rowbytes,
+                      rowbytes);
+        continue;
+      }
+      for (int k = 1; k < ay; k++) std::memcpy(row + static_cast<size_t>(k) * pitch, row, rowbytes);
+    }
+    SDL_UnlockTexture(texture);
+    return true;
+  }
+
+  // Black where the picture at r leaves the window's drawable pixels. An
+  // accelerated renderer's frame starts cleared, as its drivers expect; the
+  // software renderer keeps its framebuffer, so only the bars are filled.
+  void drawbars(const Rect& r) {
+    int ow = 0, oh = 0;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (!softwarerenderer || SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) {
+      SDL_RenderClear(renderer);
+      return;
+    }
+    const SDL_Rect bars[4] = {{0, 0, ow, r.y},
+                              {0, r.y + r.h, ow, oh - r.y - r.h},
+                              {0, r.y, r.x, r.h},
+                              {r.x + r.w, r.y, ow - r.x - r.w, r.h}};
+    SDL_Rect fill[4];
+    int n = 0;
+    for (const SDL_Rect& b : bars)
+      if (b.w > 0 && b.h > 0) fill[n++] = b;
+    if (n > 0) SDL_RenderFillRects(renderer, fill, n);
   }
 
   void setpaletteentry(int index, int r, int g, int b) override {

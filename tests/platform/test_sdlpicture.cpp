@@ -151,4 +151,26 @@ TEST_F(SdlPictureTest, TheWindowShowsTheWholeSurfaceScaled) {
   }
 }
 
+// The window resized between presents of the same page, to a size with bars
+// and back to the output's own: each present shows the picture at the new
+// size (the own size and the scaled sizes take different paths).
+TEST_F(SdlPictureTest, AResizedWindowShowsTheSamePageAtItsNewSize) {
+  const int zoom = 2, outw = PAGEW * zoom, outh = PAGEH * zoom;
+  plat::setpixelrepeat(zoom, zoom);
+  ASSERT_TRUE(plat::setmode(outw, outh, 8, false));
+  SDL_Window* w = window();
+  ASSERT_NE(w, nullptr);
+  setpalette(3);
+  const struct {
+    int w, h;
+  } sizes[] = {{outw, outh}, {1380, 830}, {outw, outh}, {outw + 1, outh}};
+  for (auto size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    SDL_SetWindowSize(w, size.w, size.h);
+    plat::pumpevents();
+    drawoutput(outw, outh, 8, zoom, false, 0, 5);
+    EXPECT_EQ(mismatches(outw, outh, 8, zoom, false, 0, 5, 3), 0);
+  }
+}
+
 }  // namespace
