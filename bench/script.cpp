@@ -51,6 +51,13 @@ const char* const SOURCE =
     "  var i\n"
     "  for (i, 1, 1000000) { globalset(200 + i mod 100, globalget(200 + i mod 100) + 1) }\n"
     "}\n"
+    "script 6 bump(g) {\n"
+    "  globalset(g, globalget(g) + 1)\n"
+    "}\n"
+    "script 7 callscommands {\n"
+    "  var i\n"
+    "  for (i, 1, 1000000) { bump(200 + i mod 100) }\n"
+    "}\n"
     "script 5 strings {\n"
     "  var i\n"
     "  for (i, 1, 199999) {\n"
@@ -91,6 +98,15 @@ const Workload WORKLOADS[] = {
      "for k = 0, 1024 do t[k] = 0 end\n"
      "local t0 = os.clock()\n"
      "for i = 1, 1000000 do t[200 + i % 100] = t[200 + i % 100] + 1 end\n"
+     "io.write(os.clock() - t0)\n"
+     "assert(t[200] == 10000)\n",
+     2.0},
+    {"1,000,000 calls of a script with commands", 7,
+     "local t = {}\n"
+     "for k = 0, 1024 do t[k] = 0 end\n"
+     "local function bump(g) t[g] = t[g] + 1 end\n"
+     "local t0 = os.clock()\n"
+     "for i = 1, 1000000 do bump(200 + i % 100) end\n"
      "io.write(os.clock() - t0)\n"
      "assert(t[200] == 10000)\n",
      2.0},
@@ -145,6 +161,7 @@ bool runours(int id, bool direct, double& seconds) {
     case 1: return scripts.globals[1] == static_cast<int32_t>(50000005000000LL & 0xFFFFFFFF);
     case 2: return scripts.globals[1] == 75025;
     case 4:
+    case 7:
       for (int g = 200; g < 300; g++)
         if (scripts.globals[g] != 10000) return false;
       return true;

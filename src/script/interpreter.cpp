@@ -1331,14 +1331,17 @@ void collectcalls(const ScriptCode& c, int32_t p, std::vector<uint8_t>& seen, st
 // True when every script that the direct subtree at p may call, and every
 // script those may call, is cached and can be evaluated in one go. A script
 // that calls itself (or a ring of scripts) is taken to be direct while it is
-// looked at; when anything turns out otherwise, the generation moves on, so
-// that no finding made on that assumption outlives the check.
+// looked at; when anything turns out otherwise and other findings were made
+// on that assumption meanwhile, the generation moves on, so that none of
+// them outlives the check. A finding that something cannot go in one go
+// holds whatever was assumed, and is kept.
 bool callsdirect(ScriptCode& c, int32_t p) {
   if (!(c.direct[p] & HASCALL)) return true;
   if (c.callcheck.size() != c.code.size()) c.callcheck.assign(c.code.size(), 0);
   uint32_t gen = scripts.cachegeneration;
   if ((c.callcheck[p] >> 1) == (gen & 0x7FFFFFFFu)) return c.callcheck[p] & 1;
   c.callcheck[p] = (gen << 1) | 1;
+  const uint32_t marksbefore = scripts.assumedmarks++;
   std::vector<uint8_t> seen(c.code.size(), 0);
   std::vector<int32_t> ids;
   collectcalls(c, p, seen, ids);
@@ -1351,7 +1354,7 @@ bool callsdirect(ScriptCode& c, int32_t p) {
       break;
     }
   if (!ok) {
-    scripts.cachegeneration += 1;
+    if (scripts.assumedmarks - marksbefore > 1 || scripts.cachegeneration != gen) scripts.cachegeneration += 1;
     if (c.callcheck.size() == c.code.size()) c.callcheck[p] = scripts.cachegeneration << 1;
   }
   return ok;

@@ -177,6 +177,9 @@ struct Scripts {
   // Counts every load into and eviction from the cache (never reset), so
   // that what was found about the cached scripts can be known to be current.
   uint32_t cachegeneration = 1;
+  // Counts the marks the check of a subtree's calls sets while it runs, on
+  // the assumption that a script it is looking at can go in one go.
+  uint32_t assumedmarks = 0;
   // Commands: handlers by number, filled in by the code that owns each group
   // through commandhooks.registercommands.
   CommandHandler commands[COMMANDCOUNT] = {};
