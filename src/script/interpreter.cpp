@@ -256,6 +256,9 @@ enum DirectOp : uint8_t {
   // Nodes whose subtree holds a command: evaluated by cmdnode, which counts
   // the steps the walk takes for them.
   DOP_C_COMMAND, DOP_C_MATH, DOP_C_BLOCK, DOP_C_IF, DOP_C_WHILE, DOP_C_FOR, DOP_C_RETURN,
+  // A script call whose script holds a command, or calls one that does
+  // (never stored: the form cmdnode gives such a call, see steppedop).
+  DOP_C_CALL,
 };
 
 constexpr int32_t FASTFUNCS[8] = {MATH_ADD,  MATH_SUBTRACT,     MATH_LESS,  MATH_GREATER,
@@ -409,6 +412,9 @@ uint16_t analysenode(ScriptCode& c, int32_t p, int levels) {
 
 enum : uint8_t { HALT_NONE, HALT_STEPS, HALT_EXIT };
 
+// How the calls of a direct subtree go (see calleeclass), lowest first.
+enum : int { CALLWALK, CALLSTEPPED, CALLDIRECT };
+
 struct Direct {
   const int32_t* code;
   const uint8_t* ops;  // DirectOp by node offset
@@ -423,6 +429,8 @@ struct Direct {
   // The cache entry that held the script called last; tried first by the
   // next call (nothing evicts code while a subtree is evaluated in one go).
   int calleeentry = 0;
+  ScriptCode* sc = nullptr;          // the code's cache entry
+  const uint16_t* marks = nullptr;  // its direct marks
 };
 
 int32_t directnode(Direct& d, int32_t p);
@@ -438,7 +446,10 @@ int32_t directnode(Direct& d, int32_t p);
   return ref < GLOBALCOUNT ? &scripts.globals[ref] : nullptr;
 }
 
-// An argument: numbers and locals in place, anything else by directnode.
+// An argument: numbers and locals in place, anything else by directnode
+// (CALLS: script calls by directcall, for the operands of math functions,
+// which are script calls often enough, in recursion, to be worth the test).
+template <bool CALLS = false>
 [[gnu::always_inline]] inline int32_t directarg(Direct& d, int32_t p) {
   uint8_t op = d.ops[p];
   if (op == DOP_NUMBER) return d.code[p + 1];
@@ -446,15 +457,11 @@ int32_t directnode(Direct& d, int32_t p);
     uint32_t local = static_cast<uint32_t>(d.code[p + 1]);  // a negative one fails the test
     if (local < d.localroom) return d.locals[local];
   }
+  if (CALLS && op == DOP_CALL) return directcall(d, d.code + p);
   return directnode(d, p);
 }
 
-// directarg for the operands of math functions, which are script calls
-// often enough (recursion) to be worth a test of their own.
-[[gnu::always_inline]] inline int32_t directoperand(Direct& d, int32_t p) {
-  if (d.ops[p] == DOP_CALL) return directcall(d, d.code + p);
-  return directarg(d, p);
-}
+[[gnu::always_inline]] inline int32_t directoperand(Direct& d, int32_t p) { return directarg<true>(d, p); }
 
 // mathop with the frequent functions in place.
 [[gnu::always_inline]] inline int32_t directop(const Direct& d, int32_t id, int32_t a, int32_t b) {
@@ -536,7 +543,7 @@ void directstatement(Direct& d, int32_t p);
 // the call yields the last argument's value, the walk's scriptresult), the
 // arguments handed over, the callee's root block, and the end of the callee
 // as endscript does it. Only called when the callee and every script it may
-// call are cached and direct (callsdirect), so no start loads or evicts code.
+// call are cached and direct (callsclass), so no start loads or evicts code.
 int32_t directhere(Direct& d, int32_t p);
 
 // The cache entry holding script id; -1 when it is not cached.
@@ -593,29 +600,15 @@ int32_t directhere(Direct& d, int32_t p);
   return e;
 }
 
-[[gnu::noinline]] int32_t directcall(Direct& d, const int32_t* n) {
-  int32_t id = n[1], argc = n[2];
-  int32_t v[SCRIPTARGCOUNT];
-  for (int k = 0; k < argc; k++) v[k] = directhere(d, n[3 + k]);
-  if (d.halt != HALT_NONE || steplimitreached(d)) return 0;
-  int caller = scripts.currentscript;
-  int e = directstart(d, id, caller + 1, v, argc);
-  if (e < 0) return argc > 0 ? v[argc - 1] : 0;
-  ScriptSlot& cs = scripts.slots[caller + 1];
-  ScriptCode& cc = scripts.cache[e];
-  Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
-            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE, 0, 0, d.steplimit, e};
-  int32_t done = directroot(cd);
-  if (cd.halt == HALT_STEPS) {  // every slot stays as it is for the fault
-    d.halt = HALT_STEPS;
-    return 0;
-  }
-  // The slot as the walk leaves it: the root block's last step done, or
-  // the statement that held the exit.
+// The end of a script called in one go (its slot cs, its code cc) as
+// endscript leaves it: the slot as the walk leaves it, the root block's
+// last step done (done statements evaluated: all, or up to the one that
+// held an exit), the caller the current script again.
+[[gnu::always_inline]] inline void directend(int caller, ScriptSlot& cs, ScriptCode& cc, int32_t done) {
   cs.ptr = 0;
-  cs.kind = cd.code[0];
-  cs.value = cd.code[1];
-  cs.argc = cd.code[2];
+  cs.kind = cc.code[0];
+  cs.value = cc.code[1];
+  cs.argc = cc.code[2];
   cs.argn = done;
   cs.depth = -1;
   cs.state = STATE_DONE;
@@ -628,6 +621,26 @@ int32_t directhere(Direct& d, int32_t p);
   } else {
     ensurescriptcode(caller, true);
   }
+}
+
+[[gnu::noinline]] int32_t directcall(Direct& d, const int32_t* n) {
+  int32_t id = n[1], argc = n[2];
+  int32_t v[SCRIPTARGCOUNT];
+  for (int k = 0; k < argc; k++) v[k] = directhere(d, n[3 + k]);
+  if (d.halt != HALT_NONE || steplimitreached(d)) return 0;
+  int caller = scripts.currentscript;
+  int e = directstart(d, id, caller + 1, v, argc);
+  if (e < 0) return argc > 0 ? v[argc - 1] : 0;
+  ScriptSlot& cs = scripts.slots[caller + 1];
+  ScriptCode& cc = scripts.cache[e];
+  Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
+            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE, 0, 0, d.steplimit, e, &cc, cc.direct.data()};
+  int32_t done = directroot(cd);
+  if (cd.halt == HALT_STEPS) {  // every slot stays as it is for the fault
+    d.halt = HALT_STEPS;
+    return 0;
+  }
+  directend(caller, cs, cc, done);
   return cs.retval;
 }
 
@@ -982,6 +995,7 @@ int32_t directnode(Direct& d, int32_t p) {
     case DOP_C_WHILE:
     case DOP_C_FOR:
     case DOP_C_RETURN:
+    case DOP_C_CALL:
       break;  // evaluated by cmdnode only
     case DOP_FASTBIN:
     case DOP_FASTBINLAST:
@@ -1043,12 +1057,40 @@ template <bool LIMIT>
   }
 }
 
+int callsclass(ScriptCode& c, int32_t p);
+
+// Whether the node at p, evaluated in one go on its own (not a command
+// node), calls a script that takes the walk's steps: the node is then
+// evaluated as the walk goes through it (see cmdcall).
+[[gnu::always_inline]] inline bool callsstepped(const Direct& d, int32_t p) {
+  if (!(d.marks[p] & HASCALL)) return false;
+  // The finding of this generation, else the check.
+  const ScriptCode& c = *d.sc;
+  if (c.callcheck.size() == c.code.size()) [[likely]] {
+    const uint32_t m = c.callcheck[p];
+    if ((m >> 2) == (scripts.cachegeneration & 0x3FFFFFFFu)) return (m & 3) == CALLSTEPPED;
+  }
+  return callsclass(*d.sc, p) == CALLSTEPPED;
+}
+
+// The node's form as one with commands (DOP_C_CALL for a script call).
+DirectOp steppedop(const Direct& d, int32_t p) {
+  return d.code[p] == NODE_SCRIPT ? DOP_C_CALL : cmdopof(d.code[p], d.code[p + 1]);
+}
+
 template <bool LIMIT>
 int32_t cmdnode(Direct& d, int32_t p, int32_t depth);
+template <bool LIMIT>
+int32_t cmdnodeas(Direct& d, int32_t p, int32_t depth, uint8_t op);
+template <bool LIMIT>
+int32_t cmdcall(Direct& d, const int32_t* n, int32_t depth);
 template <bool LIMIT>
 int32_t cmdcommand(Direct& d, const int32_t* n, int32_t p, int32_t depth);
 template <bool LIMIT>
 int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth);
+
+template <bool LIMIT, int NEXT>
+int32_t cmdcallingarg(Direct& d, int32_t p, int32_t depth);
 
 // An argument of a node with commands: the step before it (NEXT of them:
 // 0 when the caller took it), the descent into it, the argument itself and
@@ -1069,6 +1111,8 @@ template <bool LIMIT, int NEXT = 1>
     return advance<LIMIT>(d, 1) ? v : 0;
   }
   if (op < DOP_C_COMMAND) {
+    if (d.marks[p] & HASCALL) [[unlikely]]
+      return cmdcallingarg<LIMIT, NEXT>(d, p, depth);
     if (!advance<LIMIT>(d, NEXT + 2)) return 0;
     pollsdue(d);
     int32_t v = directhere(d, p);
@@ -1077,7 +1121,24 @@ template <bool LIMIT, int NEXT = 1>
   }
   if (!advance<LIMIT>(d, NEXT + 1)) return 0;
   int32_t v = op == DOP_C_COMMAND ? cmdcommand<LIMIT>(d, d.code + p, p, depth)
-                                  : (op == DOP_C_MATH ? cmdmath<LIMIT>(d, d.code + p, depth) : cmdnode<LIMIT>(d, p, depth));
+                                  : (op == DOP_C_MATH ? cmdmath<LIMIT>(d, d.code + p, depth) : cmdnodeas<LIMIT>(d, p, depth, op));
+  return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
+}
+
+// cmdarg for an argument without commands of its own that holds a script
+// call: taken as the walk takes it when the call's script takes the walk's
+// steps, else in one go at its read.
+template <bool LIMIT, int NEXT>
+[[gnu::noinline]] int32_t cmdcallingarg(Direct& d, int32_t p, int32_t depth) {
+  if (callsstepped(d, p)) {
+    if (!advance<LIMIT>(d, NEXT + 1)) return 0;
+    int32_t v = d.ops[p] == DOP_CALL ? cmdcall<LIMIT>(d, d.code + p, depth) : cmdnodeas<LIMIT>(d, p, depth, steppedop(d, p));
+    return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
+  }
+  if (!advance<LIMIT>(d, NEXT + 2)) return 0;
+  pollsdue(d);
+  int32_t v = directhere(d, p);
+  d.pollmark = scripts.steps >> BUSYSHIFT;
   return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
 }
 
@@ -1185,17 +1246,68 @@ template <bool LIMIT>
 // A loop's body: a block's statements in place, or any other node.
 template <bool LIMIT>
 [[gnu::always_inline]] inline void cmdbody(Direct& d, int32_t p, int32_t depth) {
-  if (d.ops[p] == DOP_C_BLOCK)
+  const uint8_t op = d.ops[p];
+  if (op == DOP_C_BLOCK || (op == DOP_BLOCK && callsstepped(d, p)))
     cmdblock<LIMIT>(d, d.code + p, depth);
   else
     cmdnode<LIMIT>(d, p, depth);
 }
 
+
+// The turns of a while loop (its arguments a, at depth) from its condition,
+// or (tested) from the descent into its body after a test that held, to the
+// test that ends it.
+template <bool LIMIT>
+void cmdwhile(Direct& d, const int32_t* a, int32_t depth, bool tested) {
+  for (;;) {
+    if (!tested) {
+      int32_t cond = cmdarg<LIMIT>(d, a[0], depth + 1);
+      if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return;  // the test
+      if (cond == 0) return;
+    }
+    tested = false;
+    if (!advance<LIMIT>(d, 1)) return;  // the descent into the body
+    cmdbody<LIMIT>(d, a[1], depth + 1);
+    // The body's return, the step after it.
+    if (halted<LIMIT>(d) || !advance<LIMIT>(d, 2)) return;
+  }
+}
+
+// The turns of a for loop (its arguments a, at depth) from its end test to
+// the test that ends it.
+template <bool LIMIT>
+void cmdfor(Direct& d, const int32_t* a, int32_t depth, int32_t ref, int32_t end, int32_t step) {
+  // Plain commands never move the heap: a variable inside its table stays
+  // where it is.
+  int32_t* var = directvar(d, ref);
+  for (;;) {
+    if (!advance<LIMIT>(d, 1)) return;  // the end test
+    int32_t x = var ? *var : getscriptvar(ref);
+    if ((x > end && step > 0) || (x < end && step < 0)) return;
+    if (!advance<LIMIT>(d, 1)) return;  // the descent into the body
+    cmdbody<LIMIT>(d, a[4], depth + 1);
+    // The body's return, the step after it, which moves the variable on.
+    if (halted<LIMIT>(d) || !advance<LIMIT>(d, 2)) return;
+    if (var)
+      *var = wrapadd(*var, step);
+    else
+      setscriptvar(ref, wrapadd(getscriptvar(ref), step));
+  }
+}
+
 template <bool LIMIT>
 int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
+  uint8_t op = d.ops[p];
+  if (op > DOP_LOCAL && op < DOP_C_COMMAND && callsstepped(d, p)) op = steppedop(d, p);
+  return cmdnodeas<LIMIT>(d, p, depth, op);
+}
+
+// The node at p evaluated in the form op.
+template <bool LIMIT>
+int32_t cmdnodeas(Direct& d, int32_t p, int32_t depth, uint8_t op) {
   const int32_t* n = d.code + p;
   const int32_t* a = n + 3;
-  switch (static_cast<DirectOp>(d.ops[p])) {
+  switch (static_cast<DirectOp>(op)) {
     case DOP_NUMBER:
     case DOP_GLOBAL:
     case DOP_LOCAL:
@@ -1204,6 +1316,8 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
       return cmdcommand<LIMIT>(d, n, p, depth);
     case DOP_C_MATH:
       return cmdmath<LIMIT>(d, n, depth);
+    case DOP_C_CALL:
+      return cmdcall<LIMIT>(d, n, depth);
     case DOP_C_BLOCK:
       cmdblock<LIMIT>(d, n, depth);
       return 0;
@@ -1217,15 +1331,8 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
     }
     case DOP_C_WHILE:
       if (!advance<LIMIT>(d, 1)) return 0;
-      for (;;) {
-        int32_t cond = cmdarg<LIMIT>(d, a[0], depth + 1);
-        if (halted<LIMIT>(d) || !advance<LIMIT>(d, 1)) return 0;  // the test
-        if (cond == 0) return 0;
-        if (!advance<LIMIT>(d, 1)) return 0;  // the descent into the body
-        cmdbody<LIMIT>(d, a[1], depth + 1);
-        // The body's return, the step after it.
-        if (halted<LIMIT>(d) || !advance<LIMIT>(d, 2)) return 0;
-      }
+      cmdwhile<LIMIT>(d, a, depth, false);
+      return 0;
     case DOP_C_FOR: {
       if (!advance<LIMIT>(d, 1)) return 0;
       int32_t ref = cmdarg<LIMIT>(d, a[0], depth + 1);
@@ -1238,22 +1345,8 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
       if (halted<LIMIT>(d)) return 0;
       int32_t step = cmdarg<LIMIT>(d, a[3], depth + 1);
       if (halted<LIMIT>(d)) return 0;
-      // Plain commands never move the heap: a variable inside its table
-      // stays where it is.
-      int32_t* var = directvar(d, ref);
-      for (;;) {
-        if (!advance<LIMIT>(d, 1)) return 0;  // the end test
-        int32_t x = var ? *var : getscriptvar(ref);
-        if ((x > end && step > 0) || (x < end && step < 0)) return 0;
-        if (!advance<LIMIT>(d, 1)) return 0;  // the descent into the body
-        cmdbody<LIMIT>(d, a[4], depth + 1);
-        // The body's return, the step after it, which moves the variable on.
-        if (halted<LIMIT>(d) || !advance<LIMIT>(d, 2)) return 0;
-        if (var)
-          *var = wrapadd(*var, step);
-        else
-          setscriptvar(ref, wrapadd(getscriptvar(ref), step));
-      }
+      cmdfor<LIMIT>(d, a, depth, ref, end, step);
+      return 0;
     }
     case DOP_C_RETURN: {
       if (!advance<LIMIT>(d, 1)) return 0;
@@ -1274,6 +1367,87 @@ int32_t cmdnode(Direct& d, int32_t p, int32_t depth) {
   }
 }
 
+// A script call that takes the walk's steps: the call's read, its
+// arguments, the step that starts the script in the next slot (with the
+// loader's messages when it fails, and then the call yields the last
+// argument's value, as walked), the read of the script's root block and
+// the root in one go as evaldirect evaluates it (by cmdnode, or by
+// directnode when neither it nor what it calls holds a command), the
+// root's return and the end of the script, as endscript does it. The
+// polls due are made before the start and at the end of the script, so
+// that each names the script that was running at its step.
+template <bool LIMIT>
+[[gnu::noinline]] int32_t cmdcall(Direct& d, const int32_t* n, int32_t depth) {
+  int32_t id = n[1], argc = n[2];
+  if (!advance<LIMIT>(d, 1)) return 0;
+  int32_t v[SCRIPTARGCOUNT];
+  for (int k = 0; k < argc; k++) {
+    v[k] = cmdarg<LIMIT>(d, n[3 + k], depth + 1);
+    if (halted<LIMIT>(d)) return 0;
+  }
+  if (!advance<LIMIT>(d, 1)) return 0;
+  pollsdue(d);
+  const int caller = scripts.currentscript;
+  const int e = directstart(d, id, caller + 1, v, argc);
+  if (e < 0) return argc > 0 ? v[argc - 1] : 0;
+  ScriptSlot& cs = scripts.slots[caller + 1];
+  ScriptCode& cc = scripts.cache[e];
+  Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
+            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE, 0, d.pollmark, d.steplimit,
+            e, &cc, cc.direct.data()};
+  // The root's read, as readnode leaves the slot.
+  if (!advance<LIMIT>(cd, 1)) {
+    d.halt = HALT_STEPS;
+    return 0;
+  }
+  cs.kind = cd.code[0];
+  cs.value = cd.code[1];
+  cs.argc = cd.code[2];
+  cs.argn = 0;
+  scripts.scriptresult = 0;
+  const uint16_t mark = cc.direct[0];
+  int32_t done = cs.argc;
+  if ((mark & CMDS) || callsclass(cc, 0) == CALLSTEPPED) {
+    scripts.steps -= 1;  // the read again, as cmdblock counts it
+    cmdblock<LIMIT>(cd, cd.code, 0);  // the root is a do block (calleeclass)
+  } else {
+    pollsdue(cd);
+    if (mark & EXITS)
+      done = directroot(cd);
+    else
+      directnode(cd, 0);
+    cd.pollmark = scripts.steps >> BUSYSHIFT;
+  }
+  d.pollmark = cd.pollmark;
+  if (cd.halt == HALT_STEPS) {
+    d.halt = HALT_STEPS;
+    return 0;
+  }
+  // The root's return (none after an exit, which leaves the script done),
+  // then the end of the script.
+  if (!advance<LIMIT>(cd, cd.halt == HALT_EXIT ? 1 : 2)) {
+    d.pollmark = cd.pollmark;
+    d.halt = HALT_STEPS;
+    return 0;
+  }
+  pollsdue(cd);
+  d.pollmark = cd.pollmark;
+  directend(caller, cs, cc, done);  // a command in the root moved the slot on
+  scripts.scriptresult = cs.retval;
+  return cs.retval;
+}
+
+// The slot's place in its code back as it was at (the commands evaluated in
+// one go moved it on, as each needs it).
+void restoreplace(ScriptSlot& s, const ScriptSlot& at) {
+  s.ptr = at.ptr;
+  s.kind = at.kind;
+  s.value = at.value;
+  s.argc = at.argc;
+  s.argn = at.argn;
+  s.depth = at.depth;
+}
+
 // The top slot's node at ptr, whose subtree holds commands, in one go; false
 // when the step limit stopped it (the walk's fault is then shown).
 bool evalcommands(Direct& d, ScriptSlot& s) {
@@ -1288,34 +1462,36 @@ bool evalcommands(Direct& d, ScriptSlot& s) {
     fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
     return false;
   }
-  s.ptr = at.ptr;
-  s.kind = at.kind;
-  s.value = at.value;
-  s.argc = at.argc;
-  s.argn = at.argn;
-  s.depth = at.depth;
+  restoreplace(s, at);
   scripts.scriptresult = v;
   return true;
 }
 
-bool callsdirect(ScriptCode& c, int32_t p);
+int callsclass(ScriptCode& c, int32_t p);
 
-// The cache entry of a script that a direct subtree may call in one go: its
-// root a do block, direct and shallow enough, and what it calls in turn.
-bool callabledirect(int32_t id) {
+// How a script can be called from a subtree evaluated in one go: its root a
+// do block, direct and shallow enough; CALLDIRECT when neither it nor what it
+// calls holds a command (its call is evaluated by directcall), CALLSTEPPED
+// when it or what it calls holds one (its call takes the walk's steps, by
+// cmdcall), CALLWALK when the call must be walked.
+int calleeclass(int32_t id) {
   int e = -1;
   for (int k = 0; k < SCRIPTCACHESIZE && e < 0; k++)
     if (scripts.cache[k].id == id && id != 0) e = k;
-  if (e < 0) return false;
+  if (e < 0) return CALLWALK;
   ScriptCode& c = scripts.cache[e];
-  if (c.size < 3 || static_cast<size_t>(c.size) > c.code.size()) return false;
+  if (c.size < 3 || static_cast<size_t>(c.size) > c.code.size()) return CALLWALK;
   if (c.direct.size() != c.code.size() || c.directop.size() != c.code.size()) analysescriptcode(c);
-  if (c.code[0] != NODE_FLOW || c.code[1] != FLOW_DO) return false;
+  if (c.code[0] != NODE_FLOW || c.code[1] != FLOW_DO) return CALLWALK;
   uint16_t mark = c.direct[0];
   if (mark == DIRECTUNKNOWN) mark = analysenode(c, 0, DIRECTMAXHEIGHT + 1);
-  // A script with commands is walked from its root, as a called script.
-  if (!isdirectmark(mark) || (mark & CMDS) || heightofmark(mark) > CALLEEMAXHEIGHT) return false;
-  return callsdirect(c, 0);
+  if (!isdirectmark(mark) || heightofmark(mark) > CALLEEMAXHEIGHT) return CALLWALK;
+  const int calls = callsclass(c, 0);
+  if (calls == CALLWALK) return CALLWALK;
+  const bool stepped = (mark & CMDS) || calls == CALLSTEPPED;
+  // An exit beside steps taken as the walk's is walked (see analysenode).
+  if (stepped && (mark & EXITS)) return CALLWALK;
+  return stepped ? CALLSTEPPED : CALLDIRECT;
 }
 
 // The script calls in the direct subtree at p.
@@ -1328,36 +1504,34 @@ void collectcalls(const ScriptCode& c, int32_t p, std::vector<uint8_t>& seen, st
   for (int k = 0; k < n[2]; k++) collectcalls(c, n[3 + k], seen, ids);
 }
 
-// True when every script that the direct subtree at p may call, and every
-// script those may call, is cached and can be evaluated in one go. A script
-// that calls itself (or a ring of scripts) is taken to be direct while it is
-// looked at; when anything turns out otherwise and other findings were made
-// on that assumption meanwhile, the generation moves on, so that none of
-// them outlives the check. A finding that something cannot go in one go
-// holds whatever was assumed, and is kept.
-bool callsdirect(ScriptCode& c, int32_t p) {
-  if (!(c.direct[p] & HASCALL)) return true;
+// The lowest calleeclass of the scripts that the direct subtree at p may
+// call, CALLDIRECT when it calls none. A script that calls itself (or a
+// ring of scripts) is taken to be CALLDIRECT while it is looked at; when it
+// turns out otherwise and other findings were made on that assumption
+// meanwhile, the generation moves on, so that none of them outlives the
+// check. A lower finding holds whatever was assumed, and is kept.
+int callsclass(ScriptCode& c, int32_t p) {
+  if (!(c.direct[p] & HASCALL)) return CALLDIRECT;
   if (c.callcheck.size() != c.code.size()) c.callcheck.assign(c.code.size(), 0);
   uint32_t gen = scripts.cachegeneration;
-  if ((c.callcheck[p] >> 1) == (gen & 0x7FFFFFFFu)) return c.callcheck[p] & 1;
-  c.callcheck[p] = (gen << 1) | 1;
+  if ((c.callcheck[p] >> 2) == (gen & 0x3FFFFFFFu)) return static_cast<int>(c.callcheck[p] & 3);
+  c.callcheck[p] = (gen << 2) | CALLDIRECT;
   const uint32_t marksbefore = scripts.assumedmarks++;
   std::vector<uint8_t> seen(c.code.size(), 0);
   std::vector<int32_t> ids;
   collectcalls(c, p, seen, ids);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  bool ok = true;
-  for (int32_t id : ids)
-    if (!callabledirect(id)) {
-      ok = false;
-      break;
-    }
-  if (!ok) {
-    if (scripts.assumedmarks - marksbefore > 1 || scripts.cachegeneration != gen) scripts.cachegeneration += 1;
-    if (c.callcheck.size() == c.code.size()) c.callcheck[p] = scripts.cachegeneration << 1;
+  int found = CALLDIRECT;
+  for (int32_t id : ids) {
+    found = std::min(found, calleeclass(id));
+    if (found == CALLWALK) break;
   }
-  return ok;
+  if (found != CALLDIRECT) {
+    if (scripts.assumedmarks - marksbefore > 1 || scripts.cachegeneration != gen) scripts.cachegeneration += 1;
+    if (c.callcheck.size() == c.code.size()) c.callcheck[p] = (scripts.cachegeneration << 2) | static_cast<uint32_t>(found);
+  }
+  return found;
 }
 
 // Evaluates the top slot's node at ptr in one go when its subtree allows it
@@ -1375,11 +1549,17 @@ bool evaldirect(ScriptSlot& s) {
   // end needs no walked ancestor unwound.
   bool root = s.depth == 0 && s.ptr == 0 && s.kind == NODE_FLOW && s.value == FLOW_DO;
   if ((mark & EXITS) && !root) return false;
-  if ((mark & CMDS) && !scripts.directcommands) return false;
-  if (!callsdirect(c, s.ptr)) return false;
+  const int calls = callsclass(c, s.ptr);
+  if (calls == CALLWALK) return false;
+  // Commands here or in what is called take the walk's steps; an exit
+  // beside them is walked.
+  const bool stepped = (mark & CMDS) || calls == CALLSTEPPED;
+  if (stepped && (!scripts.directcommands || (mark & EXITS))) return false;
   Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
-  if (mark & CMDS) {
+  d.sc = &c;
+  d.marks = c.direct.data();
+  if (stepped) {
     if (!evalcommands(d, s)) return true;
     // A root block ends, as walked, with all its statements counted.
     if (root) s.argn = s.argc;
@@ -1406,6 +1586,56 @@ bool evaldirect(ScriptSlot& s) {
   // A root block ends, as walked, with all its statements counted.
   if (root) s.argn = s.argc;
   s.state = STATE_RETURN;
+  return true;
+}
+
+// A loop that was walked because a script it calls was not loaded yet goes
+// on in one go once the script is, from the test the walk makes at this
+// step (a for loop's end test; a while loop's test that held) to the test
+// that ends it (true), when its turns take the walk's steps
+// (its commands, or those of what it calls): the same steps, polls, writes
+// and messages as walked, and the loop is left as the walk leaves it,
+// finished. False when it goes on walked.
+void finish(ScriptSlot& s, int32_t result);
+
+bool resumeloop(ScriptSlot& s, bool isfor) {
+  if (!scripts.directeval || !scripts.directcommands || (scripts.debug.level & DEBUGPOINTS)) return false;
+  ScriptCode& c = scripts.cache[s.codeslot];
+  if (c.direct.size() != c.code.size() || c.directop.size() != c.code.size()) return false;
+  const uint16_t mark = c.direct[s.ptr];
+  if (!isdirectmark(mark) || !(mark & HASCALL) || (mark & EXITS) || s.depth + heightofmark(mark) > MAXNODEDEPTH)
+    return false;
+  if (s.heapbase < 0 || int64_t(s.heapbase) + c.varcount > SCRIPTHEAPSIZE) return false;
+  const int calls = callsclass(c, s.ptr);
+  if (calls == CALLWALK || (!(mark & CMDS) && calls != CALLSTEPPED)) return false;
+  Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
+           static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
+  d.sc = &c;
+  d.marks = c.direct.data();
+  const ScriptSlot at = s;
+  const int32_t* a = c.code.data() + s.ptr + 3;
+  d.pollmark = scripts.steps >> BUSYSHIFT;
+  const bool limit = scripts.steplimit > 0;
+  if (isfor) {
+    const int32_t ref = stackpeek32(-4), end = stackpeek32(-2), step = stackpeek32(-1);
+    scripts.steps -= 1;  // the end test, again as cmdfor counts it
+    if (limit)
+      cmdfor<true>(d, a, s.depth, ref, end, step);
+    else
+      cmdfor<false>(d, a, s.depth, ref, end, step);
+  } else if (limit) {
+    cmdwhile<true>(d, a, s.depth, true);
+  } else {
+    cmdwhile<false>(d, a, s.depth, true);
+  }
+  pollsdue(d);
+  if (d.halt == HALT_STEPS) {
+    fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+    return true;
+  }
+  restoreplace(s, at);
+  if (isfor) discard(4);
+  finish(s, 0);
   return true;
 }
 
@@ -1567,6 +1797,7 @@ void flowremaining(ScriptSlot& s) {
     case FLOW_WHILE:
       if (s.argn == 1) {
         if (stackpop32() != 0) {
+          if (resumeloop(s, false)) return;
           stackpush32(0);
           s.state = STATE_DOARG;
         } else {
@@ -1582,6 +1813,7 @@ void flowremaining(ScriptSlot& s) {
         s.state = STATE_DOARG;
       } else if (s.argn == 4) {
         if (scripts.debug.level & DEBUGPOINT_FOR) scriptdebugpoint(scripts.debug.level, POINT_FORTEST);
+        if (resumeloop(s, true)) return;
         int32_t var = getscriptvar(stackpeek32(-4));
         int32_t end = stackpeek32(-2);
         int32_t step = stackpeek32(-1);

@@ -94,7 +94,7 @@ const std::vector<std::string> PROGRAMS = {
     // Messages from commands and from variable references, both kept.
     "script main {\n var i\n for (i, 1, 3) { a += globalget(2000 + i); globalset(-i, 7); setvar(@-900, 4) }\n"
     " b = globalget(1024)\n}\n",
-    // A callee with commands is walked; one without is called in one go.
+    // Loops calling a script with commands and one without.
     "script f(x) { globalset(10, x)\n return globalget(10) * 2 }\nscript g(x) { return x * x }\n"
     "script main {\n var i\n for (i, 1, 5) { a += f(i) }\n for (i, 1, 5) { globalset(11, globalget(11) + g(i)) }\n"
     " b = f(3) + g(globalget(11))\n}\n",
@@ -111,6 +111,29 @@ const std::vector<std::string> PROGRAMS = {
     // entirely in one go.
     "script h(x) { if (x > 2) { return globalget(x) } else { return globalset(x, 5) }\n}\n"
     "script main {\n globalset(4, 12)\n a = h(4) + h(1)\n b = globalget(1)\n}\n",
+    // Scripts with commands calling each other: nested loops of calls,
+    // the first turns walked until the callee is loaded, long enough for
+    // several polls.
+    "script inner(x) { globalset(20, globalget(20) + x)\n return x * 2 }\n"
+    "script outer(x) { var k\n for (k, 1, x) { a += inner(k) }\n return inner(x) + 1 }\n"
+    "script main {\n var i\n for (i, 1, 40) { b += outer(i mod 9) }\n c = outer(3)\n}\n",
+    // Recursion with a command at each level, and a while loop of calls.
+    "script down(n) { globalset(30, globalget(30) + 1)\n if (n > 0) { return down(n - 1) + n } else { return 0 } }\n"
+    "script up(n) { globalset(31, globalget(31) + n)\n return globalget(31) mod 7 }\n"
+    "script main {\n var i\n for (i, 0, 12) { a += down(i) }\n i = 0\n"
+    " while (i < 15) { i += 1\n b += up(i) + down(i mod 4) }\n}\n",
+    // A script with commands in the arguments of one with an exitreturn,
+    // and in a command's argument; an exit beside such calls is walked.
+    "script e(x) { if (x > 3) { exitreturn(x * 5) }\n return x }\n"
+    "script s(x) { globalset(40, x)\n return globalget(40) + 1 }\n"
+    "script main {\n var i\n for (i, 1, 6) { a += e(s(i))\n globalset(41, s(i) + globalget(41)) }\n"
+    " b = e(s(9))\n for (i, 1, 5) { c += s(i)\n if (i == 3) { exit } }\n}\n",
+    // Calls that cannot start: the slots run out in a recursion with
+    // commands; the heap runs out in another.
+    "script deep(n) { globalset(60, n)\n return deep(n + 1) + 1 }\n"
+    "script big(n) {\n var v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19\n"
+    " v19 = globalget(61) + n\n globalset(61, v19)\n if (n < 150) { return big(n + 1) } else { return n }\n}\n"
+    "script main {\n a = deep(0)\n b = big(0)\n}\n",
     // A switch and a break beside commands are walked.
     "script main {\n var i\n for (i, 1, 9) {\n  switch (i mod 3) { case 0 { globalset(12, globalget(12) + 1) }\n"
     "   case 1 { a += globalget(12) }\n   default { b += 1 } }\n  if (globalget(12) > 2) { break }\n }\n}\n",
