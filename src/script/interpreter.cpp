@@ -1592,10 +1592,11 @@ bool evaldirect(ScriptSlot& s) {
 // A loop that was walked because a script it calls was not loaded yet goes
 // on in one go once the script is, from the test the walk makes at this
 // step (a for loop's end test; a while loop's test that held) to the test
-// that ends it (true), when its turns take the walk's steps
-// (its commands, or those of what it calls): the same steps, polls, writes
-// and messages as walked, and the loop is left as the walk leaves it,
-// finished. False when it goes on walked.
+// that ends it (true): its turns take the walk's steps, and what the walk
+// evaluates in one go at its read (a body without commands, say) is
+// evaluated so here too; the same steps, polls, writes and messages as
+// walked, and the loop is left as the walk leaves it, finished. False when
+// it goes on walked.
 void finish(ScriptSlot& s, int32_t result);
 
 bool resumeloop(ScriptSlot& s, bool isfor) {
@@ -1606,8 +1607,7 @@ bool resumeloop(ScriptSlot& s, bool isfor) {
   if (!isdirectmark(mark) || !(mark & HASCALL) || (mark & EXITS) || s.depth + heightofmark(mark) > MAXNODEDEPTH)
     return false;
   if (s.heapbase < 0 || int64_t(s.heapbase) + c.varcount > SCRIPTHEAPSIZE) return false;
-  const int calls = callsclass(c, s.ptr);
-  if (calls == CALLWALK || (!(mark & CMDS) && calls != CALLSTEPPED)) return false;
+  if (callsclass(c, s.ptr) == CALLWALK) return false;
   Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
   d.sc = &c;

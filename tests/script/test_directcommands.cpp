@@ -116,7 +116,9 @@ const std::vector<std::string> PROGRAMS = {
     // several polls.
     "script inner(x) { globalset(20, globalget(20) + x)\n return x * 2 }\n"
     "script outer(x) { var k\n for (k, 1, x) { a += inner(k) }\n return inner(x) + 1 }\n"
-    "script main {\n var i\n for (i, 1, 40) { b += outer(i mod 9) }\n c = outer(3)\n}\n",
+    "script sq(x) { return x * x }\n"
+    "script main {\n var i\n for (i, 1, 40) { b += outer(i mod 9) }\n c = outer(3)\n"
+    " for (i, 1, 30) { a += sq(i) }\n}\n",
     // Recursion with a command at each level, and a while loop of calls.
     "script down(n) { globalset(30, globalget(30) + 1)\n if (n > 0) { return down(n - 1) + n } else { return 0 } }\n"
     "script up(n) { globalset(31, globalget(31) + n)\n return globalget(31) mod 7 }\n"
