@@ -4,6 +4,8 @@
 //   script calls (the recursive fib(25): 242,785 calls),
 //   a loop that calls commands (a million globalget and globalset, against
 //   a Lua table),
+//   a loop that calls a script that calls those commands (a million calls,
+//   against a Lua function),
 //   string building (199,999 numbers and commas appended to a string that
 //   is cleared past 200 characters).
 // Both sides are timed in CPU seconds (Lua times itself with os.clock, so
