@@ -1,14 +1,17 @@
 // Evaluation in one go against the walk, on programs that always end: the
 // bytes build a script of blocks, ifs, for loops over counters nothing else
 // writes, while loops that count up, math of every function, assignments
-// to locals and globals (some out of range) and the commands whose state is
-// the scripts' own (globals, script strings). Byte 0 gives the variable
-// count, bytes 1 and 2 a step limit (0 none, at most 1535). The program
-// runs three ways: everything in one go; subtrees with commands walked; and
+// to locals and globals (some out of range), the commands whose state is
+// the scripts' own (globals, script strings) and calls of a second script,
+// built from the bytes first, of the same kinds but smaller (with commands
+// or without, taking up to two arguments). Byte 0 gives the variable counts
+// and the second script's argument count, bytes 1 and 2 a step limit (0
+// none, at most 1535). The program runs three ways: everything in one go; subtrees with commands walked; and
 // (without a limit) every node walked. The first two must leave the same
 // globals, heap, strings, messages and steps, stopping at the same step
 // under the limit; the third the same but for the steps, which the walk
 // counts per node. A difference aborts.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +31,17 @@ constexpr int COUNTERS = 4;     // locals after the program's own, one per loop 
 constexpr int MOSTNODES = 300;  // nodes of one program
 constexpr int MOSTDEPTH = 6;    // levels of expressions and statements
 constexpr int MOSTTURNS = 170;  // turns of the innermost loop body in all (two levels)
+constexpr int32_t CALLEE = 2;   // the second script's id (the program's is 1)
+constexpr int CALLEENODES = 60;
+constexpr int CALLEETURNS = 13;
+constexpr int CALLEESTATEMENTS = 4;
 
 struct Builder {
   const uint8_t* data = nullptr;
   size_t size = 0, at = 3;
   int varcount = 1;
+  int mostnodes = MOSTNODES, mostturns = MOSTTURNS;
+  bool calls = false;  // whether the second script may be called
   std::vector<int32_t> code;
   int nodes = 0;
   int loops = 0;  // loops around the node being built (the next loop's counter)
@@ -64,8 +73,14 @@ struct Builder {
     return k == 7 && next() % 2 ? 2000 : -3000;
   }
   int32_t expression(int depth) {
-    if (nodes >= MOSTNODES || depth >= MOSTDEPTH) return number(value());
-    switch (next() % 9) {
+    if (nodes >= mostnodes || depth >= MOSTDEPTH) return number(value());
+    switch (next() % (calls ? 10 : 9)) {
+      case 9: {
+        int argc = next() % 3;
+        int32_t p = node(NODE_SCRIPT, CALLEE, argc);
+        for (int k = 0; k < argc; k++) setarg(p, k, expression(depth + 1));
+        return p;
+      }
       case 0: return number(value());
       case 1: return node(NODE_LOCAL, next() % (varcount + COUNTERS), 0);
       case 2: return node(NODE_GLOBAL, next() % 10, 0);
@@ -111,7 +126,7 @@ struct Builder {
     return p;
   }
   int32_t block(int32_t id, int depth) {
-    int count = nodes >= MOSTNODES || depth >= MOSTDEPTH ? 0 : next() % 5;
+    int count = nodes >= mostnodes || depth >= MOSTDEPTH ? 0 : next() % 5;
     std::vector<int32_t> items;
     for (int k = 0; k < count; k++) items.push_back(statement(depth + 1));
     int32_t p = node(NODE_FLOW, id, count);
@@ -119,9 +134,9 @@ struct Builder {
     return p;
   }
   int32_t statement(int depth) {
-    if (nodes >= MOSTNODES || depth >= MOSTDEPTH) return number(0);
+    if (nodes >= mostnodes || depth >= MOSTDEPTH) return number(0);
     int k = next() % 8;
-    if (k == 0 && loops < COUNTERS && turns * 13 <= MOSTTURNS) {
+    if (k == 0 && loops < COUNTERS && turns * 13 <= mostturns) {
       // for (counter, start, end, step) over a counter of this depth.
       int32_t p = node(NODE_FLOW, FLOW_FOR, 5);
       int step = next() % 3 + 1;
@@ -141,7 +156,7 @@ struct Builder {
       turns /= 13;
       return p;
     }
-    if (k == 1 && loops < COUNTERS && turns * 7 <= MOSTTURNS) {
+    if (k == 1 && loops < COUNTERS && turns * 7 <= mostturns) {
       // do { counter = 0; while (counter < n) { counter += 1, ... } }
       int32_t counter = -(varcount + loops) - 1;
       int32_t reset = node(NODE_MATH, MATH_SETVAR, 2);
@@ -180,13 +195,39 @@ struct Builder {
   }
 };
 
+// A do block at 0 holding root statements built by b from its bytes, the
+// statements after it.
+std::vector<int32_t> rootcode(Builder& b, size_t moststatements) {
+  int32_t root = b.node(NODE_FLOW, FLOW_DO, 0);
+  std::vector<int32_t> items;
+  while (b.at < b.size && b.nodes < b.mostnodes && items.size() < moststatements) items.push_back(b.statement(1));
+  // The root's statements, now that their count is known, follow it.
+  std::vector<int32_t> code = b.code;
+  code[static_cast<size_t>(root) + 2] = static_cast<int32_t>(items.size());
+  code.insert(code.begin() + 3, items.size(), 0);
+  for (size_t i = 3 + items.size(); i < code.size();) {
+    // Every node after the root moved on by the inserted words.
+    int32_t kind = code[i], argc = code[i + 2];
+    if (kind == NODE_FLOW || kind == NODE_MATH || kind == NODE_COMMAND || kind == NODE_SCRIPT)
+      for (int32_t k = 0; k < argc; k++) code[i + 3 + static_cast<size_t>(k)] += static_cast<int32_t>(items.size());
+    i += 3 + static_cast<size_t>(argc);
+  }
+  for (size_t i = 0; i < items.size(); i++) code[3 + i] = items[i] + static_cast<int32_t>(items.size());
+  return code;
+}
+
+struct Program {
+  std::vector<int32_t> code, callee;
+  int varcount = 1, calleevars = 1, calleeargs = 0;
+};
+
 struct Outcome {
   std::vector<int32_t> globals, heap;
   std::vector<std::string> strings, errors;
   int64_t steps = 0;
 };
 
-Outcome run(const std::vector<int32_t>& code, int varcount, int64_t steplimit, bool directeval, bool directcommands) {
+Outcome run(const Program& program, int64_t steplimit, bool directeval, bool directcommands) {
   clearscriptstate();
   plat::seedrandom(1);
   scripts.folder = "/nonexistent-veltamor-fuzz/";
@@ -195,13 +236,19 @@ Outcome run(const std::vector<int32_t>& code, int varcount, int64_t steplimit, b
   scripts.directcommands = directcommands;
   ScriptCode& c = scripts.cache[0];
   c.id = 1;
-  c.varcount = varcount + COUNTERS;
+  c.varcount = program.varcount + COUNTERS;
   c.argcount = 999;
-  c.code = code;
-  c.size = static_cast<int32_t>(code.size());
+  c.code = program.code;
+  c.size = static_cast<int32_t>(c.code.size());
   c.users = 1;
-  scripts.loadedcount = 1;
-  scripts.loadedwords = c.size;
+  ScriptCode& callee = scripts.cache[1];
+  callee.id = CALLEE;
+  callee.varcount = program.calleevars + COUNTERS;
+  callee.argcount = program.calleeargs;
+  callee.code = program.callee;
+  callee.size = static_cast<int32_t>(callee.code.size());
+  scripts.loadedcount = 2;
+  scripts.loadedwords = c.size + callee.size;
   ScriptSlot& s = scripts.slots[0];
   s = ScriptSlot{};
   s.state = STATE_READ;
@@ -237,32 +284,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   setdebuglogpath("/dev/null");
   installcommands();
+  Program program;
+  program.varcount = data[0] % 8 + 1;
+  program.calleeargs = (data[0] >> 3) % 3;
+  program.calleevars = std::max(program.calleeargs + (data[0] >> 5) % 3, 1);
+  const int64_t steplimit = (data[1] | (data[2] << 8)) % 1536;
+  // The second script first: its locals are its arguments and its own.
+  Builder cb;
+  cb.data = data;
+  cb.size = size;
+  cb.varcount = program.calleevars;
+  cb.mostnodes = CALLEENODES;
+  cb.mostturns = CALLEETURNS;
+  program.callee = rootcode(cb, CALLEESTATEMENTS);
   Builder b;
   b.data = data;
   b.size = size;
-  b.varcount = data[0] % 8 + 1;
-  const int64_t steplimit = (data[1] | (data[2] << 8)) % 1536;
-  int32_t root = b.node(NODE_FLOW, FLOW_DO, 0);
-  std::vector<int32_t> items;
-  while (b.at < size && b.nodes < MOSTNODES && items.size() < SCRIPTARGCOUNT) items.push_back(b.statement(1));
-  // The root's statements, now that their count is known, follow it.
-  std::vector<int32_t> code = b.code;
-  code[static_cast<size_t>(root) + 2] = static_cast<int32_t>(items.size());
-  code.insert(code.begin() + 3, items.size(), 0);
-  for (size_t i = 3 + items.size(); i < code.size();) {
-    // Every node after the root moved on by the inserted words.
-    int32_t kind = code[i], argc = code[i + 2];
-    if (kind == NODE_FLOW || kind == NODE_MATH || kind == NODE_COMMAND)
-      for (int32_t k = 0; k < argc; k++) code[i + 3 + static_cast<size_t>(k)] += static_cast<int32_t>(items.size());
-    i += 3 + static_cast<size_t>(argc);
-  }
-  for (size_t i = 0; i < items.size(); i++) code[3 + i] = items[i] + static_cast<int32_t>(items.size());
+  b.at = cb.at;
+  b.varcount = program.varcount;
+  b.calls = true;
+  program.code = rootcode(b, SCRIPTARGCOUNT);
 
-  const Outcome direct = run(code, b.varcount, steplimit, true, true);
-  const Outcome commandswalked = run(code, b.varcount, steplimit, true, false);
+  const Outcome direct = run(program, steplimit, true, true);
+  const Outcome commandswalked = run(program, steplimit, true, false);
   expectsame(direct, commandswalked, true, "commands in one go and walked");
   if (steplimit == 0) {
-    const Outcome walked = run(code, b.varcount, 0, false, false);
+    const Outcome walked = run(program, 0, false, false);
     expectsame(direct, walked, false, "in one go and walked");
   }
   clearscriptstate();
