@@ -35,13 +35,14 @@ constexpr int32_t CALLEE = 2;   // the second script's id (the program's is 1)
 constexpr int CALLEENODES = 60;
 constexpr int CALLEETURNS = 13;
 constexpr int CALLEESTATEMENTS = 4;
+constexpr int MOSTCALLS = 6;  // call nodes of the program, each in up to 170 turns
 
 struct Builder {
   const uint8_t* data = nullptr;
   size_t size = 0, at = 3;
   int varcount = 1;
   int mostnodes = MOSTNODES, mostturns = MOSTTURNS;
-  bool calls = false;  // whether the second script may be called
+  int calls = 0;  // call nodes the program may still hold
   std::vector<int32_t> code;
   int nodes = 0;
   int loops = 0;  // loops around the node being built (the next loop's counter)
@@ -74,8 +75,9 @@ struct Builder {
   }
   int32_t expression(int depth) {
     if (nodes >= mostnodes || depth >= MOSTDEPTH) return number(value());
-    switch (next() % (calls ? 10 : 9)) {
+    switch (next() % (calls > 0 ? 10 : 9)) {
       case 9: {
+        calls--;
         int argc = next() % 3;
         int32_t p = node(NODE_SCRIPT, CALLEE, argc);
         for (int k = 0; k < argc; k++) setarg(p, k, expression(depth + 1));
@@ -302,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   b.size = size;
   b.at = cb.at;
   b.varcount = program.varcount;
-  b.calls = true;
+  b.calls = MOSTCALLS;
   program.code = rootcode(b, SCRIPTARGCOUNT);
 
   const Outcome direct = run(program, steplimit, true, true);
