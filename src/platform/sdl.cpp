@@ -296,8 +296,11 @@ struct SdlDisplay : DisplayBackend {
     expanded = expand;
     texturew = expanded ? width : picturew;
     textureh = expanded ? height : pictureh;
-    converted.assign(static_cast<size_t>(picturew) * pictureh, 0);
-    picture.assign(depth == 8 ? converted.size() : 0, 0);
+    // An expanded texture is filled from the indices (depth 8) or from the
+    // surface (depth 32): no colours of the picture's own.
+    const size_t pixels = static_cast<size_t>(picturew) * pictureh;
+    converted.assign(expanded ? 0 : pixels, 0);
+    picture.assign(depth == 8 ? pixels : 0, 0);
     shownsurface.clear();  // picked out again at the next present
     redraw = true;
     if (texture) SDL_DestroyTexture(texture);

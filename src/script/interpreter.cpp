@@ -51,6 +51,9 @@ void fault(const std::string& message) {
   stopallscripts();
 }
 
+// The fault of a script that ran past the step limit.
+void faultsteps() { fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting"); }
+
 ScriptSlot& top() { return scripts.slots[scripts.currentscript]; }
 const ScriptCode& codeof(const ScriptSlot& s) { return scripts.cache[s.codeslot]; }
 
@@ -424,14 +427,21 @@ struct Direct {
   uint8_t halt;        // HALT_*: why the evaluation stops early
   int32_t exitresult = 0;  // scriptresult as the walk leaves it after an exit
   int64_t pollmark = 0;    // steps >> BUSYSHIFT when the platform was last polled
-  // scripts.steplimit, INT64_MAX for none.
-  int64_t steplimit = scripts.steplimit > 0 ? scripts.steplimit : INT64_MAX;
+  int64_t steplimit;  // scripts.steplimit, INT64_MAX for none
   // The cache entry that held the script called last; tried first by the
   // next call (nothing evicts code while a subtree is evaluated in one go).
   int calleeentry = 0;
   ScriptCode* sc = nullptr;          // the code's cache entry
   const uint16_t* marks = nullptr;  // its direct marks
 };
+
+// The evaluation of slot s running code c (its cache entry e), under the
+// step limit of a direct evaluation around it (INT64_MAX for none).
+[[gnu::always_inline]] inline Direct directof(ScriptCode& c, ScriptSlot& s, int e, int64_t steplimit) {
+  return Direct{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
+                static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE, 0, 0, steplimit, e, &c,
+                c.direct.data()};
+}
 
 int32_t directnode(Direct& d, int32_t p);
 [[gnu::noinline]] int32_t directcall(Direct& d, const int32_t* n);
@@ -460,8 +470,6 @@ template <bool CALLS = false>
   if (CALLS && op == DOP_CALL) return directcall(d, d.code + p);
   return directnode(d, p);
 }
-
-[[gnu::always_inline]] inline int32_t directoperand(Direct& d, int32_t p) { return directarg<true>(d, p); }
 
 // mathop with the frequent functions in place.
 [[gnu::always_inline]] inline int32_t directop(const Direct& d, int32_t id, int32_t a, int32_t b) {
@@ -633,8 +641,7 @@ int32_t directhere(Direct& d, int32_t p);
   if (e < 0) return argc > 0 ? v[argc - 1] : 0;
   ScriptSlot& cs = scripts.slots[caller + 1];
   ScriptCode& cc = scripts.cache[e];
-  Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
-            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE, 0, 0, d.steplimit, e, &cc, cc.direct.data()};
+  Direct cd = directof(cc, cs, e, d.steplimit);
   int32_t done = directroot(cd);
   if (cd.halt == HALT_STEPS) {  // every slot stays as it is for the fault
     d.halt = HALT_STEPS;
@@ -687,8 +694,8 @@ template <int ID>
 // order, stored as scriptargs as the walk would leave them, then f.
 template <typename F>
 [[gnu::always_inline]] inline int32_t directbinary(Direct& d, const int32_t* n, F f) {
-  int32_t a = directoperand(d, n[3]);
-  int32_t b = directoperand(d, n[4]);
+  int32_t a = directarg<true>(d, n[3]);
+  int32_t b = directarg<true>(d, n[4]);
   scripts.scriptargs[0] = a;
   scripts.scriptargs[1] = b;
   return f(a, b);
@@ -1059,18 +1066,21 @@ template <bool LIMIT>
 
 int callsclass(ScriptCode& c, int32_t p);
 
+// callsclass as found for node p in this cache generation; -1 when it is
+// not known.
+[[gnu::always_inline]] inline int knowncallsclass(const ScriptCode& c, int32_t p) {
+  if (c.callcheck.size() != c.code.size()) return -1;
+  const uint32_t m = c.callcheck[p];
+  return (m >> 2) == (scripts.cachegeneration & 0x3FFFFFFFu) ? static_cast<int>(m & 3) : -1;
+}
+
 // Whether the node at p, evaluated in one go on its own (not a command
 // node), calls a script that takes the walk's steps: the node is then
 // evaluated as the walk goes through it (see cmdcall).
 [[gnu::always_inline]] inline bool callsstepped(const Direct& d, int32_t p) {
   if (!(d.marks[p] & HASCALL)) return false;
-  // The finding of this generation, else the check.
-  const ScriptCode& c = *d.sc;
-  if (c.callcheck.size() == c.code.size()) [[likely]] {
-    const uint32_t m = c.callcheck[p];
-    if ((m >> 2) == (scripts.cachegeneration & 0x3FFFFFFFu)) return (m & 3) == CALLSTEPPED;
-  }
-  return callsclass(*d.sc, p) == CALLSTEPPED;
+  const int known = knowncallsclass(*d.sc, p);
+  return (known >= 0 ? known : callsclass(*d.sc, p)) == CALLSTEPPED;
 }
 
 // The node's form as one with commands (DOP_C_CALL for a script call).
@@ -1091,6 +1101,18 @@ int32_t cmdmath(Direct& d, const int32_t* n, int32_t depth);
 
 template <bool LIMIT, int NEXT>
 int32_t cmdcallingarg(Direct& d, int32_t p, int32_t depth);
+
+// An argument without commands (nor calls of scripts with them), evaluated
+// as the walk's evaldirect does it at its read: the steps before it, the
+// read, the argument in one go, its return.
+template <bool LIMIT, int NEXT>
+[[gnu::always_inline]] inline int32_t cmdoneargo(Direct& d, int32_t p) {
+  if (!advance<LIMIT>(d, NEXT + 2)) return 0;
+  pollsdue(d);
+  int32_t v = directhere(d, p);
+  d.pollmark = scripts.steps >> BUSYSHIFT;
+  return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
+}
 
 // An argument of a node with commands: the step before it (NEXT of them:
 // 0 when the caller took it), the descent into it, the argument itself and
@@ -1113,11 +1135,7 @@ template <bool LIMIT, int NEXT = 1>
   if (op < DOP_C_COMMAND) {
     if (d.marks[p] & HASCALL) [[unlikely]]
       return cmdcallingarg<LIMIT, NEXT>(d, p, depth);
-    if (!advance<LIMIT>(d, NEXT + 2)) return 0;
-    pollsdue(d);
-    int32_t v = directhere(d, p);
-    d.pollmark = scripts.steps >> BUSYSHIFT;
-    return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
+    return cmdoneargo<LIMIT, NEXT>(d, p);
   }
   if (!advance<LIMIT>(d, NEXT + 1)) return 0;
   int32_t v = op == DOP_C_COMMAND ? cmdcommand<LIMIT>(d, d.code + p, p, depth)
@@ -1135,11 +1153,7 @@ template <bool LIMIT, int NEXT>
     int32_t v = d.ops[p] == DOP_CALL ? cmdcall<LIMIT>(d, d.code + p, depth) : cmdnodeas<LIMIT>(d, p, depth, steppedop(d, p));
     return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
   }
-  if (!advance<LIMIT>(d, NEXT + 2)) return 0;
-  pollsdue(d);
-  int32_t v = directhere(d, p);
-  d.pollmark = scripts.steps >> BUSYSHIFT;
-  return !halted<LIMIT>(d) && advance<LIMIT>(d, 1) ? v : 0;
+  return cmdoneargo<LIMIT, NEXT>(d, p);
 }
 
 // The arguments of a command or math node with commands, then the step
@@ -1392,9 +1406,8 @@ template <bool LIMIT>
   if (e < 0) return argc > 0 ? v[argc - 1] : 0;
   ScriptSlot& cs = scripts.slots[caller + 1];
   ScriptCode& cc = scripts.cache[e];
-  Direct cd{cc.code.data(), cc.directop.data(), &cs, scripts.heap + cs.heapbase,
-            static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - cs.heapbase, 0)), HALT_NONE, 0, d.pollmark, d.steplimit,
-            e, &cc, cc.direct.data()};
+  Direct cd = directof(cc, cs, e, d.steplimit);
+  cd.pollmark = d.pollmark;
   // The root's read, as readnode leaves the slot.
   if (!advance<LIMIT>(cd, 1)) {
     d.halt = HALT_STEPS;
@@ -1426,7 +1439,6 @@ template <bool LIMIT>
   // The root's return (none after an exit, which leaves the script done),
   // then the end of the script.
   if (!advance<LIMIT>(cd, cd.halt == HALT_EXIT ? 1 : 2)) {
-    d.pollmark = cd.pollmark;
     d.halt = HALT_STEPS;
     return 0;
   }
@@ -1459,7 +1471,7 @@ bool evalcommands(Direct& d, ScriptSlot& s) {
   int32_t v = scripts.steplimit > 0 ? cmdnode<true>(d, s.ptr, s.depth) : cmdnode<false>(d, s.ptr, s.depth);
   pollsdue(d);
   if (d.halt == HALT_STEPS) {
-    fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+    faultsteps();
     return false;
   }
   restoreplace(s, at);
@@ -1475,9 +1487,7 @@ int callsclass(ScriptCode& c, int32_t p);
 // when it or what it calls holds one (its call takes the walk's steps, by
 // cmdcall), CALLWALK when the call must be walked.
 int calleeclass(int32_t id) {
-  int e = -1;
-  for (int k = 0; k < SCRIPTCACHESIZE && e < 0; k++)
-    if (scripts.cache[k].id == id && id != 0) e = k;
+  const int e = id != 0 ? cachedentry(id) : -1;
   if (e < 0) return CALLWALK;
   ScriptCode& c = scripts.cache[e];
   if (c.size < 3 || static_cast<size_t>(c.size) > c.code.size()) return CALLWALK;
@@ -1512,9 +1522,9 @@ void collectcalls(const ScriptCode& c, int32_t p, std::vector<uint8_t>& seen, st
 // check. A lower finding holds whatever was assumed, and is kept.
 int callsclass(ScriptCode& c, int32_t p) {
   if (!(c.direct[p] & HASCALL)) return CALLDIRECT;
+  if (const int known = knowncallsclass(c, p); known >= 0) return known;
   if (c.callcheck.size() != c.code.size()) c.callcheck.assign(c.code.size(), 0);
   uint32_t gen = scripts.cachegeneration;
-  if ((c.callcheck[p] >> 2) == (gen & 0x3FFFFFFFu)) return static_cast<int>(c.callcheck[p] & 3);
   c.callcheck[p] = (gen << 2) | CALLDIRECT;
   const uint32_t marksbefore = scripts.assumedmarks++;
   std::vector<uint8_t> seen(c.code.size(), 0);
@@ -1555,10 +1565,7 @@ bool evaldirect(ScriptSlot& s) {
   // beside them is walked.
   const bool stepped = (mark & CMDS) || calls == CALLSTEPPED;
   if (stepped && (!scripts.directcommands || (mark & EXITS))) return false;
-  Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
-           static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
-  d.sc = &c;
-  d.marks = c.direct.data();
+  Direct d = directof(c, s, s.codeslot, scripts.steplimit > 0 ? scripts.steplimit : INT64_MAX);
   if (stepped) {
     if (!evalcommands(d, s)) return true;
     // A root block ends, as walked, with all its statements counted.
@@ -1572,7 +1579,7 @@ bool evaldirect(ScriptSlot& s) {
   else
     v = directnode(d, s.ptr);
   if (d.halt == HALT_STEPS) {
-    fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+    faultsteps();
     return true;
   }
   if (d.halt == HALT_EXIT) {  // the slot as the walk's unwinding leaves it
@@ -1608,10 +1615,7 @@ bool resumeloop(ScriptSlot& s, bool isfor) {
     return false;
   if (s.heapbase < 0 || int64_t(s.heapbase) + c.varcount > SCRIPTHEAPSIZE) return false;
   if (callsclass(c, s.ptr) == CALLWALK) return false;
-  Direct d{c.code.data(), c.directop.data(), &s, scripts.heap + s.heapbase,
-           static_cast<uint32_t>(std::max(SCRIPTHEAPSIZE - s.heapbase, 0)), HALT_NONE};
-  d.sc = &c;
-  d.marks = c.direct.data();
+  Direct d = directof(c, s, s.codeslot, scripts.steplimit > 0 ? scripts.steplimit : INT64_MAX);
   const ScriptSlot at = s;
   const int32_t* a = c.code.data() + s.ptr + 3;
   d.pollmark = scripts.steps >> BUSYSHIFT;
@@ -1630,7 +1634,7 @@ bool resumeloop(ScriptSlot& s, bool isfor) {
   }
   pollsdue(d);
   if (d.halt == HALT_STEPS) {
-    fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+    faultsteps();
     return true;
   }
   restoreplace(s, at);
@@ -2071,7 +2075,7 @@ void interpretloop() {
   while (scripts.currentscript >= 0) {
     countstep();
     if (scripts.steplimit > 0 && scripts.steps > scripts.steplimit) {
-      fault("script ran for more than " + std::to_string(scripts.steplimit) + " steps without waiting");
+      faultsteps();
       return;
     }
     ScriptSlot& s = top();
